@@ -1,0 +1,13 @@
+#pragma once
+// A benchmark database on the test server, filled once per process.
+
+#include "core/DataForm2.h"
+
+#include <memory>
+
+namespace zelko::bench {
+
+// The database "zb_<pid>" with `count` own stock rows; created on first use.
+TDataForm2& StockDatabase(int count);
+
+} // namespace zelko::bench

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Private MariaDB server instances for ZelkoPOS, kept in a data directory of
+# the user (never in the source tree), each listening on its own loopback
+# address and port 3306.
+#
+#   scripts/db.sh start  [--addr 127.0.0.1] [--datadir DIR] [--fast]
+#   scripts/db.sh stop   [--addr 127.0.0.1] [--datadir DIR]
+#   scripts/db.sh status [--addr 127.0.0.1] [--datadir DIR]
+#   scripts/db.sh sql    [--addr 127.0.0.1] [--datadir DIR] [-- mariadb client args]
+#
+# start creates the instance on first use, creates the `zelko` database from
+# schema/zelko.sql when it is missing, and the account $ZELKO_DB_USER
+# (default zelko) with password $ZELKO_DB_PASSWORD (default zelko).
+# --fast trades durability for speed (the test server).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+schema="$here/../schema/zelko.sql"
+cmd="${1:-}"; shift || true
+addr=127.0.0.1
+datadir=""
+fast=0
+client_args=()
+while (($#)); do
+  case "$1" in
+    --addr) addr="$2"; shift 2 ;;
+    --datadir) datadir="$2"; shift 2 ;;
+    --fast) fast=1; shift ;;
+    --) shift; client_args=("$@"); break ;;
+    *) echo "db.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+data_home="${XDG_DATA_HOME:-$HOME/.local/share}/zelkopos"
+datadir="${datadir:-$data_home/mariadb-$addr}"
+socket="$datadir/mysqld.sock"
+pidfile="$datadir/mysqld.pid"
+db_user="${ZELKO_DB_USER:-zelko}"
+db_password="${ZELKO_DB_PASSWORD:-zelko}"
+db_name="${ZELKO_DB_NAME:-zelko}"
+me="$(id -un)"
+
+find_bin() { for b in "$@"; do command -v "$b" >/dev/null 2>&1 && { command -v "$b"; return; }; [[ -x /usr/sbin/$b ]] && { echo "/usr/sbin/$b"; return; }; done; return 1; }
+server_bin="$(find_bin mariadbd mysqld || true)"
+install_bin="$(find_bin mariadb-install-db mysql_install_db || true)"
+client_bin="$(find_bin mariadb mysql || true)"
+
+client() { "$client_bin" --no-defaults --socket="$socket" -u "$me" "$@"; }
+
+running() { [[ -f "$pidfile" ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
+
+start() {
+  [[ -n "$server_bin" && -n "$install_bin" ]] || { echo "db.sh: MariaDB server not installed; run scripts/setup.sh" >&2; exit 1; }
+  mkdir -p "$datadir"
+  if running; then
+    echo "db.sh: server on $addr already running ($datadir)"
+  else
+    if [[ ! -d "$datadir/mysql" ]]; then
+      echo "db.sh: creating a server instance in $datadir"
+      "$install_bin" --no-defaults --datadir="$datadir" --user="$me" --auth-root-authentication-method=socket \
+        --skip-test-db >"$datadir/install.log" 2>&1 || { cat "$datadir/install.log" >&2; exit 1; }
+    fi
+    if (exec 3<>"/dev/tcp/$addr/3306") 2>/dev/null; then
+      echo "db.sh: another server already listens on $addr:3306; choose another address with --addr 127.0.0.x" >&2
+      exit 1
+    fi
+    opts=(--no-defaults --datadir="$datadir" --socket="$socket" --pid-file="$pidfile"
+          --bind-address="$addr" --port=3306 --user="$me" --log-error="$datadir/error.log"
+          --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci
+          --sql-mode=STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION
+          --max-connections=200 --innodb-buffer-pool-size=256M)
+    if ((fast)); then
+      opts+=(--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-binlog=0
+             --skip-log-bin --innodb-log-file-size=64M --performance-schema=OFF)
+    fi
+    setsid "$server_bin" "${opts[@]}" </dev/null >/dev/null 2>&1 &
+    for _ in $(seq 1 120); do
+      client -e "select 1" >/dev/null 2>&1 && break
+      sleep 0.25
+    done
+    client -e "select 1" >/dev/null 2>&1 || { echo "db.sh: server did not start; see $datadir/error.log" >&2; tail -20 "$datadir/error.log" >&2; exit 1; }
+    echo "db.sh: server on $addr:3306 started ($datadir)"
+  fi
+  client <<SQL
+CREATE USER IF NOT EXISTS '$db_user'@'%' IDENTIFIED BY '$db_password';
+GRANT ALL PRIVILEGES ON *.* TO '$db_user'@'%';
+FLUSH PRIVILEGES;
+SQL
+  if ! client -e "use \`$db_name\`" >/dev/null 2>&1; then
+    client -e "CREATE DATABASE \`$db_name\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"
+    client "$db_name" < "$schema"
+    echo "db.sh: database $db_name created from schema/zelko.sql"
+  fi
+}
+
+stop() {
+  if running; then
+    pid="$(cat "$pidfile")"
+    kill "$pid"
+    for _ in $(seq 1 120); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
+    echo "db.sh: server on $addr stopped"
+  else
+    echo "db.sh: no server running for $addr ($datadir)"
+  fi
+}
+
+case "$cmd" in
+  start) start ;;
+  stop) stop ;;
+  status) if running; then echo "running: $addr:3306 ($datadir)"; else echo "stopped: $addr ($datadir)"; exit 3; fi ;;
+  sql) client "${client_args[@]}" ;;
+  *) sed -n '2,14p' "$0"; exit 2 ;;
+esac

@@ -1,0 +1,29 @@
+#include "app/AppWindows.h"
+
+#include "core/DataForm2.h"
+#include "core/Prompts.h"
+
+#include <QDesktopServices>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+void AppWindows::OpenWindow(Command command, const QString& mode) {
+    Q_UNUSED(mode);
+    if (m_mainWindow)
+        m_mainWindow->statusBar()->showMessage(
+            QString::fromUtf16(RuleFor(command).caption) + u" is not part of this release yet."_s,
+            5000);
+}
+
+void AppWindows::StartHousing(const QString& path) {
+    // The shell's "open" action, without waiting.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        m_prompts.Message(u"Cannot start "_s + path);
+}
+
+} // namespace zelko

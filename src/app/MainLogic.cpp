@@ -1,0 +1,259 @@
+#include "app/MainLogic.h"
+
+#include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Prompts.h"
+#include "core/Registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+const QString kLogin = u"Login"_s;
+// The writes name the key with one more backslash, which is the same key.
+const QString kZelkoKeyW = kZelkoKey + u'\\';
+
+void writeRegistry(const QString& value, const QString& text) {
+    try {
+        RegistryWrite(kLocalMachine, kZelkoKeyW, value, text, TextKind);
+    } catch (const RegistryError&) {
+        // The login goes on; only the remembered name is lost.
+    }
+}
+} // namespace
+
+MainLogic::MainLogic(TDataForm2& data, Prompts& prompts, MainWindows& windows)
+    : m_data(data), m_prompts(prompts), m_windows(windows) {}
+
+void MainLogic::Create(const QString& programFile) {
+    m_programFile = programFile;
+    m_data.Settings = std::make_unique<SettingsFile>(SettingsFile::PathForProgram(programFile));
+    m_data.LoggedInRights = 0;
+    SetShortDateFormat(u"yyyy/MM/dd"_s);
+    SetLongTimeFormat(u"HH:mm:ss"_s);
+    m_data.ProgramDir = QDir::currentPath();
+    m_view.showDbLogin = u"No"_s;
+    m_view.showUserLogin = u"No"_s;
+    if (m_data.Settings->ReadInteger(u"Invoice"_s, u"Agent"_s, 0) == 1)
+        m_view.caption = kAgentCaption;
+}
+
+QString MainLogic::databaseName() const {
+    return m_data.Settings->ReadString(kLogin, u"DataBase"_s, u"zelko"_s);
+}
+
+QString MainLogic::lastLogin() const {
+    try {
+        return RegistryRead(kLocalMachine, kZelkoKey, u"LastLogin"_s).toString();
+    } catch (const RegistryError&) {
+        return {};
+    }
+}
+
+void MainLogic::openLocalTables() {
+    m_data.User_db.Open();
+    m_data.GlobalTable.Open();
+}
+
+bool MainLogic::Show() {
+    SettingsFile& s = *m_data.Settings;
+    m_view.dbLogin = s.ReadString(kLogin, u"UserName"_s, QString());
+    m_view.dbPassword = DecodePassword(s.ReadString(kLogin, u"Password"_s, QString()));
+    m_view.dbIp = s.ReadString(kLogin, u"Ip"_s, QString());
+    m_view.userLogin = lastLogin();
+    m_view.userPassword.clear();
+    if (!m_view.dbLogin.isEmpty()) {
+        if (!m_data.Connection.Open(m_view.dbIp, databaseName(), m_view.dbLogin, m_view.dbPassword)) {
+            m_prompts.Message(u"Unable to connect to MySQL Server, make sure the Database exist"_s);
+            return false;
+        }
+        try {
+            openLocalTables();
+        } catch (const DatabaseError& e) {
+            // The server answers but the tables are not there: the same end.
+            m_prompts.Message(u"Unable to connect to MySQL Server, make sure the Database exist"_s);
+            return false;
+        }
+        m_view.showUserLogin = u"Yes"_s;
+    } else {
+        m_view.showDbLogin = u"Yes"_s;
+    }
+    applyBranchAndLayBuy();
+    m_view.housingVisible = QFileInfo::exists(m_data.ProgramDir + u'/' + kHousingFile);
+    m_view.statusServer = s.ReadString(kLogin, u"Ip"_s, QString());
+    m_view.caption += u": Version "_s + FileVersionValue(m_programFile, u"FileVersion"_s);
+    return true;
+}
+
+void MainLogic::applyBranchAndLayBuy() {
+    if (IsBranch()) {
+        m_view.purchaseHint = u"Stock Requisitions"_s;
+        m_view.purchaseInvCaption = u"Stock Recq."_s;
+        m_view.requisitionsCaption = u"GRN"_s;
+        m_view.ordersEnabled = false;
+    }
+    m_view.layBuyEnabled = m_data.Settings->ReadBool(u"LayBuySetup"_s, u"Enable"_s, false);
+}
+
+bool MainLogic::IsBranch() const {
+    return m_data.Settings->ReadString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s) != u"0";
+}
+
+bool MainLogic::DatabaseLogin() {
+    SettingsFile& s = *m_data.Settings;
+    s.WriteString(kLogin, u"Username"_s, m_view.dbLogin);
+    s.WriteString(kLogin, u"Password"_s, EncodePassword(m_view.dbPassword));
+    s.WriteString(kLogin, u"Ip"_s, m_view.dbIp);
+    if (!m_data.Connection.Open(m_view.dbIp, databaseName(), m_view.dbLogin, m_view.dbPassword)) {
+        m_prompts.Message(u"Unable to connect to MySQL, make sure the Database exists"_s);
+        return false;
+    }
+    try {
+        m_data.User_db.Close();
+        m_data.User_db.Open();
+        if (m_view.createUser && !m_view.dbLogin.isEmpty()) {
+            Dataset& users = m_data.User_db;
+            const bool found = users.Locate(u"UserName"_s, m_view.dbLogin, {true, true});
+            if (!found || users.Text(u"UserName"_s) != m_view.dbLogin) {
+                users.Append();
+                users.SetValue(u"UserName"_s, m_view.dbLogin);
+                users.SetValue(u"Password"_s, EncodePassword(m_view.dbPassword));
+                users.SetValue(u"Rights"_s, 5);
+                try {
+                    users.Post();
+                } catch (const DatabaseError& e) {
+                    users.Cancel();
+                    m_prompts.Message(e.message());
+                    return false;
+                }
+            }
+        }
+        m_data.GlobalTable.Close();
+        m_data.GlobalTable.Open();
+    } catch (const DatabaseError&) {
+        m_prompts.Message(u"Unable to connect to MySQL, make sure the Database exists"_s);
+        m_data.Connection.Close();
+        return false;
+    }
+    m_view.statusServer = m_view.dbIp;
+    m_view.showDbLogin = u"No"_s;
+    m_view.showUserLogin = u"Yes"_s;
+    return true;
+}
+
+bool MainLogic::UserLogin() {
+    Dataset& users = m_data.User_db;
+    try {
+        // Users added by another workstation since start-up count too.
+        users.Refresh();
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+        return false;
+    }
+    const bool found = users.Active() && users.Locate(u"UserName"_s, m_view.userLogin, {true, true});
+    if (!found || users.Text(u"UserName"_s) != m_view.userLogin) {
+        m_prompts.Message(u"User Name not correct!"_s);
+        return false;
+    }
+    if (DecodePassword(users.Text(u"Password"_s)) != m_view.userPassword) {
+        m_prompts.Message(u"Password not Correct!"_s);
+        m_view.focusUserPassword = true;
+        return false;
+    }
+    const QString name = users.Text(u"UserName"_s);
+    m_data.LoggedInRights = users.Integer(u"Rights"_s);
+    m_data.LoggedInUserNr = users.Integer(u"Nr"_s);
+    m_data.LoggedInUser = name;
+    m_view.showUserLogin = u"No"_s;
+    m_view.focusUserPassword = false;
+    writeRegistry(u"LastLogin"_s, name);
+    writeRegistry(u"LoggedIn"_s, name);
+    m_data.Settings->WriteString(kLogin, u"ULogin"_s, name);
+    m_view.statusUser = name + u" Logged In"_s;
+    return true;
+}
+
+void MainLogic::LogOut() {
+    m_view.userLogin = lastLogin();
+    writeRegistry(u"LoggedIn"_s, QString());
+    m_view.userPassword.clear();
+    m_view.showUserLogin = u"Yes"_s;
+    m_data.LoggedInRights = 0;
+    m_data.LoggedInUser.clear();
+    m_data.LoggedInUserNr = 0;
+    m_view.statusUser = u"Logged Out"_s;
+}
+
+bool MainLogic::CloseQuery() { return m_prompts.OkCancel(u"Close the Application?"_s); }
+
+void MainLogic::Close() {
+    m_data.GlobalTable.Close();
+    m_data.User_db.Close();
+    writeRegistry(u"LoggedIn"_s, QString());
+    m_data.Settings.reset();
+}
+
+int MainLogic::CurrentRights() const {
+    // The row as stored now, so a level changed in Setup (here or on another
+    // workstation) counts at once, wherever User_db's cursor stands.
+    if (m_data.LoggedInUserNr == 0 || !m_data.Connection.Connected())
+        return 0;
+    QSqlQuery q(QSqlDatabase::database(m_data.Connection.Name(), false));
+    q.prepare(u"select Rights from user_db where Nr = ?"_s);
+    q.addBindValue(m_data.LoggedInUserNr);
+    if (!q.exec() || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+RightsContext MainLogic::Context() const {
+    RightsContext context;
+    context.loggedIn = m_data.LoggedInRights != 0;
+    context.rights = context.loggedIn ? CurrentRights() : 0;
+    return context;
+}
+
+void MainLogic::Run(Command command) {
+    if (const auto refusal = Refusal(command, Context())) {
+        if (!refusal->isEmpty())
+            m_prompts.Message(*refusal);
+        return;
+    }
+    switch (command) {
+    case Command::PurchasePanel:
+        m_view.purchasePanelVisible = !m_view.purchasePanelVisible;
+        return;
+    case Command::Requisitions:
+        m_windows.OpenWindow(command, IsBranch() ? u"GRN"_s : u"hqrecq"_s);
+        return;
+    case Command::Orders:
+        m_windows.OpenWindow(command, u"orders"_s);
+        return;
+    case Command::LayBuy:
+        m_windows.OpenWindow(command, u"MAIN"_s);
+        return;
+    case Command::HousingPlugin:
+        m_windows.StartHousing(m_data.ProgramDir + u'/' + kHousingFile);
+        return;
+    case Command::Setup:
+        try {
+            m_data.User_db.Open();
+        } catch (const DatabaseError& e) {
+            m_prompts.Message(e.message());
+            return;
+        }
+        m_windows.OpenWindow(command, QString());
+        return;
+    default:
+        m_windows.OpenWindow(command, QString());
+        return;
+    }
+}
+
+} // namespace zelko

@@ -1,0 +1,98 @@
+#pragma once
+// The main window's logic: start-up steps, database and user login, log out,
+// closing, the toolbar and menu commands with their rights checks. The widget
+// (TMainForm) shows what View holds and forwards the user's actions here.
+
+#include "core/Rights.h"
+
+#include <QString>
+
+namespace zelko {
+
+class TDataForm2;
+class Prompts;
+
+// Opens the windows of the toolbar and menu. The program opens real windows;
+// tests record what was asked for.
+class MainWindows {
+public:
+    virtual ~MainWindows() = default;
+    // A window opened by a command, with the mode the opener passes ("" when none).
+    virtual void OpenWindow(Command command, const QString& mode) = 0;
+    // Starts the Housing add-on without waiting.
+    virtual void StartHousing(const QString& path) = 0;
+};
+
+class MainLogic {
+public:
+    static inline const QString kAppTitle = QStringLiteral("ZelkoPOS");
+    static inline const QString kCaption = QStringLiteral("zelkopos.com Point of Sale");
+    static inline const QString kAgentCaption = QStringLiteral("Vendrix, www.zelkopos.com");
+    static inline const QString kHousingFile = QStringLiteral("Housing.exe");
+
+    // What the window shows; the widget copies its fields in and out.
+    struct View {
+        QString showDbLogin = QStringLiteral("No");
+        QString showUserLogin = QStringLiteral("No");
+        // database login box
+        QString dbLogin, dbPassword, dbIp;
+        bool createUser = false;
+        // user login box
+        QString userLogin, userPassword;
+        bool focusUserPassword = false; // after a wrong password: focus and select it
+        // status bar
+        QString statusUser = QStringLiteral("Logged Out");
+        QString statusServer;
+        QString caption = kCaption;
+        // toolbar
+        QString purchaseHint = QStringLiteral("Purchase Invoices");
+        QString purchaseInvCaption = QStringLiteral("Purchase Inv");
+        QString requisitionsCaption = QStringLiteral("Requisitions");
+        bool ordersEnabled = true;
+        bool layBuyEnabled = true;
+        bool housingVisible = false;
+        bool purchasePanelVisible = false;
+    };
+
+    MainLogic(TDataForm2& data, Prompts& prompts, MainWindows& windows);
+
+    View& view() { return m_view; }
+    const View& view() const { return m_view; }
+
+    // Creation: settings file of programFile, date formats, ProgramDir.
+    void Create(const QString& programFile);
+    // Showing: fills the login boxes and connects with the stored values.
+    // False when the stored server cannot be reached: the program must end.
+    bool Show();
+    // The "Login" button of the database box.
+    bool DatabaseLogin();
+    // The "Login" button of the user box (or Enter in its password field).
+    bool UserLogin();
+    void LogOut();
+    // Asks "Close the Application?"; true when the window may close.
+    bool CloseQuery();
+    // Releases what the window holds (datasets, LoggedIn, settings file).
+    void Close();
+
+    // A toolbar or menu command: checks the rights and opens its window.
+    void Run(Command command);
+
+    // The Rights of the logged-in user's row as stored now (0 when nobody).
+    int CurrentRights() const;
+    RightsContext Context() const;
+    bool IsBranch() const;
+
+private:
+    QString databaseName() const;
+    void applyBranchAndLayBuy();
+    void openLocalTables();
+    QString lastLogin() const;
+
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+    MainWindows& m_windows;
+    View m_view;
+    QString m_programFile;
+};
+
+} // namespace zelko

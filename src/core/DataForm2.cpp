@@ -1,0 +1,184 @@
+#include "core/DataForm2.h"
+
+#include "core/Helpers.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+// ------------------------------------------------------------ DbConnection
+
+DbConnection::DbConnection(QString connectionName) : m_name(std::move(connectionName)) {
+    QSqlDatabase::addDatabase(u"QMYSQL"_s, m_name);
+}
+
+DbConnection::~DbConnection() {
+    Close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QString DbConnection::ConnectionText(const QString& server, const QString& database,
+                                     const QString& user, const QString& password) {
+    return u"Driver={mySQL ODBC 3.51 Driver};Server="_s + server +
+           u";\"\"Port=3306;Option=4;Database="_s + database + u";Uid="_s + user + u";Pwd="_s +
+           password + u";\""_s;
+}
+
+bool DbConnection::Open(const QString& server, const QString& database, const QString& user,
+                        const QString& password) {
+    Close();
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    db.setHostName(server);
+    db.setPort(kPort);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setConnectOptions(u"MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=60"_s);
+    m_server = server;
+    m_database = database;
+    m_text = ConnectionText(server, database, user, password);
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    // Strict mode: a value too long for its column is refused, never cut.
+    QSqlQuery q(db);
+    if (!q.exec(u"set names utf8mb4"_s) ||
+        !q.exec(u"set session sql_mode = 'STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
+                "NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION'"_s)) {
+        m_error = q.lastError().text();
+        db.close();
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+void DbConnection::Close() {
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isOpen())
+        db.close();
+}
+
+bool DbConnection::Connected() const { return QSqlDatabase::database(m_name, false).isOpen(); }
+
+// ------------------------------------------------------------ TDataForm2
+
+TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
+    : QObject(parent), Connection(connectionName),
+      User_db(connectionName, u"User_db"_s), StockTable(connectionName, u"StockTable"_s),
+      StockQuery(connectionName, u"StockQuery"_s), InvoiceTable(connectionName, u"InvoiceTable"_s),
+      InvoiceItemTable(connectionName, u"InvoiceItemTable"_s),
+      PurchaseItemTable(connectionName, u"PurchaseItemTable"_s),
+      GRNTable(connectionName, u"GRNTable"_s), TransQuery(connectionName, u"TransQuery"_s),
+      CashUpTable(connectionName, u"CashUpTable"_s), BranchTable(connectionName, u"BranchTable"_s),
+      StockTrnsferTable(connectionName, u"StockTrnsferTable"_s),
+      StocktrnsferItemTable(connectionName, u"StocktrnsferItemTable"_s),
+      GlobalTable(connectionName, u"GlobalTable"_s), NotesQuery(connectionName, u"NotesQuery"_s),
+      InvoiceExportQuery(connectionName, u"InvoiceExportQuery"_s),
+      Query1(connectionName, u"Query1"_s), Query2(connectionName, u"Query2"_s),
+      Query3(connectionName, u"Query3"_s), Query4(connectionName, u"Query4"_s) {
+    User_db.SetSql(u"select * from user_db order by Nr"_s);
+    StockTable.SetSql(u"select * from stock_db"_s);
+    StockQuery.SetSql(u"select * from stock_db"_s);
+    InvoiceTable.SetSql(u"select * from invoice_db"_s);
+    InvoiceItemTable.SetSql(u"select * from invoiceitem_db"_s);
+    InvoiceItemTable.SetMaster(&InvoiceTable, u"LinkId"_s, u"Nr"_s);
+    PurchaseItemTable.SetSql(u"select * from invoiceitem_db"_s);
+    PurchaseItemTable.SetMaster(&InvoiceTable, u"LinkId"_s, u"Nr"_s);
+    GRNTable.SetSql(u"select Nr, LMStockNo, Description, Qty, Price2, CostPrice from invoiceitem_db"_s);
+    GRNTable.SetFieldTitle(u"LMStockNo"_s, u"Stock No"_s);
+    GRNTable.SetFieldTitle(u"Qty"_s, u"Qty Ordered"_s);
+    GRNTable.SetFieldTitle(u"Price2"_s, u"Qty Received"_s);
+    GRNTable.SetFieldTitle(u"CostPrice"_s, u"Cost Price (Excl)"_s);
+    TransQuery.SetSql(u"select * from trans_db"_s);
+    CashUpTable.SetSql(u"select * from cashup_db"_s);
+    BranchTable.SetSql(u"select * from branch_db"_s);
+    StockTrnsferTable.SetSql(u"select * from stocktrnsfer_db"_s);
+    StocktrnsferItemTable.SetSql(u"select * from stocktrnsferitem_db"_s);
+    StocktrnsferItemTable.SetMaster(&StockTrnsferTable, u"LinkID"_s, u"Nr"_s);
+    GlobalTable.SetSql(u"select * from global_db"_s);
+    NotesQuery.SetSql(u"select * from notes_db"_s);
+    InvoiceExportQuery.SetSql(
+        u"SELECT InvNo, CUSet, InvDate, InvClose, InvTotal, InvoiceType, InvBy, ShiftSet FROM invoice_db\n"
+        "where InvDate >= :BeginDate and InvDate <= :EndDate\n"
+        "and InvClose = :InvClose\n"
+        "order by :order"_s);
+
+    // Calculated fields.
+    InvoiceItemTable.AddCalculatedField(u"SellingPrice"_s, QMetaType::Double,
+                                        [](const Dataset& d, int row) -> QVariant {
+                                            return RoundBiased(-2, d.ValueAt(row, u"Price"_s).toDouble() *
+                                                                       d.ValueAt(row, u"Qty"_s).toDouble());
+                                        });
+    InvoiceItemTable.AddCalculatedField(u"DBGLineNo"_s, QMetaType::Int,
+                                        [](const Dataset& d, int row) -> QVariant {
+                                            // A line being inserted has no position yet: it shows 1.
+                                            return row == d.InsertRow() ? 1 : row + 1;
+                                        });
+    for (const char16_t* tender : {u"Cash", u"Cheques", u"CreditCard", u"Other"}) {
+        const QString t = QString::fromUtf16(tender);
+        CashUpTable.AddCalculatedField(t + u"Diff"_s, QMetaType::Double,
+                                       [t](const Dataset& d, int row) -> QVariant {
+                                           return d.ValueAt(row, u"Real"_s + t + u"Total"_s).toDouble() -
+                                                  d.ValueAt(row, u"Count"_s + t + u"Total"_s).toDouble();
+                                       });
+    }
+    // The purchase lines' cost is kept excluding VAT; 1.14 is fixed and does
+    // not follow the VAT setting.
+    PurchaseItemTable.AddCalculatedField(u"CostIncl"_s, QMetaType::Double,
+                                         [](const Dataset& d, int row) -> QVariant {
+                                             return d.ValueAt(row, u"CostPrice"_s).toDouble() * 1.14;
+                                         });
+    PurchaseItemTable.AddCalculatedField(u"TotalCost"_s, QMetaType::Double,
+                                         [](const Dataset& d, int row) -> QVariant {
+                                             return d.ValueAt(row, u"CostIncl"_s).toDouble() *
+                                                    d.ValueAt(row, u"Qty"_s).toDouble();
+                                         });
+    PurchaseItemTable.OnNewRecord = [](Dataset& d) {
+        d.SetValue(u"Discount"_s, 0);
+        d.SetValue(u"CostPrice"_s, 0);
+        d.SetValue(u"Price"_s, 0);
+        d.SetValue(u"Price2"_s, 0);
+        d.SetValue(u"Qty"_s, 1);
+        d.SetValue(u"StockNo"_s, 0);
+    };
+    StockTrnsferTable.OnNewRecord = [](Dataset& d) { d.SetValue(u"Closed"_s, u"False"_s); };
+
+    track(User_db, UserState);
+    track(StockTable, StockState);
+    track(InvoiceTable, InvoiceState);
+    track(InvoiceItemTable, InvoiceItemState);
+    track(CashUpTable, CashUpState);
+    track(BranchTable, BranchState);
+    track(StockTrnsferTable, StockTrnsferState);
+    track(StocktrnsferItemTable, StocktrnsferItemState);
+    track(PurchaseItemTable, PurchaseItemState);
+    track(GlobalTable, GlobalState);
+    track(GRNTable, GRNState);
+}
+
+TDataForm2::~TDataForm2() { CloseAll(); }
+
+void TDataForm2::track(Dataset& dataset, QString& stateText) {
+    stateText = dataset.StateText();
+    connect(&dataset, &Dataset::stateChanged, this,
+            [&stateText](DataState state) { stateText = StateText(state); });
+}
+
+void TDataForm2::CloseAll() {
+    for (Dataset* d : {&InvoiceItemTable, &PurchaseItemTable, &StocktrnsferItemTable, &User_db,
+                       &StockTable, &StockQuery, &InvoiceTable, &GRNTable, &TransQuery,
+                       &CashUpTable, &BranchTable, &StockTrnsferTable, &GlobalTable, &NotesQuery,
+                       &InvoiceExportQuery, &Query1, &Query2, &Query3, &Query4}) {
+        if (d->Editing())
+            d->Cancel();
+        d->Close();
+    }
+}
+
+} // namespace zelko

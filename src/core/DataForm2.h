@@ -1,0 +1,89 @@
+#pragma once
+// The main data module: the local connection, every shared dataset the
+// windows work on, their state texts, the settings file and who is logged in.
+
+#include "core/Dataset.h"
+#include "core/SettingsFile.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace zelko {
+
+// The connection to a MySQL/MariaDB database: server, port 3306, database,
+// user and the (decoded) password.
+class DbConnection {
+public:
+    explicit DbConnection(QString connectionName);
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    const QString& Name() const { return m_name; }
+    // Opens the connection; on failure returns false and keeps the server's
+    // message in LastError(). The session runs in strict mode with utf8mb4.
+    bool Open(const QString& server, const QString& database, const QString& user,
+              const QString& password);
+    void Close();
+    bool Connected() const;
+    QString LastError() const { return m_error; }
+    QString Server() const { return m_server; }
+    QString Database() const { return m_database; }
+    // The classic connection text of the same values, for display.
+    QString ConnectionString() const { return m_text; }
+
+    static constexpr int kPort = 3306;
+    static QString ConnectionText(const QString& server, const QString& database,
+                                  const QString& user, const QString& password);
+
+private:
+    QString m_name, m_error, m_server, m_database, m_text;
+};
+
+class TDataForm2 : public QObject {
+    Q_OBJECT
+public:
+    // connectionName must be unique in the process ("local" by default).
+    explicit TDataForm2(const QString& connectionName = QStringLiteral("local"),
+                        QObject* parent = nullptr);
+    ~TDataForm2() override;
+
+    DbConnection Connection;
+
+    Dataset User_db;
+    Dataset StockTable;
+    Dataset StockQuery;
+    Dataset InvoiceTable;
+    Dataset InvoiceItemTable;
+    Dataset PurchaseItemTable;
+    Dataset GRNTable;
+    Dataset TransQuery;
+    Dataset CashUpTable;
+    Dataset BranchTable;
+    Dataset StockTrnsferTable;
+    Dataset StocktrnsferItemTable;
+    Dataset GlobalTable;
+    Dataset NotesQuery;
+    Dataset InvoiceExportQuery;
+    Dataset Query1, Query2, Query3, Query4;
+
+    // "Browse", "Edit", "Insert" or "Other state", kept current on every
+    // state change of the dataset.
+    QString UserState, StockState, InvoiceState, InvoiceItemState, CashUpState, BranchState,
+        StockTrnsferState, StocktrnsferItemState, PurchaseItemState, GlobalState, GRNState;
+
+    std::unique_ptr<SettingsFile> Settings;
+    QString ProgramDir;
+    int LoggedInRights = 0;
+    QString LoggedInUser;
+    int LoggedInUserNr = 0; // user_db Nr of the logged-in user, 0 when nobody
+
+    // Closes every dataset (the connection stays as it is).
+    void CloseAll();
+
+private:
+    void track(Dataset& dataset, QString& stateText);
+};
+
+} // namespace zelko

@@ -1,0 +1,640 @@
+#include "core/Dataset.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+QString StateText(DataState state) {
+    switch (state) {
+    case DataState::Browse: return u"Browse"_s;
+    case DataState::Edit: return u"Edit"_s;
+    case DataState::Insert: return u"Insert"_s;
+    default: return u"Other state"_s;
+    }
+}
+
+namespace {
+
+QString errorText(const QSqlError& error) {
+    const QString db = error.databaseText();
+    return db.isEmpty() ? error.text() : db;
+}
+
+QSqlDatabase database(const QString& connection) { return QSqlDatabase::database(connection, false); }
+
+bool isTextType(QMetaType::Type t) {
+    return t == QMetaType::QString || t == QMetaType::QByteArray || t == QMetaType::QChar;
+}
+
+bool sameValue(const QVariant& stored, const QVariant& wanted, LocateOptions options) {
+    if (stored.isNull() || wanted.isNull())
+        return stored.isNull() && wanted.isNull();
+    const auto st = QMetaType::Type(stored.metaType().id());
+    if (st == QMetaType::QString || wanted.metaType().id() == QMetaType::QString) {
+        const QString s = stored.toString(), w = wanted.toString();
+        const auto cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return options.partialKey ? s.startsWith(w, cs) : s.compare(w, cs) == 0;
+    }
+    if (st == QMetaType::Double || wanted.metaType().id() == QMetaType::Double)
+        return stored.toDouble() == wanted.toDouble();
+    return stored.toLongLong() == wanted.toLongLong();
+}
+
+QString backquoted(const QString& name) { return u'`' + name + u'`'; }
+
+} // namespace
+
+Dataset::Dataset(QString connectionName, QString name, QObject* parent)
+    : QObject(parent), m_connection(std::move(connectionName)), m_name(std::move(name)) {}
+
+Dataset::~Dataset() = default;
+
+void Dataset::SetSql(const QString& text) {
+    m_sql = text.split(u'\n');
+}
+
+void Dataset::SqlClear() { m_sql.clear(); }
+
+void Dataset::SetFieldTitle(const QString& field, const QString& title) {
+    m_titles.insert(field.toLower(), title);
+    if (const int idx = FieldIndex(field); idx >= 0)
+        m_fields[idx].title = title;
+}
+
+void Dataset::SetFieldReadOnly(const QString& field, bool readOnly) {
+    if (readOnly)
+        m_readOnlyFields.insert(field.toLower());
+    else
+        m_readOnlyFields.remove(field.toLower());
+    if (const int idx = FieldIndex(field); idx >= 0 && !m_fields[idx].calculated)
+        m_fields[idx].readOnly = readOnly;
+}
+void Dataset::SqlAdd(const QString& line) { m_sql.append(line); }
+
+QString Dataset::TableName() const {
+    if (!m_table.isEmpty())
+        return m_table;
+    static const QRegularExpression from(uR"(\bfrom\s+`?(\w+)`?\s*(,)?)"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto match = from.match(Sql());
+    if (!match.hasMatch() || match.capturedLength(2) > 0)
+        return {}; // no table, or a join of several tables
+    return match.captured(1);
+}
+
+int Dataset::keyIndex() const { return FieldIndex(u"Nr"_s); }
+
+bool Dataset::updatable() const {
+    return !m_readOnly && !TableName().isEmpty() && keyIndex() >= 0 &&
+           keyIndex() < m_dataFieldCount;
+}
+
+// ---------------------------------------------------------------- life
+
+QString Dataset::effectiveSql(QVariantList* binds) const {
+    QString sql = Sql();
+    if (!m_master)
+        return sql;
+    static const QRegularExpression where(uR"(\bwhere\b)"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression order(uR"(\border\s+by\b)"_s, QRegularExpression::CaseInsensitiveOption);
+    sql += (where.match(sql).hasMatch() ? u"\nand "_s : u"\nwhere "_s) + backquoted(m_detailField) +
+           u" = ?"_s;
+    if (!order.match(sql).hasMatch())
+        sql += u"\norder by Nr"_s;
+    QVariant link;
+    if (m_master->Active() && !m_master->IsEmpty())
+        link = m_master->Value(m_masterField);
+    binds->append(link.isNull() ? QVariant(-1) : link);
+    return sql;
+}
+
+void Dataset::load(const QString& sql, const QVariantList& binds) {
+    QSqlQuery q(database(m_connection));
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    bool ok;
+    if (binds.isEmpty() && m_params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
+            q.bindValue(u':' + it.key(), it.value());
+        for (const QVariant& b : binds)
+            q.addBindValue(b);
+        ok = ok && q.exec();
+    }
+    if (!ok)
+        throw DatabaseError(errorText(q.lastError()));
+
+    // Calculated fields outlive re-opens; titles and read-only marks set by
+    // the owner apply to whatever columns the new SQL returns.
+    std::vector<FieldInfo> calcFields;
+    std::vector<CalcFn> calcFns;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].calculated) {
+            calcFields.push_back(m_fields[i]);
+            calcFns.push_back(m_calc[i]);
+        }
+    }
+    m_fields.clear();
+    m_calc.clear();
+    const QSqlRecord rec = q.record();
+    m_dataFieldCount = rec.count();
+    for (int i = 0; i < rec.count(); ++i) {
+        FieldInfo f;
+        f.name = rec.fieldName(i);
+        f.type = QMetaType::Type(rec.field(i).metaType().id());
+        f.title = m_titles.value(f.name.toLower());
+        f.readOnly = m_readOnlyFields.contains(f.name.toLower());
+        m_fields.push_back(f);
+        m_calc.emplace_back();
+    }
+    for (size_t i = 0; i < calcFields.size(); ++i) {
+        m_fields.push_back(calcFields[i]);
+        m_calc.push_back(calcFns[i]);
+    }
+
+    m_rows.clear();
+    const int n = m_dataFieldCount;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(q.value(i));
+        m_rows.push_back(std::move(row));
+    }
+}
+
+void Dataset::Open() {
+    if (Active())
+        return;
+    QVariantList binds;
+    const QString sql = effectiveSql(&binds);
+    load(sql, binds);
+    m_buffer.clear();
+    m_state = DataState::Browse;
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    Q_EMIT dataReset();
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT currentChanged(m_cur);
+}
+
+void Dataset::Close() {
+    if (!Active())
+        return;
+    m_rows.clear();
+    m_buffer.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+    m_state = DataState::Inactive;
+    Q_EMIT dataReset();
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT currentChanged(m_cur);
+}
+
+void Dataset::ExecSql() {
+    QSqlQuery q(database(m_connection));
+    if (!q.exec(Sql()))
+        throw DatabaseError(errorText(q.lastError()));
+    m_rowsAffected = q.numRowsAffected();
+    m_lastInsertId = q.lastInsertId();
+}
+
+void Dataset::Refresh() {
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    const int key = keyIndex();
+    const QVariant current = (m_cur >= 0 && key >= 0) ? m_rows[m_cur][key] : QVariant();
+    const int oldRow = m_cur;
+    QVariantList binds;
+    load(effectiveSql(&binds), binds);
+    int row = -1;
+    if (!current.isNull()) {
+        for (int i = 0; i < RecordCount(); ++i)
+            if (m_rows[i][key] == current) {
+                row = i;
+                break;
+            }
+    }
+    if (row < 0 && !m_rows.empty())
+        row = std::clamp(oldRow, 0, RecordCount() - 1);
+    m_cur = row;
+    m_eof = m_rows.empty();
+    m_bof = m_rows.empty();
+    Q_EMIT dataReset();
+    Q_EMIT currentChanged(m_cur);
+}
+
+// ---------------------------------------------------------------- navigation
+
+void Dataset::setCurrent(int row, bool eof, bool bof) {
+    const bool moved = row != m_cur;
+    m_cur = row;
+    m_eof = eof;
+    m_bof = bof;
+    if (moved)
+        Q_EMIT currentChanged(m_cur);
+}
+
+void Dataset::First() {
+    CheckBrowseMode();
+    setCurrent(m_rows.empty() ? -1 : 0, m_rows.empty(), true);
+}
+
+void Dataset::Last() {
+    CheckBrowseMode();
+    setCurrent(RecordCount() - 1, true, m_rows.empty());
+}
+
+void Dataset::Next() {
+    CheckBrowseMode();
+    if (m_cur + 1 < RecordCount())
+        setCurrent(m_cur + 1, false, false);
+    else
+        m_eof = true;
+}
+
+void Dataset::Prior() {
+    CheckBrowseMode();
+    if (m_cur > 0)
+        setCurrent(m_cur - 1, false, false);
+    else
+        m_bof = true;
+}
+
+void Dataset::MoveTo(int row) {
+    CheckBrowseMode();
+    if (m_rows.empty())
+        return;
+    row = std::clamp(row, 0, RecordCount() - 1);
+    setCurrent(row, false, false);
+}
+
+bool Dataset::Locate(const QString& field, const QVariant& value, LocateOptions options) {
+    const int idx = FieldIndex(field);
+    if (idx < 0)
+        throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
+    CheckBrowseMode();
+    const int n = RecordCount();
+    for (int i = 0; i < n; ++i) {
+        if (sameValue(ValueAt(i, idx), value, options)) {
+            setCurrent(i, false, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- fields
+
+int Dataset::FieldIndex(const QString& name) const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+FieldInfo& Dataset::Field(const QString& name) {
+    const int idx = FieldIndex(name);
+    if (idx < 0)
+        throw DatabaseError(m_name + u": Field '"_s + name + u"' not found"_s);
+    return m_fields[idx];
+}
+
+QVariant Dataset::ValueAt(int row, int fieldIndex) const {
+    if (row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= int(m_fields.size()))
+        return {};
+    if (m_calc[fieldIndex])
+        return m_calc[fieldIndex](*this, row);
+    if (row == m_cur && Editing())
+        return m_buffer[fieldIndex];
+    return m_rows[row][fieldIndex];
+}
+
+QVariant Dataset::ValueAt(int row, const QString& field) const {
+    const int idx = FieldIndex(field);
+    if (idx < 0)
+        throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
+    return ValueAt(row, idx);
+}
+
+QVariant Dataset::Value(const QString& field) const {
+    const int idx = FieldIndex(field);
+    if (idx < 0)
+        throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
+    return ValueAt(m_cur, idx);
+}
+
+QVariant Dataset::convert(int fieldIndex, const QVariant& value) const {
+    // An invalid QVariant stores NULL; any text, even an empty one, stores
+    // text ("" is not NULL: the end of shift asks for ShiftSet = "").
+    const auto type = m_fields[fieldIndex].type;
+    if (!value.isValid())
+        return QVariant(QMetaType(type));
+    if (isTextType(type)) {
+        QString text = value.toString();
+        if (text.isNull())
+            text = u""_s;
+        return text;
+    }
+    if (value.isNull())
+        return QVariant(QMetaType(type));
+    QVariant v = value;
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return QVariant(QMetaType(type));
+        bool ok = false;
+        if (type == QMetaType::Double || type == QMetaType::Float) {
+            const double d = text.toDouble(&ok);
+            if (ok)
+                return d;
+        } else {
+            const qlonglong n = text.toLongLong(&ok);
+            if (ok) {
+                v = n;
+                v.convert(QMetaType(type));
+                return v;
+            }
+        }
+        throw DatabaseError(u"'"_s + value.toString() + u"' is not a valid value for "_s +
+                            m_fields[fieldIndex].name);
+    }
+    if (!v.convert(QMetaType(type)))
+        throw DatabaseError(u"'"_s + value.toString() + u"' is not a valid value for "_s +
+                            m_fields[fieldIndex].name);
+    return v;
+}
+
+void Dataset::SetValueAt(int fieldIndex, const QVariant& value) {
+    if (!Editing())
+        throw DatabaseError(m_name + u": Dataset not in edit or insert mode"_s);
+    if (fieldIndex < 0 || fieldIndex >= m_dataFieldCount)
+        throw DatabaseError(m_name + u": Field cannot be modified"_s);
+    m_buffer[fieldIndex] = convert(fieldIndex, value);
+    m_modified[fieldIndex] = true;
+    Q_EMIT rowChanged(m_cur);
+}
+
+void Dataset::SetValue(const QString& field, const QVariant& value) {
+    const int idx = FieldIndex(field);
+    if (idx < 0)
+        throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
+    SetValueAt(idx, value);
+}
+
+int Dataset::FieldWidth(const QString& field) const {
+    const QString table = TableName();
+    if (table.isEmpty())
+        return 0;
+    if (m_widths.isEmpty()) {
+        QSqlQuery q(database(m_connection));
+        q.prepare(u"select COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH from information_schema.COLUMNS "
+                  "where TABLE_SCHEMA = database() and TABLE_NAME = ?"_s);
+        q.addBindValue(table);
+        if (q.exec())
+            while (q.next())
+                m_widths.insert(q.value(0).toString().toLower(), q.value(1).toInt());
+    }
+    return m_widths.value(field.toLower(), 0);
+}
+
+void Dataset::AddCalculatedField(const QString& name, QMetaType::Type type, CalcFn fn) {
+    FieldInfo f;
+    f.name = name;
+    f.type = type;
+    f.calculated = true;
+    f.readOnly = true;
+    m_fields.push_back(f);
+    m_calc.push_back(std::move(fn));
+}
+
+void Dataset::SetMaster(Dataset* master, const QString& detailField, const QString& masterField) {
+    if (m_master) {
+        disconnect(m_masterConn);
+        disconnect(m_masterResetConn);
+    }
+    m_master = master;
+    m_detailField = detailField;
+    m_masterField = masterField;
+    if (m_master) {
+        m_masterConn = connect(m_master, &Dataset::currentChanged, this, &Dataset::masterMoved);
+        m_masterResetConn = connect(m_master, &Dataset::dataReset, this, &Dataset::masterMoved);
+    }
+}
+
+void Dataset::masterMoved() {
+    if (!Active())
+        return;
+    // A detail follows its master: pending line edits are stored first, as
+    // any move of the cursor would do.
+    if (Editing()) {
+        try {
+            Post();
+        } catch (const DatabaseError&) {
+            Cancel();
+        }
+    }
+    QVariantList binds;
+    load(effectiveSql(&binds), binds);
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_eof = m_rows.empty();
+    m_bof = true;
+    Q_EMIT dataReset();
+    Q_EMIT currentChanged(m_cur);
+}
+
+// ---------------------------------------------------------------- editing
+
+void Dataset::setState(DataState state) {
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+bool Dataset::Modified() const {
+    return Editing() && std::find(m_modified.begin(), m_modified.end(), true) != m_modified.end();
+}
+
+void Dataset::CheckBrowseMode() {
+    if (Editing())
+        Post();
+}
+
+void Dataset::startNew(bool append) {
+    if (!Active())
+        throw DatabaseError(m_name + u": Cannot perform this operation on a closed dataset"_s);
+    if (!updatable())
+        throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
+    CheckBrowseMode();
+    const int at = append ? RecordCount() : std::max(m_cur, 0);
+    QVariantList row;
+    row.reserve(m_dataFieldCount);
+    for (int i = 0; i < m_dataFieldCount; ++i)
+        row.append(QVariant(QMetaType(m_fields[i].type)));
+    m_rows.insert(m_rows.begin() + at, row);
+    m_buffer = row;
+    m_modified.assign(m_dataFieldCount, false);
+    m_cur = at;
+    m_eof = m_bof = false;
+    setState(DataState::Insert);
+    Q_EMIT rowInserted(at);
+    Q_EMIT currentChanged(m_cur);
+    if (m_master) {
+        const int link = FieldIndex(m_detailField);
+        if (link >= 0 && m_master->Active() && !m_master->IsEmpty())
+            SetValueAt(link, m_master->Value(m_masterField));
+    }
+    if (OnNewRecord)
+        OnNewRecord(*this);
+}
+
+void Dataset::Append() { startNew(true); }
+
+void Dataset::Insert() { startNew(false); }
+
+void Dataset::Edit() {
+    if (Editing())
+        return;
+    if (!Active())
+        throw DatabaseError(m_name + u": Cannot perform this operation on a closed dataset"_s);
+    if (m_rows.empty() || m_cur < 0)
+        throw DatabaseError(m_name + u": Cannot edit an empty dataset"_s);
+    if (!updatable())
+        throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
+    m_buffer = m_rows[m_cur];
+    m_modified.assign(m_dataFieldCount, false);
+    setState(DataState::Edit);
+}
+
+void Dataset::rereadRow(int row) {
+    const int key = keyIndex();
+    QSqlQuery q(database(m_connection));
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    q.prepare(u"select * from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
+    q.addBindValue(m_rows[row][key]);
+    if (!q.exec() || !q.next())
+        return;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < m_dataFieldCount; ++i) {
+        const int at = rec.indexOf(m_fields[i].name);
+        if (at >= 0)
+            m_rows[row][i] = q.value(at);
+    }
+}
+
+void Dataset::Post() {
+    if (!Editing())
+        return;
+    if (!updatable())
+        throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
+    const QString table = backquoted(TableName());
+    const int key = keyIndex();
+    const bool inserting = m_state == DataState::Insert;
+    QSqlQuery q(database(m_connection));
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < m_dataFieldCount; ++i) {
+        if (m_modified[i]) {
+            columns.append(backquoted(m_fields[i].name));
+            values.append(m_buffer[i]);
+        }
+    }
+    if (inserting) {
+        QString sql = u"insert into "_s + table;
+        if (columns.isEmpty()) {
+            sql += u" () values ()"_s;
+        } else {
+            QStringList marks(columns.size(), u"?"_s);
+            sql += u" ("_s + columns.join(u", "_s) + u") values ("_s + marks.join(u", "_s) + u')';
+        }
+        bool ok = q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!ok || !q.exec())
+            throw DatabaseError(errorText(q.lastError()));
+        const QVariant id = q.lastInsertId();
+        if (id.isValid() && id.toLongLong() != 0 && m_buffer[key].isNull())
+            m_buffer[key] = convert(key, id);
+        m_rows[m_cur] = m_buffer;
+        rereadRow(m_cur);
+    } else {
+        if (!columns.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : columns)
+                sets.append(c + u" = ?"_s);
+            bool ok = q.prepare(u"update "_s + table + u" set "_s + sets.join(u", "_s) +
+                                u" where Nr = ?"_s);
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            q.addBindValue(m_rows[m_cur][key]);
+            if (!ok || !q.exec())
+                throw DatabaseError(errorText(q.lastError()));
+        }
+        m_rows[m_cur] = m_buffer;
+    }
+    m_buffer.clear();
+    m_modified.clear();
+    setState(DataState::Browse);
+    Q_EMIT rowChanged(m_cur);
+    // A new master record has its key only now: its details follow.
+    if (inserting)
+        Q_EMIT currentChanged(m_cur);
+}
+
+void Dataset::Cancel() {
+    if (!Editing())
+        return;
+    const int row = m_cur;
+    const bool inserting = m_state == DataState::Insert;
+    m_buffer.clear();
+    m_modified.clear();
+    if (inserting) {
+        m_rows.erase(m_rows.begin() + row);
+        m_cur = m_rows.empty() ? -1 : std::min(row, RecordCount() - 1);
+        m_eof = m_bof = m_rows.empty();
+        setState(DataState::Browse);
+        Q_EMIT rowRemoved(row);
+        Q_EMIT currentChanged(m_cur);
+    } else {
+        setState(DataState::Browse);
+        Q_EMIT rowChanged(row);
+    }
+}
+
+void Dataset::Delete() {
+    if (m_state == DataState::Insert) {
+        Cancel();
+        return;
+    }
+    if (!Active() || m_rows.empty() || m_cur < 0)
+        throw DatabaseError(m_name + u": Cannot perform this operation on an empty dataset"_s);
+    if (!updatable())
+        throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
+    if (m_state == DataState::Edit)
+        Cancel();
+    QSqlQuery q(database(m_connection));
+    q.prepare(u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
+    q.addBindValue(m_rows[m_cur][keyIndex()]);
+    if (!q.exec())
+        throw DatabaseError(errorText(q.lastError()));
+    const int row = m_cur;
+    m_rows.erase(m_rows.begin() + row);
+    m_cur = m_rows.empty() ? -1 : std::min(row, RecordCount() - 1);
+    m_eof = m_bof = m_rows.empty();
+    Q_EMIT rowRemoved(row);
+    Q_EMIT currentChanged(m_cur);
+}
+
+} // namespace zelko

@@ -1,0 +1,196 @@
+#pragma once
+// Dataset: a static, client-side cursor over the result of one SQL text, with
+// a current record, navigation, locate, and append/insert/edit/post/cancel/
+// delete/refresh that store through the table named in the SQL (key Nr).
+// Scratch queries (Query1..Query4) are Datasets used as close / clear / add
+// lines / open or execute.
+
+#include <QMetaType>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace zelko {
+
+enum class DataState { Inactive, Browse, Edit, Insert };
+// "Browse", "Edit", "Insert" or "Other state" (closed included).
+QString StateText(DataState state);
+
+// A failed statement; what() and message() carry the database's own text.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct FieldInfo {
+    QString name;
+    QMetaType::Type type = QMetaType::QString;
+    bool calculated = false;
+    bool readOnly = false;
+    QString title; // grid title; the name when empty
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false; // the stored text begins with the value
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    using CalcFn = std::function<QVariant(const Dataset&, int row)>;
+
+    Dataset(QString connectionName, QString name, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    const QString& Name() const { return m_name; }
+    QString ConnectionName() const { return m_connection; }
+
+    // --- SQL text -------------------------------------------------------
+    void SetSql(const QString& text);
+    QString Sql() const { return m_sql.join(u'\n'); }
+    const QStringList& SqlLines() const { return m_sql; }
+    void SqlClear();
+    void SqlAdd(const QString& line);
+    // The table that stores go to; taken from the SQL's first "from" unless
+    // set. Empty (or a join) makes the dataset read-only.
+    void SetTableName(const QString& table) { m_table = table; }
+    QString TableName() const;
+    // Named parameters (":BeginDate") bound when the SQL is opened.
+    void SetParam(const QString& name, const QVariant& value) { m_params.insert(name, value); }
+    void ClearParams() { m_params.clear(); }
+    // Grid title and read-only mark of a column, kept across re-opens.
+    void SetFieldTitle(const QString& field, const QString& title);
+    void SetFieldReadOnly(const QString& field, bool readOnly);
+    // Read-only locking for display-only datasets.
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool ReadOnly() const { return m_readOnly; }
+
+    // --- life -------------------------------------------------------------
+    void Open();  // throws DatabaseError
+    void Close();
+    bool Active() const { return m_state != DataState::Inactive; }
+    // Executes the SQL text (anything but a select); throws DatabaseError.
+    void ExecSql();
+    int RowsAffected() const { return m_rowsAffected; }
+    QVariant LastInsertId() const { return m_lastInsertId; }
+    // Re-runs the query and keeps the current record (by Nr where there is one).
+    void Refresh();
+
+    // --- navigation ---------------------------------------------------------
+    int RecordCount() const { return int(m_rows.size()); }
+    bool IsEmpty() const { return m_rows.empty(); }
+    int RecNo() const { return m_cur; } // 0-based, -1 when empty
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    void MoveTo(int row);
+    bool Locate(const QString& field, const QVariant& value, LocateOptions options = {});
+    // Inserting row (placeholder of an unposted append/insert), or -1.
+    int InsertRow() const { return m_state == DataState::Insert ? m_cur : -1; }
+
+    // --- fields -----------------------------------------------------------
+    const std::vector<FieldInfo>& Fields() const { return m_fields; }
+    int FieldIndex(const QString& name) const; // -1 when unknown
+    bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
+    FieldInfo& Field(const QString& name);
+    QVariant Value(const QString& field) const;
+    QVariant ValueAt(int row, int fieldIndex) const;
+    QVariant ValueAt(int row, const QString& field) const;
+    QString Text(const QString& field) const { return Value(field).toString(); }
+    double Number(const QString& field) const { return Value(field).toDouble(); }
+    int Integer(const QString& field) const { return Value(field).toInt(); }
+    bool IsNull(const QString& field) const { return Value(field).isNull(); }
+    // Needs Edit or Insert state; converts to the column's kind and throws
+    // DatabaseError when the value does not fit that kind.
+    void SetValue(const QString& field, const QVariant& value);
+    void SetValueAt(int fieldIndex, const QVariant& value);
+    // Width of a text column in characters (0 when not a text column).
+    int FieldWidth(const QString& field) const;
+
+    void AddCalculatedField(const QString& name, QMetaType::Type type, CalcFn fn);
+    // Called after Append/Insert to put defaults into the new record.
+    std::function<void(Dataset&)> OnNewRecord;
+
+    // Master-detail: this dataset shows the rows whose detailField equals the
+    // master's current masterField, follows the master's moves and fills the
+    // link on appended records.
+    void SetMaster(Dataset* master, const QString& detailField, const QString& masterField);
+    Dataset* Master() const { return m_master; }
+
+    // --- editing ----------------------------------------------------------
+    DataState State() const { return m_state; }
+    QString StateText() const { return zelko::StateText(m_state); }
+    bool Editing() const { return m_state == DataState::Edit || m_state == DataState::Insert; }
+    bool Modified() const;
+    void Append();
+    void Insert();
+    void Edit();
+    // Stores the record; on failure throws DatabaseError and stays in edit.
+    void Post();
+    void Cancel();
+    void Delete(); // throws DatabaseError
+    // Posts when editing (navigation and refresh do this first).
+    void CheckBrowseMode();
+
+Q_SIGNALS:
+    void stateChanged(zelko::DataState state);
+    void currentChanged(int row);     // scrolled to another record
+    void dataReset();                 // opened, closed or re-read
+    void rowChanged(int row);         // a value of one row changed
+    void rowInserted(int row);
+    void rowRemoved(int row);
+
+private:
+    void setState(DataState state);
+    void setCurrent(int row, bool eof, bool bof);
+    void load(const QString& sql, const QVariantList& binds);
+    void startNew(bool append);
+    QVariant convert(int fieldIndex, const QVariant& value) const;
+    QString effectiveSql(QVariantList* binds) const;
+    void masterMoved();
+    int keyIndex() const;
+    bool updatable() const;
+    void rereadRow(int row);
+
+    QString m_connection;
+    QString m_name;
+    QStringList m_sql;
+    QString m_table;
+    bool m_readOnly = false;
+    DataState m_state = DataState::Inactive;
+    std::vector<FieldInfo> m_fields;
+    std::vector<CalcFn> m_calc; // parallel to m_fields (empty for data columns)
+    int m_dataFieldCount = 0;
+    std::vector<QVariantList> m_rows;
+    QVariantList m_buffer;             // edit buffer of the current row
+    std::vector<bool> m_modified;      // per field, while editing
+    int m_cur = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_rowsAffected = 0;
+    QVariant m_lastInsertId;
+    Dataset* m_master = nullptr;
+    QString m_detailField, m_masterField;
+    QMetaObject::Connection m_masterConn, m_masterResetConn;
+    QVariantMap m_params;
+    QHash<QString, QString> m_titles;
+    QSet<QString> m_readOnlyFields;
+    mutable QHash<QString, int> m_widths;
+};
+
+} // namespace zelko

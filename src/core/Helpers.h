@@ -1,0 +1,67 @@
+#pragma once
+// Small free functions every window uses: integer dates, the stored-password
+// shift, biased rounding, running programs, version values, temp dir, spans.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+namespace zelko {
+
+// The process-wide short date format. Start-up sets "yyyy/MM/dd"; the date
+// conversions also understand the day-first "dd/MM/yyyy" and "dd/MM/yy".
+QString ShortDateFormat();
+void SetShortDateFormat(const QString& format);
+// Long time format, "HH:mm:ss" after start-up.
+QString LongTimeFormat();
+void SetLongTimeFormat(const QString& format);
+
+// yyyymmdd as an integer. Throws std::invalid_argument when the formatted date
+// is not numeric in the expected places.
+int DateToInt(const QDate& date);
+int DateToInt(const QDateTime& dateTime);
+// The date text of an integer date in the short date format; 0 and
+// impossible dates give the empty text.
+QString IntToDateText(int yyyymmdd);
+// The date of an integer date; an invalid QDate for 0 or impossible dates.
+QDate IntToDate(int yyyymmdd);
+bool IsValidYMD(std::uint16_t year, std::uint16_t month, std::uint16_t day);
+
+// Stored passwords: every character code shifted by +3 / -3 modulo 256.
+// Characters outside the single-byte range are kept as they are.
+QString EncodePassword(const QString& text);
+QString DecodePassword(const QString& text);
+
+// p * round-half-even((x + 0.001) / p) with p = 10^exponent.
+double RoundBiased(std::int8_t exponent, double value);
+// Rounds to 2 places, halves away from zero (screen totals).
+double RoundMoney(double value);
+
+// Starts program with the parameter text (split like a shell command line)
+// and waits for it. Returns its exit code, or -1 if it could not be started.
+// showMode is accepted for callers' sake; there are no window modes here.
+int RunAndWait(const QString& program, const QString& parameters, int showMode = 1);
+// Starts a program without waiting; false if it could not be started.
+bool StartDetached(const QString& program);
+
+// Version values of a file. The program's own file answers "FileVersion"
+// (and "ProductVersion") with the version it was built as; other files carry
+// no version information here and give the empty text.
+QString FileVersionValue(const QString& filePath, const QString& valueName);
+
+QString StripBlanks(const QString& text);
+
+// The system's temporary directory with a trailing separator.
+QString TempDir();
+
+// The last day of the date's month at 23:59:59.999.
+QDateTime EndOfMonthDate(const QDateTime& date);
+// Whole months between two dates (order does not matter), fractions cut off.
+int MonthsBetweenDates(const QDateTime& a, const QDateTime& b);
+
+// Money as the screens show it: "R 12.50".
+QString FormatMoney(double value);
+
+} // namespace zelko

@@ -1,0 +1,25 @@
+#pragma once
+// Values placed into SQL text. Statements keep their classic shapes
+// ("where InvBy = \"<user>\""), but every value is escaped so that a quote,
+// backslash or any other typed text can never change the statement.
+
+#include <QString>
+#include <QVariant>
+
+namespace zelko {
+
+// Backslash-escapes \ " ' NUL CR LF and Ctrl-Z, as the server's own escaping
+// does (the connection runs without NO_BACKSLASH_ESCAPES).
+QString SqlEscape(const QString& text);
+// "<escaped>" : a text value between double quotes.
+QString SqlQuote(const QString& text);
+// '<escaped>' : for the statements that use single quotes.
+QString SqlQuote1(const QString& text);
+// Escapes a LIKE pattern's own wildcards (% and _) as well, for searches that
+// put typed text inside "like \"%<text>%\"".
+QString SqlLikeEscape(const QString& text);
+// A number with "." as decimal separator and no grouping.
+QString SqlNumber(double value, int decimals = 2);
+QString SqlNumber(qlonglong value);
+
+} // namespace zelko

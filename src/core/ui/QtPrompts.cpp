@@ -1,0 +1,59 @@
+#include "core/ui/QtPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+QString title() { return QApplication::applicationName(); }
+} // namespace
+
+void QtPrompts::Message(const QString& text) {
+    QMessageBox::information(m_parent, title(), text);
+}
+
+bool QtPrompts::YesNo(const QString& text) {
+    return QMessageBox::question(m_parent, title(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+bool QtPrompts::OkCancel(const QString& text) {
+    return QMessageBox::question(m_parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
+}
+
+QString QtPrompts::QtFilter(const QString& classicFilter) {
+    const QStringList parts = classicFilter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters.append(parts[i] + u" ("_s + QString(parts[i + 1]).replace(u';', u' ') + u')');
+    return filters.join(u";;"_s);
+}
+
+QString QtPrompts::SaveFileName(const FileDialogSpec& spec) {
+    QFileDialog dialog(m_parent, spec.title, spec.initialName, QtFilter(spec.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(spec.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString QtPrompts::OpenFileName(const FileDialogSpec& spec) {
+    QFileDialog dialog(m_parent, spec.title, spec.initialName, QtFilter(spec.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(spec.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtPrompts::Beep() { QApplication::beep(); }
+
+} // namespace zelko

@@ -1,0 +1,123 @@
+#include "app/MainForm.h"
+#include "app/RecordingWindows.h"
+#include "support/TestDb.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+using zelko::test::DbTest;
+
+namespace {
+
+class MainFormGuiTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        data->Connection.Close();
+        logic = std::make_unique<MainLogic>(*data, prompts, windows);
+        logic->Create(ProgramFile());
+        data->ProgramDir = tmp.path();
+        data->Settings->WriteString(u"Login"_s, u"DataBase"_s, test::TestDatabaseName());
+        form = std::make_unique<TMainForm>(*logic);
+    }
+    void TearDown() override {
+        form.reset();
+        DbTest::TearDown();
+    }
+    void showForm() {
+        ASSERT_TRUE(form->Start());
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    QString accessibleName(QWidget* w) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
+    test::RecordingWindows windows;
+    std::unique_ptr<MainLogic> logic;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainFormGuiTest, KeyboardLoginFromDatabaseBoxToLoggedIn) {
+    showForm();
+    EXPECT_TRUE(form->DbLoginBox->isVisible());
+    EXPECT_FALSE(form->UserLoginBox->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->DbLoginEdit);
+
+    const test::ServerInfo s = test::TestServer();
+    QTest::keyClicks(form->DbLoginEdit, s.user);
+    QTest::keyClick(form->DbLoginEdit, Qt::Key_Return); // on to the password
+    EXPECT_EQ(QApplication::focusWidget(), form->DbPasswordEdit);
+    QTest::keyClicks(form->DbPasswordEdit, s.password);
+    form->DbIpEdit->setText(s.host);
+    form->CreateUserCheck->setChecked(true);
+    QTest::keyClick(form->DbPasswordEdit, Qt::Key_Return);
+
+    EXPECT_FALSE(form->DbLoginBox->isVisible());
+    EXPECT_TRUE(form->UserLoginBox->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->UserLoginEdit);
+
+    QTest::keyClicks(form->UserLoginEdit, s.user);
+    QTest::keyClick(form->UserLoginEdit, Qt::Key_Return);
+    QTest::keyClicks(form->UserPasswordEdit, u"nope"_s);
+    prompts.ExpectMessage(u"Password not Correct!"_s);
+    QTest::keyClick(form->UserPasswordEdit, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form->UserPasswordEdit);
+    EXPECT_EQ(form->UserPasswordEdit->selectedText(), u"nope"_s);
+
+    QTest::keyClicks(form->UserPasswordEdit, s.password); // replaces the selection
+    QTest::keyClick(form->UserPasswordEdit, Qt::Key_Return);
+    EXPECT_FALSE(form->UserLoginBox->isVisible());
+    EXPECT_EQ(form->StatusUser->text(), s.user + u" Logged In"_s);
+    EXPECT_EQ(form->StatusServer->text(), s.host);
+
+    // log out brings the user box back with the cursor in its login field
+    form->findChild<QToolButton*>(u"LogOutButton"_s)->click();
+    EXPECT_TRUE(form->UserLoginBox->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->UserLoginEdit);
+    EXPECT_EQ(form->UserLoginEdit->text(), s.user);
+    EXPECT_EQ(form->StatusUser->text(), u"Logged Out"_s);
+}
+
+TEST_F(MainFormGuiTest, ControlsCarryTheirCaptionsAsAccessibleNames) {
+    showForm();
+    EXPECT_EQ(accessibleName(form->DbLoginEdit), u"Login:"_s);
+    EXPECT_EQ(accessibleName(form->DbPasswordEdit), u"Password:"_s);
+    EXPECT_EQ(accessibleName(form->DbIpEdit), u"Ip:"_s);
+    for (QLineEdit* edit : {form->DbLoginEdit, form->DbPasswordEdit, form->DbIpEdit,
+                            form->UserLoginEdit, form->UserPasswordEdit}) {
+        bool hasBuddy = false;
+        for (QLabel* label : form->findChildren<QLabel*>())
+            hasBuddy |= label->buddy() == edit;
+        EXPECT_TRUE(hasBuddy) << edit->objectName().toStdString();
+    }
+    QToolButton* pos = form->Button(Command::PointOfSale);
+    EXPECT_EQ(pos->toolTip(), u"Point of Sale"_s);
+    EXPECT_EQ(accessibleName(pos), u"Point of Sale"_s);
+    EXPECT_EQ(form->UserPasswordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->DbPasswordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->UserLoginEdit->maxLength(), 45);
+    EXPECT_TRUE(form->windowTitle().startsWith(u"zelkopos.com Point of Sale: Version "_s));
+}
+
+TEST_F(MainFormGuiTest, CloseAsksFirst) {
+    showForm();
+    prompts.ExpectOkCancel(u"Close the Application?"_s, false);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    prompts.ExpectOkCancel(u"Close the Application?"_s, true);
+    EXPECT_TRUE(form->close());
+}
+
+} // namespace

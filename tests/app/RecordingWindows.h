@@ -1,0 +1,22 @@
+#pragma once
+#include "app/MainLogic.h"
+
+#include <QString>
+#include <vector>
+
+namespace zelko::test {
+
+// Records the windows the main window asked to open.
+class RecordingWindows : public MainWindows {
+public:
+    struct Opened {
+        Command command;
+        QString mode;
+    };
+    void OpenWindow(Command command, const QString& mode) override { opened.push_back({command, mode}); }
+    void StartHousing(const QString& path) override { housing.push_back(path); }
+    std::vector<Opened> opened;
+    std::vector<QString> housing;
+};
+
+} // namespace zelko::test

@@ -1,0 +1,193 @@
+#include "core/DataForm2.h"
+#include "core/Sql.h"
+#include "support/TestDb.h"
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+using zelko::test::DbTest;
+
+namespace {
+
+class DatasetTest : public DbTest {
+protected:
+    void addStock(const QString& description, const QString& barcode, double price) {
+        Dataset& s = data->StockTable;
+        s.Append();
+        s.SetValue(u"Description"_s, description);
+        s.SetValue(u"Barcode"_s, barcode);
+        s.SetValue(u"SalesPrice"_s, price);
+        s.Post();
+    }
+};
+
+TEST_F(DatasetTest, AppendPostsAndReadsBackKeyAndColumnDefaults) {
+    Dataset& s = data->StockTable;
+    s.Open();
+    EXPECT_TRUE(s.IsEmpty());
+    EXPECT_EQ(data->StockState, u"Browse"_s);
+    s.Append();
+    EXPECT_EQ(data->StockState, u"Insert"_s);
+    s.SetValue(u"Description"_s, u"Blue pen"_s);
+    s.SetValue(u"SalesPrice"_s, u"12.50"_s); // typed text becomes a number
+    s.Post();
+    EXPECT_EQ(data->StockState, u"Browse"_s);
+    EXPECT_GT(s.Integer(u"Nr"_s), 0);
+    EXPECT_DOUBLE_EQ(s.Number(u"SalesPrice"_s), 12.5);
+    EXPECT_EQ(s.Text(u"NonStockItem"_s), u"False"_s); // column default read back
+    EXPECT_DOUBLE_EQ(s.Number(u"AlertQty"_s), 1);
+    EXPECT_TRUE(s.IsNull(u"BranchNo"_s));
+
+    s.Close();
+    EXPECT_EQ(data->StockState, u"Other state"_s);
+    s.Open();
+    ASSERT_EQ(s.RecordCount(), 1);
+    EXPECT_EQ(s.Text(u"Description"_s), u"Blue pen"_s);
+}
+
+TEST_F(DatasetTest, NavigationLocateEditCancelDelete) {
+    Dataset& s = data->StockTable;
+    s.Open();
+    addStock(u"Apple"_s, u"111"_s, 1);
+    addStock(u"apricot"_s, u"222"_s, 2);
+    addStock(u"Banana"_s, u"333"_s, 3);
+
+    s.First();
+    EXPECT_TRUE(s.Bof());
+    EXPECT_EQ(s.Text(u"Description"_s), u"Apple"_s);
+    int seen = 0;
+    for (s.First(); !s.Eof(); s.Next())
+        ++seen;
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(s.Text(u"Description"_s), u"Banana"_s); // Eof stays on the last record
+    s.Last();
+    s.Prior();
+    EXPECT_EQ(s.Text(u"Description"_s), u"apricot"_s);
+
+    EXPECT_TRUE(s.Locate(u"Description"_s, u"APR"_s, {true, true}));
+    EXPECT_EQ(s.Text(u"Barcode"_s), u"222"_s);
+    EXPECT_FALSE(s.Locate(u"Description"_s, u"APR"_s, {false, true})); // case matters
+    EXPECT_FALSE(s.Locate(u"Barcode"_s, u"33"_s));                      // whole value only
+    EXPECT_EQ(s.Text(u"Barcode"_s), u"222"_s);                         // failed locate stays put
+    EXPECT_TRUE(s.Locate(u"SalesPrice"_s, 3));
+    EXPECT_EQ(s.Text(u"Description"_s), u"Banana"_s);
+
+    s.Edit();
+    EXPECT_EQ(data->StockState, u"Edit"_s);
+    s.SetValue(u"Description"_s, u"Plantain"_s);
+    s.Cancel();
+    EXPECT_EQ(s.Text(u"Description"_s), u"Banana"_s);
+
+    s.Edit();
+    s.SetValue(u"Description"_s, u"Plantain"_s);
+    s.First(); // moving stores the edit
+    EXPECT_EQ(data->StockState, u"Browse"_s);
+    s.Refresh();
+    EXPECT_TRUE(s.Locate(u"Description"_s, u"Plantain"_s));
+
+    s.Delete();
+    EXPECT_EQ(s.RecordCount(), 2);
+    s.Refresh();
+    EXPECT_EQ(s.RecordCount(), 2);
+    EXPECT_FALSE(s.Locate(u"Description"_s, u"Plantain"_s));
+}
+
+TEST_F(DatasetTest, StoreErrorShowsTheDatabaseMessageAndKeepsTheRecordInEdit) {
+    Dataset& s = data->StockTable;
+    s.Open();
+    s.Append();
+    s.SetValue(u"Description"_s, QString(46, u'x')); // column is 45 wide; strict mode refuses
+    try {
+        s.Post();
+        FAIL() << "a too long description must not be stored";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"Data too long"_s)) << e.what();
+    }
+    EXPECT_EQ(data->StockState, u"Insert"_s);
+    s.SetValue(u"Description"_s, QString(45, u'x'));
+    s.Post();
+    EXPECT_EQ(s.Text(u"Description"_s).size(), 45);
+    EXPECT_EQ(s.FieldWidth(u"Description"_s), 45);
+    EXPECT_EQ(s.FieldWidth(u"ExtraDescr"_s), 255);
+    EXPECT_EQ(s.FieldWidth(u"Qty"_s), 0);
+}
+
+TEST_F(DatasetTest, LettersInANumberFieldAreRefusedAndChangeNothing) {
+    Dataset& s = data->StockTable;
+    s.Open();
+    addStock(u"Pen"_s, u"1"_s, 5);
+    s.Edit();
+    EXPECT_THROW(s.SetValue(u"SalesPrice"_s, u"12abc"_s), DatabaseError);
+    EXPECT_DOUBLE_EQ(s.Number(u"SalesPrice"_s), 5);
+    s.Cancel();
+}
+
+TEST_F(DatasetTest, QuotesBackslashesAndNonAsciiStoreAndReadBackUnchanged) {
+    const QString names[] = {u"O\"Neil"_s, u"12\" Pizza"_s, u"Tom's \\ 100% _x_"_s,
+                             u"Zoë Ångström 密"_s, u"\"; drop table stock_db; --"_s};
+    Dataset& s = data->StockTable;
+    s.Open();
+    for (const QString& n : names)
+        addStock(n, n.left(30), 1);
+    for (const QString& n : names) {
+        // through the dataset cursor ...
+        s.Refresh();
+        EXPECT_TRUE(s.Locate(u"Description"_s, n)) << n.toStdString();
+        // ... and through a scratch query with the value placed in the SQL text
+        Dataset& q = data->Query1;
+        q.Close();
+        q.SqlClear();
+        q.SqlAdd(u"select Description from stock_db"_s);
+        q.SqlAdd(u"where Description = "_s + SqlQuote(n));
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 1) << n.toStdString();
+        EXPECT_EQ(q.Text(u"Description"_s), n);
+    }
+    // LIKE with typed wildcards finds only the literal text
+    Dataset& q = data->Query2;
+    q.Close();
+    q.SqlClear();
+    q.SqlAdd(u"select count(*) as n from stock_db"_s);
+    q.SqlAdd(u"where Description like \"%"_s + SqlLikeEscape(u"100% _x"_s) + u"%\""_s);
+    q.Open();
+    EXPECT_EQ(q.Integer(u"n"_s), 1);
+    q.Close();
+    q.SqlClear();
+    q.SqlAdd(u"select count(*) as n from stock_db where Description like \"%"_s +
+             SqlLikeEscape(u"\\"_s) + u"%\""_s);
+    q.Open();
+    EXPECT_EQ(q.Integer(u"n"_s), 1);
+}
+
+TEST_F(DatasetTest, ScratchQueryExecutesAndReportsRowsAndErrors) {
+    Dataset& q = data->Query1;
+    q.Close();
+    q.SqlClear();
+    q.SqlAdd(u"insert into user_db (UserName, Password, Rights)"_s);
+    q.SqlAdd(u"values ("_s + SqlQuote(u"a\"b"_s) + u", \"x\", 3)"_s);
+    q.ExecSql();
+    EXPECT_EQ(q.RowsAffected(), 1);
+    q.SqlClear();
+    q.SqlAdd(u"update user_db set Rights = 4 where Rights = 3"_s);
+    q.ExecSql();
+    EXPECT_EQ(q.RowsAffected(), 1);
+    q.SqlClear();
+    q.SqlAdd(u"update no_such_table set x = 1"_s);
+    EXPECT_THROW(q.ExecSql(), DatabaseError);
+    // a select over two tables is read-only
+    q.SqlClear();
+    q.SqlAdd(u"select * from user_db, global_db"_s);
+    q.Open();
+    EXPECT_THROW(q.Edit(), DatabaseError);
+}
+
+TEST_F(DatasetTest, StatusCodesCompareCaseSensitively) {
+    test::ExecOnTestDb(u"insert into invoice_db (InvClose, InvNo) values ('LaybO', 1), ('LAYBO', 2)"_s);
+    Dataset& q = data->Query1;
+    q.SqlClear();
+    q.SqlAdd(u"select InvNo from invoice_db where InvClose = 'LaybO'"_s);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Integer(u"InvNo"_s), 1);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Tests against the real test server: every test case gets a fresh database
+// loaded from schema/zelko.sql, a TDataForm2 connected to it, and its own
+// settings and registry files in a temporary directory.
+
+#include "core/DataForm2.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestServer.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace zelko::test {
+
+// Name of this test process's database ("zt_<pid>").
+QString TestDatabaseName();
+// Runs one statement on the test database through a connection of its own.
+inline void ExecOnTestDb(const QString& sql) { ExecOn(TestDatabaseName(), sql); }
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The settings file and program path of this test ("<tmp>/zelkopos").
+    QString ProgramFile() const;
+    // Connects a fresh data module to the test database.
+    std::unique_ptr<TDataForm2> NewDataForm(const QString& connectionName);
+
+    QTemporaryDir tmp;
+    std::unique_ptr<TDataForm2> data;
+    ScriptedPrompts prompts;
+};
+
+} // namespace zelko::test

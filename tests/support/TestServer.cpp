@@ -1,0 +1,83 @@
+#include "support/TestServer.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko::test {
+
+ServerInfo TestServer() {
+    auto env = [](const char* name, const char* def) {
+        const QByteArray v = qgetenv(name);
+        return v.isEmpty() ? QString::fromLatin1(def) : QString::fromLocal8Bit(v);
+    };
+    return {env("ZELKO_TEST_DB_HOST", "127.0.0.11"), env("ZELKO_TEST_DB_USER", "zelko"),
+            env("ZELKO_TEST_DB_PASSWORD", "zelko")};
+}
+
+namespace {
+QSqlDatabase adminConnection(const QString& database) {
+    const QString name = u"test-admin-"_s + database;
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                  : QSqlDatabase::addDatabase(u"QMYSQL"_s, name);
+    if (!db.isOpen()) {
+        const ServerInfo s = TestServer();
+        db.setHostName(s.host);
+        db.setPort(3306);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(database);
+        if (!db.open())
+            throw std::runtime_error("test server " + s.host.toStdString() +
+                                     " not reachable: " + db.lastError().text().toStdString());
+    }
+    return db;
+}
+
+void exec(QSqlDatabase db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw std::runtime_error(sql.toStdString() + ": " + q.lastError().text().toStdString());
+}
+} // namespace
+
+void ExecSqlFile(const QString& connectionName, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    QString statement;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    for (const QString& line : lines) {
+        if (line.trimmed().startsWith(u"--"_s))
+            continue;
+        statement += line + u'\n';
+        if (line.trimmed().endsWith(u';')) {
+            exec(db, statement);
+            statement.clear();
+        }
+    }
+    if (!statement.trimmed().isEmpty())
+        exec(db, statement);
+}
+
+void CreateFreshDatabase(const QString& name) {
+    QSqlDatabase admin = adminConnection(QString());
+    exec(admin, u"drop database if exists "_s + name);
+    exec(admin, u"create database "_s + name + u" character set utf8mb4"_s);
+    QSqlDatabase db = adminConnection(name);
+    ExecSqlFile(db.connectionName(), QStringLiteral(ZELKO_SCHEMA_FILE));
+}
+
+void DropDatabase(const QString& name) {
+    exec(adminConnection(QString()), u"drop database if exists "_s + name);
+}
+
+void ExecOn(const QString& database, const QString& sql) { exec(adminConnection(database), sql); }
+
+} // namespace zelko::test

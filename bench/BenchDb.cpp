@@ -13,7 +13,8 @@ namespace zelko::bench {
 
 namespace {
 QString databaseName(int count) {
-    return u"zb_"_s + QString::number(QCoreApplication::applicationPid()) + u'_' + QString::number(count);
+    return u"zb_"_s + QString::number(QCoreApplication::applicationPid()) + u'_' +
+           QString::number(count);
 }
 
 void fillStock(const QString& db, int count) {
@@ -21,25 +22,40 @@ void fillStock(const QString& db, int count) {
     for (int from = 1; from <= count; from += batch) {
         QStringList rows;
         for (int i = from; i < from + batch && i <= count; ++i)
-            rows.append(u"(\"Item %1 description\", 20240101, 20240101, %2, %3, 0, \"6001%4\", %5, 1, "
-                        "\"False\", 0, \"IT%1\", \"N\", \"Group %6\", \"extra %1\", \"M%1\")"_s
-                            .arg(i)
-                            .arg((i % 500) + 1.25, 0, 'f', 2)
-                            .arg((i % 500) + 2.5, 0, 'f', 2)
-                            .arg(i, 9, 10, QChar(u'0'))
-                            .arg(i % 37)
-                            .arg(i % 20));
-        test::ExecOn(db, u"insert into stock_db (Description, DateCreated, DateChanged, CostPrice, "
-                         "SalesPrice, SalesPrice2, Barcode, Qty, AlertQty, NonStockItem, StartingQty, "
-                         "LMStockNo, Changed, `Group`, ExtraDescr, ModelNo) values "_s +
-                             rows.join(u',') );
+            rows.append(
+                u"(\"Item %1 description\", 20240101, 20240101, %2, %3, 0, \"6001%4\", %5, 1, "
+                "\"False\", 0, \"IT%1\", \"N\", \"Group %6\", \"extra %1\", \"M%1\")"_s.arg(i)
+                    .arg((i % 500) + 1.25, 0, 'f', 2)
+                    .arg((i % 500) + 2.5, 0, 'f', 2)
+                    .arg(i, 9, 10, QChar(u'0'))
+                    .arg(i % 37)
+                    .arg(i % 20));
+        test::ExecOn(db,
+                     u"insert into stock_db (Description, DateCreated, DateChanged, CostPrice, "
+                     "SalesPrice, SalesPrice2, Barcode, Qty, AlertQty, NonStockItem, StartingQty, "
+                     "LMStockNo, Changed, `Group`, ExtraDescr, ModelNo) values "_s +
+                         rows.join(u','));
     }
 }
 } // namespace
 
+namespace {
+std::map<int, std::unique_ptr<TDataForm2>>& forms() {
+    static std::map<int, std::unique_ptr<TDataForm2>> all;
+    return all;
+}
+} // namespace
+
+void DropAll() {
+    for (auto& [count, form] : forms()) {
+        form.reset();
+        test::DropDatabase(databaseName(count));
+    }
+    forms().clear();
+}
+
 TDataForm2& StockDatabase(int count) {
-    static std::map<int, std::unique_ptr<TDataForm2>> forms;
-    auto& form = forms[count];
+    auto& form = forms()[count];
     if (!form) {
         const QString db = databaseName(count);
         test::CreateFreshDatabase(db);

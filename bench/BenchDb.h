@@ -9,5 +9,7 @@ namespace zelko::bench {
 
 // The database "zb_<pid>" with `count` own stock rows; created on first use.
 TDataForm2& StockDatabase(int count);
+// Drops every benchmark database of this process.
+void DropAll();
 
 } // namespace zelko::bench

@@ -1,4 +1,4 @@
-#include "support/TestServer.h"
+#include "BenchDb.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -6,9 +6,9 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    zelko::bench::DropAll();
     benchmark::Shutdown();
     return 0;
 }

@@ -34,8 +34,7 @@ void BM_LocateStockByNr(benchmark::State& state) {
     int nr = 1;
     for (auto _ : state) {
         nr = (nr * 7919) % kRows + 1; // spread over the whole file
-        if (!stock.Locate(u"Nr"_s, nr))
-            state.SkipWithError("row not found");
+        if (!stock.Locate(u"Nr"_s, nr)) state.SkipWithError("row not found");
     }
 }
 BENCHMARK(BM_LocateStockByNr)->Unit(benchmark::kMicrosecond);

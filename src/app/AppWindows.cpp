@@ -15,9 +15,9 @@ namespace zelko {
 void AppWindows::OpenWindow(Command command, const QString& mode) {
     Q_UNUSED(mode);
     if (m_mainWindow)
-        m_mainWindow->statusBar()->showMessage(
-            QString::fromUtf16(RuleFor(command).caption) + u" is not part of this release yet."_s,
-            5000);
+        m_mainWindow->statusBar()->showMessage(QString::fromUtf16(RuleFor(command).caption) +
+                                                   u" is not part of this release yet."_s,
+                                               5000);
 }
 
 void AppWindows::StartHousing(const QString& path) {

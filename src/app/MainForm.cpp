@@ -26,8 +26,7 @@ QLineEdit* addField(QFormLayout* form, const QString& caption, const QString& ob
                     bool password = false) {
     auto* edit = new QLineEdit;
     edit->setObjectName(objectName);
-    if (password)
-        edit->setEchoMode(QLineEdit::Password);
+    if (password) edit->setEchoMode(QLineEdit::Password);
     auto* label = new QLabel(caption);
     label->setBuddy(edit);
     edit->setAccessibleName(caption);
@@ -189,8 +188,7 @@ QToolButton* TMainForm::addToolButton(Command command, const QString& hint,
         {Command::HousingPlugin, QStyle::SP_ComputerIcon}};
     button->setIcon(style()->standardIcon(icons.at(command)));
     QAction* action = findChild<QToolBar*>(u"MainToolBar"_s)->addWidget(button);
-    if (command == Command::HousingPlugin)
-        m_housingAction = action;
+    if (command == Command::HousingPlugin) m_housingAction = action;
     connect(button, &QToolButton::clicked, this, [this, command] { run(command); });
     m_buttons[command] = button;
     return button;

@@ -69,7 +69,8 @@ bool MainLogic::Show() {
     m_view.userLogin = lastLogin();
     m_view.userPassword.clear();
     if (!m_view.dbLogin.isEmpty()) {
-        if (!m_data.Connection.Open(m_view.dbIp, databaseName(), m_view.dbLogin, m_view.dbPassword)) {
+        if (!m_data.Connection.Open(m_view.dbIp, databaseName(), m_view.dbLogin,
+                                    m_view.dbPassword)) {
             m_prompts.Message(u"Unable to connect to MySQL Server, make sure the Database exist"_s);
             return false;
         }
@@ -156,7 +157,8 @@ bool MainLogic::UserLogin() {
         m_prompts.Message(e.message());
         return false;
     }
-    const bool found = users.Active() && users.Locate(u"UserName"_s, m_view.userLogin, {true, true});
+    const bool found =
+        users.Active() && users.Locate(u"UserName"_s, m_view.userLogin, {true, true});
     if (!found || users.Text(u"UserName"_s) != m_view.userLogin) {
         m_prompts.Message(u"User Name not correct!"_s);
         return false;
@@ -190,7 +192,9 @@ void MainLogic::LogOut() {
     m_view.statusUser = u"Logged Out"_s;
 }
 
-bool MainLogic::CloseQuery() { return m_prompts.OkCancel(u"Close the Application?"_s); }
+bool MainLogic::CloseQuery() {
+    return m_prompts.OkCancel(u"Close the Application?"_s);
+}
 
 void MainLogic::Close() {
     m_data.GlobalTable.Close();
@@ -202,13 +206,11 @@ void MainLogic::Close() {
 int MainLogic::CurrentRights() const {
     // The row as stored now, so a level changed in Setup (here or on another
     // workstation) counts at once, wherever User_db's cursor stands.
-    if (m_data.LoggedInUserNr == 0 || !m_data.Connection.Connected())
-        return 0;
+    if (m_data.LoggedInUserNr == 0 || !m_data.Connection.Connected()) return 0;
     QSqlQuery q(QSqlDatabase::database(m_data.Connection.Name(), false));
     q.prepare(u"select Rights from user_db where Nr = ?"_s);
     q.addBindValue(m_data.LoggedInUserNr);
-    if (!q.exec() || !q.next())
-        return 0;
+    if (!q.exec() || !q.next()) return 0;
     return q.value(0).toInt();
 }
 
@@ -221,8 +223,7 @@ RightsContext MainLogic::Context() const {
 
 void MainLogic::Run(Command command) {
     if (const auto refusal = Refusal(command, Context())) {
-        if (!refusal->isEmpty())
-            m_prompts.Message(*refusal);
+        if (!refusal->isEmpty()) m_prompts.Message(*refusal);
         return;
     }
     switch (command) {

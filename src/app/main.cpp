@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     zelko::ExtractBuffer extract;
     zelko::TExtractForm extractForm(extract, prompts, &form);
 
-    if (!form.Start())
-        return 1;
+    if (!form.Start()) return 1;
     form.showMaximized();
     return app.exec();
 }

@@ -60,18 +60,19 @@ bool DbConnection::Open(const QString& server, const QString& database, const QS
 
 void DbConnection::Close() {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    if (db.isOpen())
-        db.close();
+    if (db.isOpen()) db.close();
 }
 
-bool DbConnection::Connected() const { return QSqlDatabase::database(m_name, false).isOpen(); }
+bool DbConnection::Connected() const {
+    return QSqlDatabase::database(m_name, false).isOpen();
+}
 
 // ------------------------------------------------------------ TDataForm2
 
 TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
-    : QObject(parent), Connection(connectionName),
-      User_db(connectionName, u"User_db"_s), StockTable(connectionName, u"StockTable"_s),
-      StockQuery(connectionName, u"StockQuery"_s), InvoiceTable(connectionName, u"InvoiceTable"_s),
+    : QObject(parent), Connection(connectionName), User_db(connectionName, u"User_db"_s),
+      StockTable(connectionName, u"StockTable"_s), StockQuery(connectionName, u"StockQuery"_s),
+      InvoiceTable(connectionName, u"InvoiceTable"_s),
       InvoiceItemTable(connectionName, u"InvoiceItemTable"_s),
       PurchaseItemTable(connectionName, u"PurchaseItemTable"_s),
       GRNTable(connectionName, u"GRNTable"_s), TransQuery(connectionName, u"TransQuery"_s),
@@ -90,7 +91,8 @@ TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
     InvoiceItemTable.SetMaster(&InvoiceTable, u"LinkId"_s, u"Nr"_s);
     PurchaseItemTable.SetSql(u"select * from invoiceitem_db"_s);
     PurchaseItemTable.SetMaster(&InvoiceTable, u"LinkId"_s, u"Nr"_s);
-    GRNTable.SetSql(u"select Nr, LMStockNo, Description, Qty, Price2, CostPrice from invoiceitem_db"_s);
+    GRNTable.SetSql(
+        u"select Nr, LMStockNo, Description, Qty, Price2, CostPrice from invoiceitem_db"_s);
     GRNTable.SetFieldTitle(u"LMStockNo"_s, u"Stock No"_s);
     GRNTable.SetFieldTitle(u"Qty"_s, u"Qty Ordered"_s);
     GRNTable.SetFieldTitle(u"Price2"_s, u"Qty Received"_s);
@@ -103,42 +105,42 @@ TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
     StocktrnsferItemTable.SetMaster(&StockTrnsferTable, u"LinkID"_s, u"Nr"_s);
     GlobalTable.SetSql(u"select * from global_db"_s);
     NotesQuery.SetSql(u"select * from notes_db"_s);
-    InvoiceExportQuery.SetSql(
-        u"SELECT InvNo, CUSet, InvDate, InvClose, InvTotal, InvoiceType, InvBy, ShiftSet FROM invoice_db\n"
-        "where InvDate >= :BeginDate and InvDate <= :EndDate\n"
-        "and InvClose = :InvClose\n"
-        "order by :order"_s);
+    InvoiceExportQuery.SetSql(u"SELECT InvNo, CUSet, InvDate, InvClose, InvTotal, InvoiceType, "
+                              u"InvBy, ShiftSet FROM invoice_db\n"
+                              "where InvDate >= :BeginDate and InvDate <= :EndDate\n"
+                              "and InvClose = :InvClose\n"
+                              "order by :order"_s);
 
     // Calculated fields.
-    InvoiceItemTable.AddCalculatedField(u"SellingPrice"_s, QMetaType::Double,
-                                        [](const Dataset& d, int row) -> QVariant {
-                                            return RoundBiased(-2, d.ValueAt(row, u"Price"_s).toDouble() *
-                                                                       d.ValueAt(row, u"Qty"_s).toDouble());
-                                        });
+    InvoiceItemTable.AddCalculatedField(
+        u"SellingPrice"_s, QMetaType::Double, [](const Dataset& d, int row) -> QVariant {
+            return RoundBiased(-2, d.ValueAt(row, u"Price"_s).toDouble() *
+                                       d.ValueAt(row, u"Qty"_s).toDouble());
+        });
     InvoiceItemTable.AddCalculatedField(u"DBGLineNo"_s, QMetaType::Int,
                                         [](const Dataset& d, int row) -> QVariant {
-                                            // A line being inserted has no position yet: it shows 1.
+                                            // A line being inserted has no position yet: it
+                                            // shows 1.
                                             return row == d.InsertRow() ? 1 : row + 1;
                                         });
     for (const char16_t* tender : {u"Cash", u"Cheques", u"CreditCard", u"Other"}) {
         const QString t = QString::fromUtf16(tender);
-        CashUpTable.AddCalculatedField(t + u"Diff"_s, QMetaType::Double,
-                                       [t](const Dataset& d, int row) -> QVariant {
-                                           return d.ValueAt(row, u"Real"_s + t + u"Total"_s).toDouble() -
-                                                  d.ValueAt(row, u"Count"_s + t + u"Total"_s).toDouble();
-                                       });
+        CashUpTable.AddCalculatedField(
+            t + u"Diff"_s, QMetaType::Double, [t](const Dataset& d, int row) -> QVariant {
+                return d.ValueAt(row, u"Real"_s + t + u"Total"_s).toDouble() -
+                       d.ValueAt(row, u"Count"_s + t + u"Total"_s).toDouble();
+            });
     }
     // The purchase lines' cost is kept excluding VAT; 1.14 is fixed and does
     // not follow the VAT setting.
-    PurchaseItemTable.AddCalculatedField(u"CostIncl"_s, QMetaType::Double,
-                                         [](const Dataset& d, int row) -> QVariant {
-                                             return d.ValueAt(row, u"CostPrice"_s).toDouble() * 1.14;
-                                         });
-    PurchaseItemTable.AddCalculatedField(u"TotalCost"_s, QMetaType::Double,
-                                         [](const Dataset& d, int row) -> QVariant {
-                                             return d.ValueAt(row, u"CostIncl"_s).toDouble() *
-                                                    d.ValueAt(row, u"Qty"_s).toDouble();
-                                         });
+    PurchaseItemTable.AddCalculatedField(
+        u"CostIncl"_s, QMetaType::Double, [](const Dataset& d, int row) -> QVariant {
+            return d.ValueAt(row, u"CostPrice"_s).toDouble() * 1.14;
+        });
+    PurchaseItemTable.AddCalculatedField(
+        u"TotalCost"_s, QMetaType::Double, [](const Dataset& d, int row) -> QVariant {
+            return d.ValueAt(row, u"CostIncl"_s).toDouble() * d.ValueAt(row, u"Qty"_s).toDouble();
+        });
     PurchaseItemTable.OnNewRecord = [](Dataset& d) {
         d.SetValue(u"Discount"_s, 0);
         d.SetValue(u"CostPrice"_s, 0);
@@ -162,7 +164,9 @@ TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
     track(GRNTable, GRNState);
 }
 
-TDataForm2::~TDataForm2() { CloseAll(); }
+TDataForm2::~TDataForm2() {
+    CloseAll();
+}
 
 void TDataForm2::track(Dataset& dataset, QString& stateText) {
     stateText = dataset.StateText();
@@ -175,8 +179,7 @@ void TDataForm2::CloseAll() {
                        &StockTable, &StockQuery, &InvoiceTable, &GRNTable, &TransQuery,
                        &CashUpTable, &BranchTable, &StockTrnsferTable, &GlobalTable, &NotesQuery,
                        &InvoiceExportQuery, &Query1, &Query2, &Query3, &Query4}) {
-        if (d->Editing())
-            d->Cancel();
+        if (d->Editing()) d->Cancel();
         d->Close();
     }
 }

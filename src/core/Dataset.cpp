@@ -13,10 +13,14 @@ namespace zelko {
 
 QString StateText(DataState state) {
     switch (state) {
-    case DataState::Browse: return u"Browse"_s;
-    case DataState::Edit: return u"Edit"_s;
-    case DataState::Insert: return u"Insert"_s;
-    default: return u"Other state"_s;
+    case DataState::Browse:
+        return u"Browse"_s;
+    case DataState::Edit:
+        return u"Edit"_s;
+    case DataState::Insert:
+        return u"Insert"_s;
+    default:
+        return u"Other state"_s;
     }
 }
 
@@ -27,15 +31,16 @@ QString errorText(const QSqlError& error) {
     return db.isEmpty() ? error.text() : db;
 }
 
-QSqlDatabase database(const QString& connection) { return QSqlDatabase::database(connection, false); }
+QSqlDatabase database(const QString& connection) {
+    return QSqlDatabase::database(connection, false);
+}
 
 bool isTextType(QMetaType::Type t) {
     return t == QMetaType::QString || t == QMetaType::QByteArray || t == QMetaType::QChar;
 }
 
 bool sameValue(const QVariant& stored, const QVariant& wanted, LocateOptions options) {
-    if (stored.isNull() || wanted.isNull())
-        return stored.isNull() && wanted.isNull();
+    if (stored.isNull() || wanted.isNull()) return stored.isNull() && wanted.isNull();
     const auto st = QMetaType::Type(stored.metaType().id());
     if (st == QMetaType::QString || wanted.metaType().id() == QMetaType::QString) {
         const QString s = stored.toString(), w = wanted.toString();
@@ -47,7 +52,9 @@ bool sameValue(const QVariant& stored, const QVariant& wanted, LocateOptions opt
     return stored.toLongLong() == wanted.toLongLong();
 }
 
-QString backquoted(const QString& name) { return u'`' + name + u'`'; }
+QString backquoted(const QString& name) {
+    return u'`' + name + u'`';
+}
 
 } // namespace
 
@@ -60,12 +67,13 @@ void Dataset::SetSql(const QString& text) {
     m_sql = text.split(u'\n');
 }
 
-void Dataset::SqlClear() { m_sql.clear(); }
+void Dataset::SqlClear() {
+    m_sql.clear();
+}
 
 void Dataset::SetFieldTitle(const QString& field, const QString& title) {
     m_titles.insert(field.toLower(), title);
-    if (const int idx = FieldIndex(field); idx >= 0)
-        m_fields[idx].title = title;
+    if (const int idx = FieldIndex(field); idx >= 0) m_fields[idx].title = title;
 }
 
 void Dataset::SetFieldReadOnly(const QString& field, bool readOnly) {
@@ -76,11 +84,12 @@ void Dataset::SetFieldReadOnly(const QString& field, bool readOnly) {
     if (const int idx = FieldIndex(field); idx >= 0 && !m_fields[idx].calculated)
         m_fields[idx].readOnly = readOnly;
 }
-void Dataset::SqlAdd(const QString& line) { m_sql.append(line); }
+void Dataset::SqlAdd(const QString& line) {
+    m_sql.append(line);
+}
 
 QString Dataset::TableName() const {
-    if (!m_table.isEmpty())
-        return m_table;
+    if (!m_table.isEmpty()) return m_table;
     static const QRegularExpression from(uR"(\bfrom\s+`?(\w+)`?\s*(,)?)"_s,
                                          QRegularExpression::CaseInsensitiveOption);
     const auto match = from.match(Sql());
@@ -89,7 +98,9 @@ QString Dataset::TableName() const {
     return match.captured(1);
 }
 
-int Dataset::keyIndex() const { return FieldIndex(u"Nr"_s); }
+int Dataset::keyIndex() const {
+    return FieldIndex(u"Nr"_s);
+}
 
 bool Dataset::updatable() const {
     return !m_readOnly && !TableName().isEmpty() && keyIndex() >= 0 &&
@@ -100,17 +111,16 @@ bool Dataset::updatable() const {
 
 QString Dataset::effectiveSql(QVariantList* binds) const {
     QString sql = Sql();
-    if (!m_master)
-        return sql;
-    static const QRegularExpression where(uR"(\bwhere\b)"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression order(uR"(\border\s+by\b)"_s, QRegularExpression::CaseInsensitiveOption);
+    if (!m_master) return sql;
+    static const QRegularExpression where(uR"(\bwhere\b)"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression order(uR"(\border\s+by\b)"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
     sql += (where.match(sql).hasMatch() ? u"\nand "_s : u"\nwhere "_s) + backquoted(m_detailField) +
            u" = ?"_s;
-    if (!order.match(sql).hasMatch())
-        sql += u"\norder by Nr"_s;
+    if (!order.match(sql).hasMatch()) sql += u"\norder by Nr"_s;
     QVariant link;
-    if (m_master->Active() && !m_master->IsEmpty())
-        link = m_master->Value(m_masterField);
+    if (m_master->Active() && !m_master->IsEmpty()) link = m_master->Value(m_masterField);
     binds->append(link.isNull() ? QVariant(-1) : link);
     return sql;
 }
@@ -130,8 +140,7 @@ void Dataset::load(const QString& sql, const QVariantList& binds) {
             q.addBindValue(b);
         ok = ok && q.exec();
     }
-    if (!ok)
-        throw DatabaseError(errorText(q.lastError()));
+    if (!ok) throw DatabaseError(errorText(q.lastError()));
 
     // Calculated fields outlive re-opens; titles and read-only marks set by
     // the owner apply to whatever columns the new SQL returns.
@@ -173,8 +182,7 @@ void Dataset::load(const QString& sql, const QVariantList& binds) {
 }
 
 void Dataset::Open() {
-    if (Active())
-        return;
+    if (Active()) return;
     QVariantList binds;
     const QString sql = effectiveSql(&binds);
     load(sql, binds);
@@ -189,8 +197,7 @@ void Dataset::Open() {
 }
 
 void Dataset::Close() {
-    if (!Active())
-        return;
+    if (!Active()) return;
     m_rows.clear();
     m_buffer.clear();
     m_cur = -1;
@@ -203,15 +210,13 @@ void Dataset::Close() {
 
 void Dataset::ExecSql() {
     QSqlQuery q(database(m_connection));
-    if (!q.exec(Sql()))
-        throw DatabaseError(errorText(q.lastError()));
+    if (!q.exec(Sql())) throw DatabaseError(errorText(q.lastError()));
     m_rowsAffected = q.numRowsAffected();
     m_lastInsertId = q.lastInsertId();
 }
 
 void Dataset::Refresh() {
-    if (!Active())
-        return;
+    if (!Active()) return;
     CheckBrowseMode();
     const int key = keyIndex();
     const QVariant current = (m_cur >= 0 && key >= 0) ? m_rows[m_cur][key] : QVariant();
@@ -226,8 +231,7 @@ void Dataset::Refresh() {
                 break;
             }
     }
-    if (row < 0 && !m_rows.empty())
-        row = std::clamp(oldRow, 0, RecordCount() - 1);
+    if (row < 0 && !m_rows.empty()) row = std::clamp(oldRow, 0, RecordCount() - 1);
     m_cur = row;
     m_eof = m_rows.empty();
     m_bof = m_rows.empty();
@@ -242,8 +246,7 @@ void Dataset::setCurrent(int row, bool eof, bool bof) {
     m_cur = row;
     m_eof = eof;
     m_bof = bof;
-    if (moved)
-        Q_EMIT currentChanged(m_cur);
+    if (moved) Q_EMIT currentChanged(m_cur);
 }
 
 void Dataset::First() {
@@ -274,64 +277,85 @@ void Dataset::Prior() {
 
 void Dataset::MoveTo(int row) {
     CheckBrowseMode();
-    if (m_rows.empty())
-        return;
+    if (m_rows.empty()) return;
     row = std::clamp(row, 0, RecordCount() - 1);
     setCurrent(row, false, false);
 }
 
 bool Dataset::Locate(const QString& field, const QVariant& value, LocateOptions options) {
     const int idx = FieldIndex(field);
-    if (idx < 0)
-        throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
+    if (idx < 0) throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
     CheckBrowseMode();
     const int n = RecordCount();
-    for (int i = 0; i < n; ++i) {
-        if (sameValue(ValueAt(i, idx), value, options)) {
-            setCurrent(i, false, false);
-            return true;
-        }
+    if (m_calc[idx]) {
+        for (int i = 0; i < n; ++i)
+            if (sameValue(ValueAt(i, idx), value, options)) {
+                setCurrent(i, false, false);
+                return true;
+            }
+        return false;
     }
-    return false;
+    // Stored column: compare against the wanted value converted once.
+    const auto type = m_fields[idx].type;
+    int found = -1;
+    if (value.isNull()) {
+        for (int i = 0; i < n && found < 0; ++i)
+            if (m_rows[i][idx].isNull()) found = i;
+    } else if (isTextType(type) || value.metaType().id() == QMetaType::QString) {
+        const QString wanted = value.toString();
+        const auto cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (int i = 0; i < n && found < 0; ++i) {
+            const QVariant& v = m_rows[i][idx];
+            if (v.isNull()) continue;
+            const QString s = v.toString();
+            if (options.partialKey ? s.startsWith(wanted, cs) : s.compare(wanted, cs) == 0)
+                found = i;
+        }
+    } else if (type == QMetaType::Double || value.metaType().id() == QMetaType::Double) {
+        const double wanted = value.toDouble();
+        for (int i = 0; i < n && found < 0; ++i)
+            if (!m_rows[i][idx].isNull() && m_rows[i][idx].toDouble() == wanted) found = i;
+    } else {
+        const qlonglong wanted = value.toLongLong();
+        for (int i = 0; i < n && found < 0; ++i)
+            if (!m_rows[i][idx].isNull() && m_rows[i][idx].toLongLong() == wanted) found = i;
+    }
+    if (found < 0) return false;
+    setCurrent(found, false, false);
+    return true;
 }
 
 // ---------------------------------------------------------------- fields
 
 int Dataset::FieldIndex(const QString& name) const {
     for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
     return -1;
 }
 
 FieldInfo& Dataset::Field(const QString& name) {
     const int idx = FieldIndex(name);
-    if (idx < 0)
-        throw DatabaseError(m_name + u": Field '"_s + name + u"' not found"_s);
+    if (idx < 0) throw DatabaseError(m_name + u": Field '"_s + name + u"' not found"_s);
     return m_fields[idx];
 }
 
 QVariant Dataset::ValueAt(int row, int fieldIndex) const {
     if (row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= int(m_fields.size()))
         return {};
-    if (m_calc[fieldIndex])
-        return m_calc[fieldIndex](*this, row);
-    if (row == m_cur && Editing())
-        return m_buffer[fieldIndex];
+    if (m_calc[fieldIndex]) return m_calc[fieldIndex](*this, row);
+    if (row == m_cur && Editing()) return m_buffer[fieldIndex];
     return m_rows[row][fieldIndex];
 }
 
 QVariant Dataset::ValueAt(int row, const QString& field) const {
     const int idx = FieldIndex(field);
-    if (idx < 0)
-        throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
+    if (idx < 0) throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
     return ValueAt(row, idx);
 }
 
 QVariant Dataset::Value(const QString& field) const {
     const int idx = FieldIndex(field);
-    if (idx < 0)
-        throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
+    if (idx < 0) throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
     return ValueAt(m_cur, idx);
 }
 
@@ -339,26 +363,21 @@ QVariant Dataset::convert(int fieldIndex, const QVariant& value) const {
     // An invalid QVariant stores NULL; any text, even an empty one, stores
     // text ("" is not NULL: the end of shift asks for ShiftSet = "").
     const auto type = m_fields[fieldIndex].type;
-    if (!value.isValid())
-        return QVariant(QMetaType(type));
+    if (!value.isValid()) return QVariant(QMetaType(type));
     if (isTextType(type)) {
         QString text = value.toString();
-        if (text.isNull())
-            text = u""_s;
+        if (text.isNull()) text = u""_s;
         return text;
     }
-    if (value.isNull())
-        return QVariant(QMetaType(type));
+    if (value.isNull()) return QVariant(QMetaType(type));
     QVariant v = value;
     if (value.metaType().id() == QMetaType::QString) {
         const QString text = value.toString().trimmed();
-        if (text.isEmpty())
-            return QVariant(QMetaType(type));
+        if (text.isEmpty()) return QVariant(QMetaType(type));
         bool ok = false;
         if (type == QMetaType::Double || type == QMetaType::Float) {
             const double d = text.toDouble(&ok);
-            if (ok)
-                return d;
+            if (ok) return d;
         } else {
             const qlonglong n = text.toLongLong(&ok);
             if (ok) {
@@ -377,8 +396,7 @@ QVariant Dataset::convert(int fieldIndex, const QVariant& value) const {
 }
 
 void Dataset::SetValueAt(int fieldIndex, const QVariant& value) {
-    if (!Editing())
-        throw DatabaseError(m_name + u": Dataset not in edit or insert mode"_s);
+    if (!Editing()) throw DatabaseError(m_name + u": Dataset not in edit or insert mode"_s);
     if (fieldIndex < 0 || fieldIndex >= m_dataFieldCount)
         throw DatabaseError(m_name + u": Field cannot be modified"_s);
     m_buffer[fieldIndex] = convert(fieldIndex, value);
@@ -388,15 +406,13 @@ void Dataset::SetValueAt(int fieldIndex, const QVariant& value) {
 
 void Dataset::SetValue(const QString& field, const QVariant& value) {
     const int idx = FieldIndex(field);
-    if (idx < 0)
-        throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
+    if (idx < 0) throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
     SetValueAt(idx, value);
 }
 
 int Dataset::FieldWidth(const QString& field) const {
     const QString table = TableName();
-    if (table.isEmpty())
-        return 0;
+    if (table.isEmpty()) return 0;
     if (m_widths.isEmpty()) {
         QSqlQuery q(database(m_connection));
         q.prepare(u"select COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH from information_schema.COLUMNS "
@@ -434,8 +450,7 @@ void Dataset::SetMaster(Dataset* master, const QString& detailField, const QStri
 }
 
 void Dataset::masterMoved() {
-    if (!Active())
-        return;
+    if (!Active()) return;
     // A detail follows its master: pending line edits are stored first, as
     // any move of the cursor would do.
     if (Editing()) {
@@ -457,8 +472,7 @@ void Dataset::masterMoved() {
 // ---------------------------------------------------------------- editing
 
 void Dataset::setState(DataState state) {
-    if (m_state == state)
-        return;
+    if (m_state == state) return;
     m_state = state;
     Q_EMIT stateChanged(state);
 }
@@ -468,15 +482,13 @@ bool Dataset::Modified() const {
 }
 
 void Dataset::CheckBrowseMode() {
-    if (Editing())
-        Post();
+    if (Editing()) Post();
 }
 
 void Dataset::startNew(bool append) {
     if (!Active())
         throw DatabaseError(m_name + u": Cannot perform this operation on a closed dataset"_s);
-    if (!updatable())
-        throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
+    if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
     CheckBrowseMode();
     const int at = append ? RecordCount() : std::max(m_cur, 0);
     QVariantList row;
@@ -496,23 +508,24 @@ void Dataset::startNew(bool append) {
         if (link >= 0 && m_master->Active() && !m_master->IsEmpty())
             SetValueAt(link, m_master->Value(m_masterField));
     }
-    if (OnNewRecord)
-        OnNewRecord(*this);
+    if (OnNewRecord) OnNewRecord(*this);
 }
 
-void Dataset::Append() { startNew(true); }
+void Dataset::Append() {
+    startNew(true);
+}
 
-void Dataset::Insert() { startNew(false); }
+void Dataset::Insert() {
+    startNew(false);
+}
 
 void Dataset::Edit() {
-    if (Editing())
-        return;
+    if (Editing()) return;
     if (!Active())
         throw DatabaseError(m_name + u": Cannot perform this operation on a closed dataset"_s);
     if (m_rows.empty() || m_cur < 0)
         throw DatabaseError(m_name + u": Cannot edit an empty dataset"_s);
-    if (!updatable())
-        throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
+    if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
     m_buffer = m_rows[m_cur];
     m_modified.assign(m_dataFieldCount, false);
     setState(DataState::Edit);
@@ -524,21 +537,17 @@ void Dataset::rereadRow(int row) {
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     q.prepare(u"select * from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
     q.addBindValue(m_rows[row][key]);
-    if (!q.exec() || !q.next())
-        return;
+    if (!q.exec() || !q.next()) return;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < m_dataFieldCount; ++i) {
         const int at = rec.indexOf(m_fields[i].name);
-        if (at >= 0)
-            m_rows[row][i] = q.value(at);
+        if (at >= 0) m_rows[row][i] = q.value(at);
     }
 }
 
 void Dataset::Post() {
-    if (!Editing())
-        return;
-    if (!updatable())
-        throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
+    if (!Editing()) return;
+    if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
     const QString table = backquoted(TableName());
     const int key = keyIndex();
     const bool inserting = m_state == DataState::Insert;
@@ -562,8 +571,7 @@ void Dataset::Post() {
         bool ok = q.prepare(sql);
         for (const QVariant& v : values)
             q.addBindValue(v);
-        if (!ok || !q.exec())
-            throw DatabaseError(errorText(q.lastError()));
+        if (!ok || !q.exec()) throw DatabaseError(errorText(q.lastError()));
         const QVariant id = q.lastInsertId();
         if (id.isValid() && id.toLongLong() != 0 && m_buffer[key].isNull())
             m_buffer[key] = convert(key, id);
@@ -579,8 +587,7 @@ void Dataset::Post() {
             for (const QVariant& v : values)
                 q.addBindValue(v);
             q.addBindValue(m_rows[m_cur][key]);
-            if (!ok || !q.exec())
-                throw DatabaseError(errorText(q.lastError()));
+            if (!ok || !q.exec()) throw DatabaseError(errorText(q.lastError()));
         }
         m_rows[m_cur] = m_buffer;
     }
@@ -589,13 +596,11 @@ void Dataset::Post() {
     setState(DataState::Browse);
     Q_EMIT rowChanged(m_cur);
     // A new master record has its key only now: its details follow.
-    if (inserting)
-        Q_EMIT currentChanged(m_cur);
+    if (inserting) Q_EMIT currentChanged(m_cur);
 }
 
 void Dataset::Cancel() {
-    if (!Editing())
-        return;
+    if (!Editing()) return;
     const int row = m_cur;
     const bool inserting = m_state == DataState::Insert;
     m_buffer.clear();
@@ -620,15 +625,12 @@ void Dataset::Delete() {
     }
     if (!Active() || m_rows.empty() || m_cur < 0)
         throw DatabaseError(m_name + u": Cannot perform this operation on an empty dataset"_s);
-    if (!updatable())
-        throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
-    if (m_state == DataState::Edit)
-        Cancel();
+    if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
+    if (m_state == DataState::Edit) Cancel();
     QSqlQuery q(database(m_connection));
     q.prepare(u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
     q.addBindValue(m_rows[m_cur][keyIndex()]);
-    if (!q.exec())
-        throw DatabaseError(errorText(q.lastError()));
+    if (!q.exec()) throw DatabaseError(errorText(q.lastError()));
     const int row = m_cur;
     m_rows.erase(m_rows.begin() + row);
     m_cur = m_rows.empty() ? -1 : std::min(row, RecordCount() - 1);

@@ -5,8 +5,8 @@
 // Scratch queries (Query1..Query4) are Datasets used as close / clear / add
 // lines / open or execute.
 
-#include <QMetaType>
 #include <QHash>
+#include <QMetaType>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -78,7 +78,7 @@ public:
     bool ReadOnly() const { return m_readOnly; }
 
     // --- life -------------------------------------------------------------
-    void Open();  // throws DatabaseError
+    void Open(); // throws DatabaseError
     void Close();
     bool Active() const { return m_state != DataState::Inactive; }
     // Executes the SQL text (anything but a select); throws DatabaseError.
@@ -149,9 +149,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged(zelko::DataState state);
-    void currentChanged(int row);     // scrolled to another record
-    void dataReset();                 // opened, closed or re-read
-    void rowChanged(int row);         // a value of one row changed
+    void currentChanged(int row); // scrolled to another record
+    void dataReset();             // opened, closed or re-read
+    void rowChanged(int row);     // a value of one row changed
     void rowInserted(int row);
     void rowRemoved(int row);
 
@@ -177,8 +177,8 @@ private:
     std::vector<CalcFn> m_calc; // parallel to m_fields (empty for data columns)
     int m_dataFieldCount = 0;
     std::vector<QVariantList> m_rows;
-    QVariantList m_buffer;             // edit buffer of the current row
-    std::vector<bool> m_modified;      // per field, while editing
+    QVariantList m_buffer;        // edit buffer of the current row
+    std::vector<bool> m_modified; // per field, while editing
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;

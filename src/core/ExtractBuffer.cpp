@@ -25,8 +25,7 @@ void ExtractBuffer::SetText(const QString& text) {
 }
 
 bool ExtractBuffer::PostMessage(unsigned message, unsigned long long wParam, const char* lParam) {
-    if (message != kAddLineMessage || wParam != 1 || lParam == nullptr)
-        return false;
+    if (message != kAddLineMessage || wParam != 1 || lParam == nullptr) return false;
     Add(QString::fromUtf8(lParam));
     return true;
 }
@@ -34,8 +33,7 @@ bool ExtractBuffer::PostMessage(unsigned message, unsigned long long wParam, con
 bool ExtractBuffer::SaveToFile(const QString& path, QString* error) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+        if (error) *error = file.errorString();
         return false;
     }
     for (const QString& line : m_lines) {
@@ -43,8 +41,7 @@ bool ExtractBuffer::SaveToFile(const QString& path, QString* error) const {
         file.write("\r\n");
     }
     if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+        if (error) *error = file.errorString();
         return false;
     }
     return true;
@@ -57,8 +54,7 @@ bool ExtractBuffer::SaveWithDialog(Prompts& prompts) const {
     spec.defaultSuffix = u"csv"_s;
     spec.confirmOverwrite = true;
     const QString path = prompts.SaveFileName(spec);
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     QString error;
     if (!SaveToFile(path, &error)) {
         prompts.Message(u"Cannot save "_s + path + u": "_s + error);

@@ -28,10 +28,18 @@ int digitsAt(const QString& text, qsizetype from, qsizetype count) {
 }
 } // namespace
 
-QString ShortDateFormat() { return g_shortDateFormat; }
-void SetShortDateFormat(const QString& format) { g_shortDateFormat = format; }
-QString LongTimeFormat() { return g_longTimeFormat; }
-void SetLongTimeFormat(const QString& format) { g_longTimeFormat = format; }
+QString ShortDateFormat() {
+    return g_shortDateFormat;
+}
+void SetShortDateFormat(const QString& format) {
+    g_shortDateFormat = format;
+}
+QString LongTimeFormat() {
+    return g_longTimeFormat;
+}
+void SetLongTimeFormat(const QString& format) {
+    g_longTimeFormat = format;
+}
 
 int DateToInt(const QDate& date) {
     const QString fmt = ShortDateFormat();
@@ -53,14 +61,14 @@ int DateToInt(const QDate& date) {
     return year * 10000 + month * 100 + day;
 }
 
-int DateToInt(const QDateTime& dateTime) { return DateToInt(dateTime.date()); }
+int DateToInt(const QDateTime& dateTime) {
+    return DateToInt(dateTime.date());
+}
 
 QString IntToDateText(int yyyymmdd) {
-    if (yyyymmdd == 0)
-        return {};
+    if (yyyymmdd == 0) return {};
     const QString digits = QString::number(yyyymmdd);
-    if (digits.size() != 8)
-        return {};
+    if (digits.size() != 8) return {};
     const QString y = digits.mid(0, 4), m = digits.mid(4, 2), d = digits.mid(6, 2);
     bool okY = false, okM = false, okD = false;
     const int year = y.toInt(&okY), month = m.toInt(&okM), day = d.toInt(&okD);
@@ -68,16 +76,13 @@ QString IntToDateText(int yyyymmdd) {
         !IsValidYMD(std::uint16_t(year), std::uint16_t(month), std::uint16_t(day)))
         return {};
     const QString fmt = ShortDateFormat();
-    if (fmt == u"dd/MM/yyyy")
-        return d + u'/' + m + u'/' + y;
-    if (fmt == u"dd/MM/yy")
-        return d + u'/' + m + u'/' + y.mid(2);
+    if (fmt == u"dd/MM/yyyy") return d + u'/' + m + u'/' + y;
+    if (fmt == u"dd/MM/yy") return d + u'/' + m + u'/' + y.mid(2);
     return y + u'/' + m + u'/' + d;
 }
 
 QDate IntToDate(int yyyymmdd) {
-    if (yyyymmdd <= 0)
-        return {};
+    if (yyyymmdd <= 0) return {};
     const int year = yyyymmdd / 10000, month = yyyymmdd / 100 % 100, day = yyyymmdd % 100;
     if (year > 9999 || !IsValidYMD(std::uint16_t(year), std::uint16_t(month), std::uint16_t(day)))
         return {};
@@ -85,8 +90,7 @@ QDate IntToDate(int yyyymmdd) {
 }
 
 bool IsValidYMD(std::uint16_t year, std::uint16_t month, std::uint16_t day) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
-        return false;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     const int last = kDays[month - 1] + ((month == 2 && leap) ? 1 : 0);
@@ -98,15 +102,18 @@ QString shifted(const QString& text, int by) {
     QString out = text;
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if (u < 256)
-            c = QChar(char16_t((u + by + 256) % 256));
+        if (u < 256) c = QChar(char16_t((u + by + 256) % 256));
     }
     return out;
 }
 } // namespace
 
-QString EncodePassword(const QString& text) { return shifted(text, 3); }
-QString DecodePassword(const QString& text) { return shifted(text, -3); }
+QString EncodePassword(const QString& text) {
+    return shifted(text, 3);
+}
+QString DecodePassword(const QString& text) {
+    return shifted(text, -3);
+}
 
 double RoundBiased(std::int8_t exponent, double value) {
     const double p = std::pow(10.0, exponent);
@@ -127,11 +134,9 @@ int RunAndWait(const QString& program, const QString& parameters, int showMode) 
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, QProcess::splitCommand(parameters));
-    if (!process.waitForStarted(-1))
-        return -1;
+    if (!process.waitForStarted(-1)) return -1;
     process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit)
-        return -1;
+    if (process.exitStatus() != QProcess::NormalExit) return -1;
     return process.exitCode();
 }
 
@@ -142,16 +147,13 @@ bool StartDetached(const QString& program) {
 QString FileVersionValue(const QString& filePath, const QString& valueName) {
     // ELF files carry no version resource; only the program's own file knows
     // its version, the one it was built as.
-    if (!QCoreApplication::instance())
-        return {};
+    if (!QCoreApplication::instance()) return {};
     const QString own = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    if (own.isEmpty() || QFileInfo(filePath).canonicalFilePath() != own)
-        return {};
+    if (own.isEmpty() || QFileInfo(filePath).canonicalFilePath() != own) return {};
     if (valueName.compare(u"FileVersion", Qt::CaseInsensitive) == 0 ||
         valueName.compare(u"ProductVersion", Qt::CaseInsensitive) == 0)
         return QStringLiteral(ZELKO_VERSION);
-    if (valueName.compare(u"ProductName", Qt::CaseInsensitive) == 0)
-        return u"ZelkoPOS"_s;
+    if (valueName.compare(u"ProductName", Qt::CaseInsensitive) == 0) return u"ZelkoPOS"_s;
     return {};
 }
 
@@ -159,15 +161,13 @@ QString StripBlanks(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (QChar c : text)
-        if (c != u' ' && c != u'\r' && c != u'\n')
-            out.append(c);
+        if (c != u' ' && c != u'\r' && c != u'\n') out.append(c);
     return out;
 }
 
 QString TempDir() {
     QString dir = QDir::toNativeSeparators(QDir::tempPath());
-    if (!dir.endsWith(QDir::separator()))
-        dir.append(QDir::separator());
+    if (!dir.endsWith(QDir::separator())) dir.append(QDir::separator());
     return dir;
 }
 

@@ -21,7 +21,9 @@ QString sectionFor(const QString& root, const QString& keyPath) {
     return root + u'\\' + path;
 }
 
-QString kindKey(const QString& valueName) { return valueName + u".kind"_s; }
+QString kindKey(const QString& valueName) {
+    return valueName + u".kind"_s;
+}
 } // namespace
 
 QString RegistryFile() {
@@ -31,7 +33,9 @@ QString RegistryFile() {
     return g_registryFile;
 }
 
-void SetRegistryFile(const QString& path) { g_registryFile = path; }
+void SetRegistryFile(const QString& path) {
+    g_registryFile = path;
+}
 
 QVariant RegistryRead(const QString& root, const QString& keyPath, const QString& valueName) {
     const SettingsFile file(RegistryFile());
@@ -57,8 +61,7 @@ void RegistryWrite(const QString& root, const QString& keyPath, const QString& v
                    const QVariant& value, int kind) {
     SettingsFile file(RegistryFile());
     const QString section = sectionFor(root, keyPath);
-    if (kind == KeepKind)
-        kind = file.ReadInteger(section, kindKey(valueName), TextKind);
+    if (kind == KeepKind) kind = file.ReadInteger(section, kindKey(valueName), TextKind);
     QString text;
     switch (kind) {
     case TextKind:

@@ -14,7 +14,13 @@ struct RegistryError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum RegistryKind { KeepKind = 0, TextKind = 1, ExpandTextKind = 2, IntegerKind = 3, BinaryKind = 4 };
+enum RegistryKind {
+    KeepKind = 0,
+    TextKind = 1,
+    ExpandTextKind = 2,
+    IntegerKind = 3,
+    BinaryKind = 4
+};
 
 inline const QString kLocalMachine = QStringLiteral("HKEY_LOCAL_MACHINE");
 inline const QString kZelkoKey = QStringLiteral("\\Software\\ZelkoPOS");

@@ -88,23 +88,21 @@ constexpr RightsRule kRules[] = {
 // clang-format on
 } // namespace
 
-std::span<const RightsRule> RightsTable() { return kRules; }
+std::span<const RightsRule> RightsTable() {
+    return kRules;
+}
 
 const RightsRule& RuleFor(Command command) {
     for (const RightsRule& rule : kRules)
-        if (rule.command == command)
-            return rule;
+        if (rule.command == command) return rule;
     throw std::logic_error("command without a rights rule");
 }
 
 std::optional<QString> Refusal(Command command, const RightsContext& context) {
     const RightsRule& rule = RuleFor(command);
-    if (rule.supervisorLifts && context.supervisor)
-        return std::nullopt;
-    if (rule.needsLogin && !context.loggedIn)
-        return QString::fromUtf16(rule.message);
-    if (context.rights < rule.level)
-        return QString::fromUtf16(rule.message);
+    if (rule.supervisorLifts && context.supervisor) return std::nullopt;
+    if (rule.needsLogin && !context.loggedIn) return QString::fromUtf16(rule.message);
+    if (context.rights < rule.level) return QString::fromUtf16(rule.message);
     return std::nullopt;
 }
 

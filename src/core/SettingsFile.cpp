@@ -16,37 +16,34 @@ namespace {
 
 QStringList readLines(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     QString text = QString::fromUtf8(file.readAll());
     text.remove(u'\r');
     QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
 
 bool isSection(const QString& line, QString* name) {
     const QString t = line.trimmed();
-    if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']'))
-        return false;
+    if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']')) return false;
     *name = t.mid(1, t.size() - 2).trimmed();
     return true;
 }
 
 bool splitKey(const QString& line, QString* key, QString* value) {
     const qsizetype eq = line.indexOf(u'=');
-    if (eq <= 0)
-        return false;
+    if (eq <= 0) return false;
     const QString t = line.trimmed();
-    if (t.startsWith(u';') || t.startsWith(u'#'))
-        return false;
+    if (t.startsWith(u';') || t.startsWith(u'#')) return false;
     *key = line.left(eq).trimmed();
     *value = line.mid(eq + 1).trimmed();
     return true;
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -79,8 +76,7 @@ QString SettingsFile::ReadString(const QString& section, const QString& key,
 
 int SettingsFile::ReadInteger(const QString& section, const QString& key, int def) const {
     QString v;
-    if (!find(section, key, &v))
-        return def;
+    if (!find(section, key, &v)) return def;
     bool ok = false;
     const int n = v.toInt(&ok);
     return ok ? n : def;
@@ -88,24 +84,19 @@ int SettingsFile::ReadInteger(const QString& section, const QString& key, int de
 
 double SettingsFile::ReadFloat(const QString& section, const QString& key, double def) const {
     QString v;
-    if (!find(section, key, &v))
-        return def;
+    if (!find(section, key, &v)) return def;
     bool ok = false;
     // Written with "." here; a hand-edited "," is read as the separator too.
     double n = v.toDouble(&ok);
-    if (!ok)
-        n = QString(v).replace(u',', u'.').toDouble(&ok);
+    if (!ok) n = QString(v).replace(u',', u'.').toDouble(&ok);
     return ok ? n : def;
 }
 
 bool SettingsFile::ReadBool(const QString& section, const QString& key, bool def) const {
     QString v;
-    if (!find(section, key, &v))
-        return def;
-    if (same(v, u"True"_s))
-        return true;
-    if (same(v, u"False"_s))
-        return false;
+    if (!find(section, key, &v)) return def;
+    if (same(v, u"True"_s)) return true;
+    if (same(v, u"False"_s)) return false;
     bool ok = false;
     const int n = v.toInt(&ok);
     return ok ? n != 0 : def;
@@ -120,24 +111,20 @@ void SettingsFile::WriteString(const QString& section, const QString& key, const
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString name, k, v;
         if (isSection(lines[i], &name)) {
-            if (inSection)
-                break;
+            if (inSection) break;
             inSection = same(name, section);
-            if (inSection)
-                sectionAt = lastInSection = i;
+            if (inSection) sectionAt = lastInSection = i;
         } else if (inSection) {
             if (splitKey(lines[i], &k, &v) && same(k, key)) {
                 lines[i] = k + u'=' + clean;
                 sectionAt = -2;
                 break;
             }
-            if (!lines[i].trimmed().isEmpty())
-                lastInSection = i;
+            if (!lines[i].trimmed().isEmpty()) lastInSection = i;
         }
     }
     if (sectionAt == -1) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines.append(QString());
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines.append(QString());
         lines.append(u'[' + section + u']');
         lines.append(key + u'=' + clean);
     } else if (sectionAt >= 0) {
@@ -173,8 +160,7 @@ QString SettingsFile::PathForProgram(const QString& programFilePath) {
     const QString beside = program.absolutePath() + u'/' + name;
     const QFileInfo dir(program.absolutePath());
     const QFileInfo existing(beside);
-    if (existing.exists() ? existing.isWritable() : dir.isWritable())
-        return beside;
+    if (existing.exists() ? existing.isWritable() : dir.isWritable()) return beside;
     const QString config =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/ZelkoPOS"_s;
     return config + u'/' + name;

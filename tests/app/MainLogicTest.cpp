@@ -1,4 +1,5 @@
 #include "app/MainLogic.h"
+
 #include "app/RecordingWindows.h"
 #include "core/Helpers.h"
 #include "core/Registry.h"
@@ -32,8 +33,8 @@ protected:
         data->Settings->WriteString(u"Login"_s, u"Ip"_s, s.host);
     }
     void addUser(const QString& name, const QString& password, int rights) {
-        test::ExecOnTestDb(u"insert into user_db (UserName, Password, Rights) values ("_s +
-                           u"'"_s + QString(name).replace(u"'"_s, u"''"_s) + u"', '"_s +
+        test::ExecOnTestDb(u"insert into user_db (UserName, Password, Rights) values ("_s + u"'"_s +
+                           QString(name).replace(u"'"_s, u"''"_s) + u"', '"_s +
                            EncodePassword(password) + u"', "_s + QString::number(rights) + u")"_s);
     }
     void showAndLogin(const QString& name, const QString& password) {
@@ -99,8 +100,10 @@ TEST_F(MainLogicTest, DatabaseLoginFailureKeepsTheBoxAndStoresTheFields) {
     prompts.ExpectMessage(u"Unable to connect to MySQL, make sure the Database exists"_s);
     EXPECT_FALSE(logic->DatabaseLogin());
     EXPECT_EQ(logic->view().showDbLogin, u"Yes"_s);
-    EXPECT_EQ(data->Settings->ReadString(u"Login"_s, u"Password"_s, QString()), EncodePassword(u"wrong"_s));
-    EXPECT_EQ(data->Settings->ReadString(u"login"_s, u"username"_s, QString()), test::TestServer().user);
+    EXPECT_EQ(data->Settings->ReadString(u"Login"_s, u"Password"_s, QString()),
+              EncodePassword(u"wrong"_s));
+    EXPECT_EQ(data->Settings->ReadString(u"login"_s, u"username"_s, QString()),
+              test::TestServer().user);
 }
 
 TEST_F(MainLogicTest, CreateUserMakesTheFirstProgramUserOnce) {
@@ -197,13 +200,13 @@ TEST_F(MainLogicTest, LogOutLocksEveryCommand) {
     EXPECT_EQ(data->LoggedInRights, 0);
 
     const std::pair<Command, QString> commands[] = {
-        {Command::PointOfSale, kPermision}, {Command::PurchasePanel, kPermission},
-        {Command::PurchaseInv, kPermision}, {Command::Requisitions, kPermision},
-        {Command::Orders, kPermision},      {Command::LayBuy, kPermision},
-        {Command::StockAdmin, kPermision},  {Command::BranchAdmin, kPermision},
+        {Command::PointOfSale, kPermision},  {Command::PurchasePanel, kPermission},
+        {Command::PurchaseInv, kPermision},  {Command::Requisitions, kPermision},
+        {Command::Orders, kPermision},       {Command::LayBuy, kPermision},
+        {Command::StockAdmin, kPermision},   {Command::BranchAdmin, kPermision},
         {Command::VariousLists, kPermision}, {Command::HousingPlugin, kPermision},
-        {Command::Setup, kPermission},      {Command::Backup, kPermision},
-        {Command::Restore, kPermision},     {Command::RebuildTables, kPermision},
+        {Command::Setup, kPermission},       {Command::Backup, kPermision},
+        {Command::Restore, kPermision},      {Command::RebuildTables, kPermision},
         {Command::ClearProgram, kPermision}};
     for (const auto& [command, message] : commands) {
         prompts.ExpectMessage(message);

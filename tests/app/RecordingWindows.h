@@ -13,7 +13,9 @@ public:
         Command command;
         QString mode;
     };
-    void OpenWindow(Command command, const QString& mode) override { opened.push_back({command, mode}); }
+    void OpenWindow(Command command, const QString& mode) override {
+        opened.push_back({command, mode});
+    }
     void StartHousing(const QString& path) override { housing.push_back(path); }
     std::vector<Opened> opened;
     std::vector<QString> housing;

@@ -23,8 +23,8 @@ TEST(Rights, ThresholdsLoginAndSupervisor) {
         {Command::Setup, {5, true, false}, true},
         {Command::Setup, {4, true, false}, false},
         {Command::InvFind, {3, false, false}, false},
-        {Command::InvFind, {3, false, true}, true},          // supervisor lifts it
-        {Command::InvClearAll, {4, false, true}, false},     // ... but not this one
+        {Command::InvFind, {3, false, true}, true},      // supervisor lifts it
+        {Command::InvClearAll, {4, false, true}, false}, // ... but not this one
         {Command::InvSellBeyondStock, {4, false, true}, true},
         {Command::InvSellBeyondStock, {5, false, false}, true},
     };
@@ -33,7 +33,8 @@ TEST(Rights, ThresholdsLoginAndSupervisor) {
             << QString::fromUtf16(RuleFor(c.command).caption).toStdString();
     EXPECT_EQ(Refusal(Command::Setup, {1, true, false}), kPermission);
     EXPECT_EQ(Refusal(Command::StockAdmin, {1, true, false}), kPermision);
-    EXPECT_EQ(Refusal(Command::InvEditClosedDetails, {4, false, false}), u"Invoice already closed"_s);
+    EXPECT_EQ(Refusal(Command::InvEditClosedDetails, {4, false, false}),
+              u"Invoice already closed"_s);
     EXPECT_EQ(Refusal(Command::InvPriceEditable, {3, false, false}), QString()); // silent
 }
 

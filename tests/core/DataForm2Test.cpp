@@ -1,4 +1,5 @@
 #include "core/DataForm2.h"
+
 #include "support/TestDb.h"
 
 using namespace Qt::StringLiterals;
@@ -36,7 +37,7 @@ TEST_F(DataForm2Test, InvoiceLinesFollowTheInvoiceWithCalculatedFields) {
     lines.Post();
     EXPECT_EQ(lines.Integer(u"DBGLineNo"_s), 2);
     lines.First();
-    EXPECT_DOUBLE_EQ(lines.Number(u"SellingPrice"_s), 0.50); // 0.495 rounded up
+    EXPECT_DOUBLE_EQ(lines.Number(u"SellingPrice"_s), 0.50);    // 0.495 rounded up
     EXPECT_DOUBLE_EQ(lines.ValueAt(1, u"Qty"_s).toDouble(), 1); // column default
 
     inv.Append();
@@ -76,8 +77,9 @@ TEST_F(DataForm2Test, PurchaseLineDefaultsAndFixedVatFactor) {
 }
 
 TEST_F(DataForm2Test, CashUpDifferencesAndTransferDefault) {
-    test::ExecOnTestDb(u"insert into cashup_db (RealCashTotal, CountCashTotal, RealOtherTotal, CountOtherTotal) "
-                 "values (100, 90.5, 0, 10)"_s);
+    test::ExecOnTestDb(
+        u"insert into cashup_db (RealCashTotal, CountCashTotal, RealOtherTotal, CountOtherTotal) "
+        "values (100, 90.5, 0, 10)"_s);
     data->CashUpTable.Open();
     EXPECT_DOUBLE_EQ(data->CashUpTable.Number(u"CashDiff"_s), 9.5);
     EXPECT_DOUBLE_EQ(data->CashUpTable.Number(u"OtherDiff"_s), -10);

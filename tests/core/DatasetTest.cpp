@@ -66,7 +66,7 @@ TEST_F(DatasetTest, NavigationLocateEditCancelDelete) {
     EXPECT_TRUE(s.Locate(u"Description"_s, u"APR"_s, {true, true}));
     EXPECT_EQ(s.Text(u"Barcode"_s), u"222"_s);
     EXPECT_FALSE(s.Locate(u"Description"_s, u"APR"_s, {false, true})); // case matters
-    EXPECT_FALSE(s.Locate(u"Barcode"_s, u"33"_s));                      // whole value only
+    EXPECT_FALSE(s.Locate(u"Barcode"_s, u"33"_s));                     // whole value only
     EXPECT_EQ(s.Text(u"Barcode"_s), u"222"_s);                         // failed locate stays put
     EXPECT_TRUE(s.Locate(u"SalesPrice"_s, 3));
     EXPECT_EQ(s.Text(u"Description"_s), u"Banana"_s);
@@ -181,7 +181,8 @@ TEST_F(DatasetTest, ScratchQueryExecutesAndReportsRowsAndErrors) {
 }
 
 TEST_F(DatasetTest, StatusCodesCompareCaseSensitively) {
-    test::ExecOnTestDb(u"insert into invoice_db (InvClose, InvNo) values ('LaybO', 1), ('LAYBO', 2)"_s);
+    test::ExecOnTestDb(
+        u"insert into invoice_db (InvClose, InvNo) values ('LaybO', 1), ('LAYBO', 2)"_s);
     Dataset& q = data->Query1;
     q.SqlClear();
     q.SqlAdd(u"select InvNo from invoice_db where InvClose = 'LaybO'"_s);

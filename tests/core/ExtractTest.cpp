@@ -21,8 +21,8 @@ TEST(ExtractBuffer, MessageAddsLinesAndSaveDialogWritesThem) {
 
     buffer.Add(u"Nr,Error"_s);
     EXPECT_TRUE(buffer.PostMessage(0x0401, 1, "12,Can't post"));
-    EXPECT_FALSE(buffer.PostMessage(0x0401, 0, "ignored"));   // first parameter not 1
-    EXPECT_FALSE(buffer.PostMessage(0x0402, 1, "ignored"));   // another message
+    EXPECT_FALSE(buffer.PostMessage(0x0401, 0, "ignored")); // first parameter not 1
+    EXPECT_FALSE(buffer.PostMessage(0x0402, 1, "ignored")); // another message
     EXPECT_FALSE(buffer.PostMessage(0x0401, 1, nullptr));
     EXPECT_EQ(buffer.Lines(), (QStringList{u"Nr,Error"_s, u"12,Can't post"_s}));
     EXPECT_EQ(form.Memo1->toPlainText(), u"Nr,Error\n12,Can't post"_s);

@@ -72,8 +72,8 @@ TEST(Passwords, ShiftAndRoundTrip) {
     EXPECT_EQ(DecodePassword(u"def"_s), u"abc"_s);
     // modulo 256 at the top of the single-byte range
     EXPECT_EQ(EncodePassword(QString(QChar(0xFE))), QString(QChar(0x01)));
-    for (const QString& t : {u"secret"_s, u"O\"Neil's pass\\word"_s, u"\u00fd\u00fe\u00ff\u0001"_s,
-                            u"Zoë 密码"_s}) {
+    for (const QString& t :
+         {u"secret"_s, u"O\"Neil's pass\\word"_s, u"\u00fd\u00fe\u00ff\u0001"_s, u"Zoë 密码"_s}) {
         EXPECT_EQ(DecodePassword(EncodePassword(t)), t);
         EXPECT_EQ(EncodePassword(t).size(), t.size());
     }

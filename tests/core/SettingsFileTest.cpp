@@ -54,11 +54,11 @@ TEST_F(SettingsFileTest, FlagReadings) {
         QString key;
         bool def, expected;
     };
-    const Case cases[] = {{u"set"_s, false, true},    {u"clear"_s, true, false},
-                          {u"true"_s, false, true},   {u"false"_s, true, false},
-                          {u"one"_s, false, true},    {u"seven"_s, false, true},
-                          {u"junk"_s, true, true},    {u"junk"_s, false, false},
-                          {u"empty"_s, true, true},   {u"missing"_s, true, true}};
+    const Case cases[] = {{u"set"_s, false, true},  {u"clear"_s, true, false},
+                          {u"true"_s, false, true}, {u"false"_s, true, false},
+                          {u"one"_s, false, true},  {u"seven"_s, false, true},
+                          {u"junk"_s, true, true},  {u"junk"_s, false, false},
+                          {u"empty"_s, true, true}, {u"missing"_s, true, true}};
     for (const Case& c : cases)
         EXPECT_EQ(s.ReadBool(u"S"_s, c.key, c.def), c.expected) << c.key.toStdString();
 
@@ -70,7 +70,8 @@ TEST_F(SettingsFileTest, FlagReadings) {
 }
 
 TEST_F(SettingsFileTest, UnparsableNumbersGiveTheDefault) {
-    write("[Settings]\nVat=fourteen\nA4InvLineCount=27.5\nA4InvBottomStart=8,25\nMinimumMarkup= 12 \n");
+    write("[Settings]\nVat=fourteen\nA4InvLineCount=27.5\nA4InvBottomStart=8,25\nMinimumMarkup= 12 "
+          "\n");
     const SettingsFile s(path);
     EXPECT_DOUBLE_EQ(s.ReadFloat(u"Settings"_s, u"Vat"_s, 14), 14);
     EXPECT_EQ(s.ReadInteger(u"Settings"_s, u"A4InvLineCount"_s, 27), 27);
@@ -86,7 +87,8 @@ TEST_F(SettingsFileTest, WritesGoToTheFileAtOnceAndKeepOtherEntries) {
     s.WriteFloat(u"Settings"_s, u"Vat"_s, 15.5);
     s.WriteString(u"ComportSection"_s, u"comport"_s, u"LPT1"_s);
     const QByteArray text = contents();
-    EXPECT_TRUE(text.startsWith("; shop notes\n[Login]\nIp=10.0.0.5\nUserName=till1\n")) << text.constData();
+    EXPECT_TRUE(text.startsWith("; shop notes\n[Login]\nIp=10.0.0.5\nUserName=till1\n"))
+        << text.constData();
     EXPECT_TRUE(text.contains("Comport=LPT1\n"));
     EXPECT_TRUE(text.contains("[Settings]\nFooterFontSize=12\nVat=15.5\n"));
     // a second object on the same file sees every write at once
@@ -99,7 +101,8 @@ TEST_F(SettingsFileTest, WritesGoToTheFileAtOnceAndKeepOtherEntries) {
 }
 
 TEST_F(SettingsFileTest, PathBesideTheProgramOrInTheUserConfig) {
-    EXPECT_EQ(SettingsFile::PathForProgram(dir.filePath(u"zelkopos"_s)), dir.filePath(u"zelkopos.ini"_s));
+    EXPECT_EQ(SettingsFile::PathForProgram(dir.filePath(u"zelkopos"_s)),
+              dir.filePath(u"zelkopos.ini"_s));
     EXPECT_EQ(SettingsFile::PathForProgram(dir.filePath(u"pos.exe"_s)), dir.filePath(u"pos.ini"_s));
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());

@@ -7,17 +7,24 @@ namespace zelko::test {
 namespace {
 const char* kindName(ScriptedPrompts::Kind kind) {
     switch (kind) {
-    case ScriptedPrompts::Kind::Message: return "message";
-    case ScriptedPrompts::Kind::YesNo: return "Yes/No question";
-    case ScriptedPrompts::Kind::OkCancel: return "OK/Cancel question";
-    case ScriptedPrompts::Kind::SaveFile: return "save dialog";
-    case ScriptedPrompts::Kind::OpenFile: return "open dialog";
+    case ScriptedPrompts::Kind::Message:
+        return "message";
+    case ScriptedPrompts::Kind::YesNo:
+        return "Yes/No question";
+    case ScriptedPrompts::Kind::OkCancel:
+        return "OK/Cancel question";
+    case ScriptedPrompts::Kind::SaveFile:
+        return "save dialog";
+    case ScriptedPrompts::Kind::OpenFile:
+        return "open dialog";
     }
     return "?";
 }
 } // namespace
 
-ScriptedPrompts::~ScriptedPrompts() { VerifyAllAnswered(); }
+ScriptedPrompts::~ScriptedPrompts() {
+    VerifyAllAnswered();
+}
 
 ScriptedPrompts& ScriptedPrompts::ExpectMessage(const QString& text) {
     m_queue.push_back({Kind::Message, text, false, {}});
@@ -63,7 +70,9 @@ const ScriptedPrompts::Expectation* ScriptedPrompts::take(Kind kind, const QStri
     return &m_current;
 }
 
-void ScriptedPrompts::Message(const QString& text) { take(Kind::Message, text); }
+void ScriptedPrompts::Message(const QString& text) {
+    take(Kind::Message, text);
+}
 
 bool ScriptedPrompts::YesNo(const QString& text) {
     const Expectation* e = take(Kind::YesNo, text);

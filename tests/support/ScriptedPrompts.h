@@ -37,7 +37,7 @@ public:
     // Fails the current test when expectations are left; clears them.
     void VerifyAllAnswered();
 
-    QStringList shown;    // every prompt text in order
+    QStringList shown; // every prompt text in order
     FileDialogSpec lastDialog;
     int beeps = 0;
 

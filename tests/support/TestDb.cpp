@@ -9,7 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace zelko::test {
 
-QString TestDatabaseName() { return u"zt_"_s + QString::number(QCoreApplication::applicationPid()); }
+QString TestDatabaseName() {
+    return u"zt_"_s + QString::number(QCoreApplication::applicationPid());
+}
 
 void DbTest::SetUp() {
     ASSERT_TRUE(tmp.isValid());
@@ -28,7 +30,9 @@ void DbTest::TearDown() {
     prompts.VerifyAllAnswered();
 }
 
-QString DbTest::ProgramFile() const { return tmp.filePath(u"zelkopos"_s); }
+QString DbTest::ProgramFile() const {
+    return tmp.filePath(u"zelkopos"_s);
+}
 
 std::unique_ptr<TDataForm2> DbTest::NewDataForm(const QString& connectionName) {
     auto form = std::make_unique<TDataForm2>(connectionName);

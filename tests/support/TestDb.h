@@ -16,7 +16,9 @@ namespace zelko::test {
 // Name of this test process's database ("zt_<pid>").
 QString TestDatabaseName();
 // Runs one statement on the test database through a connection of its own.
-inline void ExecOnTestDb(const QString& sql) { ExecOn(TestDatabaseName(), sql); }
+inline void ExecOnTestDb(const QString& sql) {
+    ExecOn(TestDatabaseName(), sql);
+}
 
 class DbTest : public ::testing::Test {
 protected:

@@ -24,7 +24,7 @@ namespace {
 QSqlDatabase adminConnection(const QString& database) {
     const QString name = u"test-admin-"_s + database;
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                  : QSqlDatabase::addDatabase(u"QMYSQL"_s, name);
+                                                   : QSqlDatabase::addDatabase(u"QMYSQL"_s, name);
     if (!db.isOpen()) {
         const ServerInfo s = TestServer();
         db.setHostName(s.host);
@@ -54,16 +54,14 @@ void ExecSqlFile(const QString& connectionName, const QString& path) {
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     for (const QString& line : lines) {
-        if (line.trimmed().startsWith(u"--"_s))
-            continue;
+        if (line.trimmed().startsWith(u"--"_s)) continue;
         statement += line + u'\n';
         if (line.trimmed().endsWith(u';')) {
             exec(db, statement);
             statement.clear();
         }
     }
-    if (!statement.trimmed().isEmpty())
-        exec(db, statement);
+    if (!statement.trimmed().isEmpty()) exec(db, statement);
 }
 
 void CreateFreshDatabase(const QString& name) {
@@ -78,6 +76,8 @@ void DropDatabase(const QString& name) {
     exec(adminConnection(QString()), u"drop database if exists "_s + name);
 }
 
-void ExecOn(const QString& database, const QString& sql) { exec(adminConnection(database), sql); }
+void ExecOn(const QString& database, const QString& sql) {
+    exec(adminConnection(database), sql);
+}
 
 } // namespace zelko::test

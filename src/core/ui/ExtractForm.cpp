@@ -36,8 +36,7 @@ TExtractForm::TExtractForm(ExtractBuffer& buffer, Prompts& prompts, QWidget* par
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(&m_buffer, &ExtractBuffer::changed, this, &TExtractForm::reload);
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_reloading)
-            m_buffer.SetText(Memo1->toPlainText());
+        if (!m_reloading) m_buffer.SetText(Memo1->toPlainText());
     });
     reload();
 }

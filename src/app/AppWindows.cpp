@@ -2,6 +2,7 @@
 
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
+#include "stock/ui/StockForm.h"
 
 #include <QDesktopServices>
 #include <QMainWindow>
@@ -14,6 +15,12 @@ namespace zelko {
 
 void AppWindows::OpenWindow(Command command, const QString& mode) {
     Q_UNUSED(mode);
+    if (command == Command::StockAdmin) {
+        TStockForm form(m_data, m_prompts, m_mainWindow);
+        form.Open();
+        form.exec();
+        return;
+    }
     if (m_mainWindow)
         m_mainWindow->statusBar()->showMessage(QString::fromUtf16(RuleFor(command).caption) +
                                                    u" is not part of this release yet."_s,

@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -203,26 +201,8 @@ void MainLogic::Close() {
     m_data.Settings.reset();
 }
 
-int MainLogic::CurrentRights() const {
-    // The row as stored now, so a level changed in Setup (here or on another
-    // workstation) counts at once, wherever User_db's cursor stands.
-    if (m_data.LoggedInUserNr == 0 || !m_data.Connection.Connected()) return 0;
-    QSqlQuery q(QSqlDatabase::database(m_data.Connection.Name(), false));
-    q.prepare(u"select Rights from user_db where Nr = ?"_s);
-    q.addBindValue(m_data.LoggedInUserNr);
-    if (!q.exec() || !q.next()) return 0;
-    return q.value(0).toInt();
-}
-
-RightsContext MainLogic::Context() const {
-    RightsContext context;
-    context.loggedIn = m_data.LoggedInRights != 0;
-    context.rights = context.loggedIn ? CurrentRights() : 0;
-    return context;
-}
-
 void MainLogic::Run(Command command) {
-    if (const auto refusal = Refusal(command, Context())) {
+    if (const auto refusal = Refusal(command, m_data.Rights())) {
         if (!refusal->isEmpty()) m_prompts.Message(*refusal);
         return;
     }

@@ -77,9 +77,6 @@ public:
     // A toolbar or menu command: checks the rights and opens its window.
     void Run(Command command);
 
-    // The Rights of the logged-in user's row as stored now (0 when nobody).
-    int CurrentRights() const;
-    RightsContext Context() const;
     bool IsBranch() const;
 
 private:

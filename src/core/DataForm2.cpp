@@ -174,6 +174,23 @@ void TDataForm2::track(Dataset& dataset, QString& stateText) {
             [&stateText](DataState state) { stateText = StateText(state); });
 }
 
+int TDataForm2::CurrentRights() const {
+    if (LoggedInUserNr == 0 || !Connection.Connected()) return 0;
+    QSqlQuery q(QSqlDatabase::database(Connection.Name(), false));
+    q.prepare(u"select Rights from user_db where Nr = ?"_s);
+    q.addBindValue(LoggedInUserNr);
+    if (!q.exec() || !q.next()) return 0;
+    return q.value(0).toInt();
+}
+
+RightsContext TDataForm2::Rights(bool supervisor) const {
+    RightsContext context;
+    context.loggedIn = LoggedInRights != 0;
+    context.rights = context.loggedIn ? CurrentRights() : 0;
+    context.supervisor = supervisor;
+    return context;
+}
+
 void TDataForm2::CloseAll() {
     for (Dataset* d : {&InvoiceItemTable, &PurchaseItemTable, &StocktrnsferItemTable, &User_db,
                        &StockTable, &StockQuery, &InvoiceTable, &GRNTable, &TransQuery,

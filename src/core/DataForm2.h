@@ -3,6 +3,7 @@
 // windows work on, their state texts, the settings file and who is logged in.
 
 #include "core/Dataset.h"
+#include "core/Rights.h"
 #include "core/SettingsFile.h"
 
 #include <QObject>
@@ -81,6 +82,12 @@ public:
 
     // Closes every dataset (the connection stays as it is).
     void CloseAll();
+
+    // The Rights of the logged-in user's row as stored now (0 when nobody),
+    // so a level changed in Setup counts at once, wherever User_db stands.
+    int CurrentRights() const;
+    // The context rights checks take: current rights, logged in, supervisor.
+    RightsContext Rights(bool supervisor = false) const;
 
 private:
     void track(Dataset& dataset, QString& stateText);

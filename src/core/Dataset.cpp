@@ -141,6 +141,7 @@ void Dataset::load(const QString& sql, const QVariantList& binds) {
         ok = ok && q.exec();
     }
     if (!ok) throw DatabaseError(errorText(q.lastError()));
+    Q_EMIT aboutToReset();
 
     // Calculated fields outlive re-opens; titles and read-only marks set by
     // the owner apply to whatever columns the new SQL returns.
@@ -198,6 +199,7 @@ void Dataset::Open() {
 
 void Dataset::Close() {
     if (!Active()) return;
+    Q_EMIT aboutToReset();
     m_rows.clear();
     m_buffer.clear();
     m_cur = -1;
@@ -495,6 +497,7 @@ void Dataset::startNew(bool append) {
     row.reserve(m_dataFieldCount);
     for (int i = 0; i < m_dataFieldCount; ++i)
         row.append(QVariant(QMetaType(m_fields[i].type)));
+    Q_EMIT aboutToInsertRow(at);
     m_rows.insert(m_rows.begin() + at, row);
     m_buffer = row;
     m_modified.assign(m_dataFieldCount, false);
@@ -605,17 +608,19 @@ void Dataset::Cancel() {
     const bool inserting = m_state == DataState::Insert;
     m_buffer.clear();
     m_modified.clear();
+    m_state = DataState::Browse; // signalled once the rows are consistent
     if (inserting) {
+        Q_EMIT aboutToRemoveRow(row);
         m_rows.erase(m_rows.begin() + row);
         m_cur = m_rows.empty() ? -1 : std::min(row, RecordCount() - 1);
         m_eof = m_bof = m_rows.empty();
-        setState(DataState::Browse);
         Q_EMIT rowRemoved(row);
-        Q_EMIT currentChanged(m_cur);
-    } else {
-        setState(DataState::Browse);
-        Q_EMIT rowChanged(row);
     }
+    Q_EMIT stateChanged(m_state);
+    if (inserting)
+        Q_EMIT currentChanged(m_cur);
+    else
+        Q_EMIT rowChanged(row);
 }
 
 void Dataset::Delete() {
@@ -632,6 +637,7 @@ void Dataset::Delete() {
     q.addBindValue(m_rows[m_cur][keyIndex()]);
     if (!q.exec()) throw DatabaseError(errorText(q.lastError()));
     const int row = m_cur;
+    Q_EMIT aboutToRemoveRow(row);
     m_rows.erase(m_rows.begin() + row);
     m_cur = m_rows.empty() ? -1 : std::min(row, RecordCount() - 1);
     m_eof = m_bof = m_rows.empty();

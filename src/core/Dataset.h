@@ -150,7 +150,12 @@ public:
 Q_SIGNALS:
     void stateChanged(zelko::DataState state);
     void currentChanged(int row); // scrolled to another record
-    void dataReset();             // opened, closed or re-read
+    // Models follow these pairs: aboutToReset/dataReset (opened, closed or
+    // re-read), aboutToInsertRow/rowInserted, aboutToRemoveRow/rowRemoved.
+    void aboutToReset();
+    void dataReset();
+    void aboutToInsertRow(int row);
+    void aboutToRemoveRow(int row);
     void rowChanged(int row);     // a value of one row changed
     void rowInserted(int row);
     void rowRemoved(int row);

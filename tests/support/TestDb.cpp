@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/Registry.h"
+#include "core/Sql.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +29,18 @@ void DbTest::SetUp() {
 void DbTest::TearDown() {
     data.reset();
     prompts.VerifyAllAnswered();
+}
+
+void DbTest::LoginAs(const QString& name, int rights) {
+    Dataset& q = data->Query4;
+    q.Close();
+    q.SqlClear();
+    q.SqlAdd(u"insert into user_db (UserName, Password, Rights) values ("_s + SqlQuote(name) +
+             u", \"\", "_s + QString::number(rights) + u')');
+    q.ExecSql();
+    data->LoggedInUserNr = q.LastInsertId().toInt();
+    data->LoggedInRights = rights;
+    data->LoggedInUser = name;
 }
 
 QString DbTest::ProgramFile() const {

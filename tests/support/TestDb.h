@@ -27,6 +27,8 @@ protected:
 
     // The settings file and program path of this test ("<tmp>/zelkopos").
     QString ProgramFile() const;
+    // Adds a user row and logs it in on `data` (rights checks read the row).
+    void LoginAs(const QString& name, int rights);
     // Connects a fresh data module to the test database.
     std::unique_ptr<TDataForm2> NewDataForm(const QString& connectionName);
 

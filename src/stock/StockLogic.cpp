@@ -1,0 +1,234 @@
+#include "stock/StockLogic.h"
+
+#include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Prompts.h"
+#include "core/Rights.h"
+
+#include <QDate>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+const QString StockLogic::kSortColumns[kColumnCount] = {
+    u"Description"_s, u"CostPrice"_s, u"SalesPrice"_s, u"SalesPrice2"_s, u"Qty"_s,
+    u"ModelNo"_s,     u"LMStockNo"_s, u"Nr"_s,         u"BranchNo"_s,    u"ExtraDescr"_s,
+    u"Barcode"_s,     u"DateCreated"_s, u"DateChanged"_s, u"NonStockItem"_s};
+
+StockLogic::StockLogic(TDataForm2& data, Prompts& prompts, StockWindows& windows)
+    : m_data(data), m_prompts(prompts), m_windows(windows) {}
+
+void StockLogic::Open() {
+    m_sortOrder = u"Description"_s;
+    LoadStock();
+    m_view.hqQtyVisible = m_data.Settings->ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).isEmpty();
+    UpdateHQQty();
+    const QString lmPath = m_data.Settings->ReadString(u"LMSetup"_s, u"LMPath"_s, QString());
+    m_view.updateToLMEnabled = !lmPath.isEmpty() && QDir(lmPath).exists();
+    m_view.locked = true;
+}
+
+void StockLogic::LoadStock() {
+    Dataset& stock = m_data.StockTable;
+    QVariant nr;
+    if (stock.Active() && !stock.IsEmpty()) nr = stock.Value(u"Nr"_s);
+    stock.Close();
+    stock.SqlClear();
+    stock.SqlAdd(u"select * from stock_db"_s);
+    stock.SqlAdd(u"where BranchNo is null"_s);
+    stock.SqlAdd(u"order by "_s + m_sortOrder);
+    stock.SetReadOnly(false);
+    stock.Open();
+    if (!nr.isNull()) stock.Locate(u"Nr"_s, nr);
+}
+
+void StockLogic::SortByColumn(int gridColumn) {
+    if (gridColumn < 0 || gridColumn >= kColumnCount) return;
+    const QString& name = kSortColumns[gridColumn];
+    m_sortOrder = m_sortOrder == name ? name + u" DESC"_s : name;
+    LoadStock();
+}
+
+bool StockLogic::lmStockGate() {
+    if (!m_data.Settings->ReadBool(u"LMSetup"_s, u"LMStockEnable"_s, false)) return false;
+    m_prompts.Message(u"Do stock in Ledgermate!"_s);
+    return true;
+}
+
+void StockLogic::Insert() {
+    if (lmStockGate()) return;
+    Dataset& stock = m_data.StockTable;
+    try {
+        stock.Append();
+        const int today = DateToInt(QDate::currentDate());
+        stock.SetValue(u"DateCreated"_s, today);
+        stock.SetValue(u"DateChanged"_s, today);
+        stock.SetValue(u"Qty"_s, 0);
+        stock.SetValue(u"AlertQty"_s, 1);
+        stock.SetValue(u"CostPrice"_s, 0);
+        stock.SetValue(u"SalesPrice"_s, 0);
+        stock.SetValue(u"LMStockNo"_s, QString());
+        stock.SetValue(u"NonStockItem"_s, u"False"_s);
+        stock.SetValue(u"Changed"_s, u"N"_s);
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+        return;
+    }
+    m_view.locked = false;
+    m_view.focusDescription = true;
+}
+
+void StockLogic::Edit() {
+    if (lmStockGate()) return;
+    m_view.locked = false;
+    m_view.focusDescription = true;
+}
+
+QString StockLogic::MakeLMStockNo(const QString& description, int nr) {
+    return StripBlanks(description.left(2).toUpper()) + QString::number(nr);
+}
+
+bool StockLogic::Save() {
+    if (lmStockGate()) return false;
+    Dataset& stock = m_data.StockTable;
+    if (m_data.StockState == u"Edit" || m_data.StockState == u"Insert") {
+        try {
+            stock.SetValue(u"DateChanged"_s, DateToInt(QDate::currentDate()));
+            stock.Post(); // a new record reads its Nr back
+            if (stock.Text(u"LMStockNo"_s).isEmpty()) {
+                stock.Edit();
+                stock.SetValue(u"LMStockNo"_s,
+                               MakeLMStockNo(stock.Text(u"Description"_s), stock.Integer(u"Nr"_s)));
+                stock.Post();
+            }
+        } catch (const DatabaseError& e) {
+            // The record stays in editing, its fields open, so it can be corrected.
+            m_prompts.Message(e.message());
+            return false;
+        }
+    }
+    m_view.locked = true;
+    UpdateHQQty();
+    return true;
+}
+
+void StockLogic::Undo() {
+    m_data.StockTable.Cancel();
+    m_view.locked = true;
+    UpdateHQQty();
+}
+
+double StockLogic::BranchQTY(int nr) const {
+    QSqlQuery q(QSqlDatabase::database(m_data.Connection.Name(), false));
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT stocktrnsferitem_db.StockNo, Sum(stocktrnsferitem_db.Qty) as TotalQTy\n"
+              "FROM stocktrnsferitem_db, stocktrnsfer_db\n"
+              "where stocktrnsferitem_db.LinkID = stocktrnsfer_db.Nr\n"
+              "and stocktrnsfer_db.Closed = 'True'\n"
+              "and StockNo = ?\n"
+              "Group By stocktrnsferitem_db.StockNo"_s);
+    q.addBindValue(nr);
+    if (!q.exec() || !q.next()) return 0;
+    return q.value(1).toDouble();
+}
+
+void StockLogic::UpdateHQQty() {
+    Dataset& stock = m_data.StockTable;
+    if (!m_view.hqQtyVisible || !stock.Active() || stock.IsEmpty() || stock.IsNull(u"Nr"_s)) {
+        m_view.hqQtyText.clear();
+        return;
+    }
+    const double left = stock.Number(u"Qty"_s) - BranchQTY(stock.Integer(u"Nr"_s));
+    m_view.hqQtyText = QString::number(std::round(left), 'f', 0); // halves away from zero
+}
+
+void StockLogic::DeleteStockItem() {
+    if (const auto refusal = Refusal(Command::StockDelete, m_data.Rights())) {
+        m_prompts.Message(*refusal);
+        return;
+    }
+    Dataset& stock = m_data.StockTable;
+    if (!stock.Active() || stock.IsEmpty()) return;
+    if (!m_prompts.YesNo(u"Are you sure you want to Delete the selected Stock Item!"_s)) return;
+    try {
+        stock.Delete();
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+    }
+    UpdateHQQty();
+}
+
+void StockLogic::ClearAllHQStock() {
+    if (const auto refusal = Refusal(Command::StockClearHQ, m_data.Rights())) {
+        m_prompts.Message(*refusal);
+        return;
+    }
+    if (!m_prompts.YesNo(u"Are you sure you want to Delete ALL THE STOCK!!!!"_s)) return;
+    Dataset& q = m_data.Query1;
+    try {
+        q.Close();
+        q.SqlClear();
+        q.SqlAdd(u"Delete FROM stock_db"_s);
+        q.SqlAdd(u"where BranchNo is null"_s);
+        q.ExecSql();
+        LoadStock();
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+    }
+    UpdateHQQty();
+}
+
+void StockLogic::ClearAllStock() {
+    if (const auto refusal = Refusal(Command::StockClearAll, m_data.Rights())) {
+        m_prompts.Message(*refusal);
+        return;
+    }
+    if (!m_prompts.YesNo(u"Are you sure you want to Delete ALL THE STOCK!!!!"_s)) return;
+    Dataset& q = m_data.Query1;
+    try {
+        q.Close();
+        q.SqlClear();
+        q.SqlAdd(u"Delete FROM stock_db"_s);
+        q.ExecSql();
+        LoadStock();
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+    }
+    UpdateHQQty();
+}
+
+void StockLogic::UpdateToLM() {
+    // The question comes first; only then the rights.
+    if (!m_prompts.YesNo(u"Are you sure you want to Update to Ledgermate. this will only update "
+                         "Description, Extra descr and Sales prices!"_s))
+        return;
+    if (const auto refusal = Refusal(Command::StockUpdateToLM, m_data.Rights())) {
+        m_prompts.Message(*refusal);
+        return;
+    }
+    m_windows.UpdateToLM();
+}
+
+void StockLogic::FullBarcodeList() {
+    if (const auto refusal = Refusal(Command::StockFullBarcodeList, m_data.Rights())) {
+        m_prompts.Message(*refusal);
+        return;
+    }
+    m_windows.OpenFullBarcodeList();
+}
+
+bool StockLogic::CloseQuery() {
+    if (m_data.StockState != u"Edit" && m_data.StockState != u"Insert") return true;
+    if (!m_prompts.YesNo(u"Do you want to exit without saving?"_s)) return false;
+    m_data.StockTable.Cancel();
+    return true;
+}
+
+void StockLogic::Close() { m_data.StockTable.Close(); }
+
+} // namespace zelko

@@ -6,6 +6,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlDriver>
+#include <mysql.h>
 
 using namespace Qt::StringLiterals;
 
@@ -109,38 +111,133 @@ bool Dataset::updatable() const {
 
 // ---------------------------------------------------------------- life
 
-QString Dataset::effectiveSql(QVariantList* binds) const {
+QString Dataset::effectiveSql() const {
     QString sql = Sql();
     if (!m_master) return sql;
     static const QRegularExpression where(uR"(\bwhere\b)"_s,
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression order(uR"(\border\s+by\b)"_s,
                                           QRegularExpression::CaseInsensitiveOption);
+    // The link is the master's integer key, written as a number (-1: no master record).
+    qlonglong link = -1;
+    if (m_master->Active() && !m_master->IsEmpty() && !m_master->IsNull(m_masterField))
+        link = m_master->Value(m_masterField).toLongLong();
     sql += (where.match(sql).hasMatch() ? u"\nand "_s : u"\nwhere "_s) + backquoted(m_detailField) +
-           u" = ?"_s;
+           u" = "_s + QString::number(link);
     if (!order.match(sql).hasMatch()) sql += u"\norder by Nr"_s;
-    QVariant link;
-    if (m_master->Active() && !m_master->IsEmpty()) link = m_master->Value(m_masterField);
-    binds->append(link.isNull() ? QVariant(-1) : link);
     return sql;
 }
 
-void Dataset::load(const QString& sql, const QVariantList& binds) {
+namespace {
+
+// The column kinds as the server reports them.
+QMetaType::Type typeOf(const MYSQL_FIELD& f) {
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR: return (f.flags & UNSIGNED_FLAG) && f.type == MYSQL_TYPE_LONG ? QMetaType::UInt
+                                                                                     : QMetaType::Int;
+    case MYSQL_TYPE_LONGLONG:
+        return (f.flags & UNSIGNED_FLAG) ? QMetaType::ULongLong : QMetaType::LongLong;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: return QMetaType::Double;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR: return f.charsetnr == 63 ? QMetaType::QByteArray : QMetaType::QString;
+    default: return QMetaType::QString;
+    }
+}
+
+MYSQL* mysqlHandle(const QSqlDatabase& db) {
+    if (!db.isOpen() || !db.driver()) return nullptr;
+    const QVariant h = db.driver()->handle();
+    // The QMYSQL driver hands out its MYSQL* ("MYSQL*" or "st_mysql*").
+    const QByteArray type = h.isValid() ? QByteArray(h.typeName()) : QByteArray();
+    if (type != "MYSQL*" && type != "st_mysql*") return nullptr;
+    return *static_cast<MYSQL* const*>(h.constData());
+}
+
+} // namespace
+
+bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows) {
+    MYSQL* mysql = mysqlHandle(database(m_connection));
+    if (!mysql) return false;
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(mysql, text.constData(), text.size()) != 0)
+        throw DatabaseError(QString::fromUtf8(mysql_error(mysql)));
+    MYSQL_RES* res = mysql_use_result(mysql);
+    if (!res) {
+        if (mysql_field_count(mysql) == 0)
+            throw DatabaseError(m_name + u": the statement returns no rows"_s);
+        throw DatabaseError(QString::fromUtf8(mysql_error(mysql)));
+    }
+    const unsigned n = mysql_num_fields(res);
+    const MYSQL_FIELD* info = mysql_fetch_fields(res);
+    std::vector<QMetaType::Type> types;
+    for (unsigned i = 0; i < n; ++i) {
+        FieldInfo f;
+        f.name = QString::fromUtf8(info[i].name);
+        f.type = typeOf(info[i]);
+        types.push_back(f.type);
+        fields->push_back(f);
+    }
+    rows->reset(std::move(types));
+    while (MYSQL_ROW row = mysql_fetch_row(res)) rows->appendRaw(row, mysql_fetch_lengths(res));
+    const bool failed = mysql_errno(mysql) != 0;
+    const QString error = failed ? QString::fromUtf8(mysql_error(mysql)) : QString();
+    mysql_free_result(res);
+    if (failed) throw DatabaseError(error);
+    return true;
+}
+
+void Dataset::loadQt(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows) {
     QSqlQuery q(database(m_connection));
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     bool ok;
-    if (binds.isEmpty() && m_params.isEmpty()) {
+    if (m_params.isEmpty()) {
         ok = q.exec(sql);
     } else {
         ok = q.prepare(sql);
         for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
             q.bindValue(u':' + it.key(), it.value());
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
         ok = ok && q.exec();
     }
     if (!ok) throw DatabaseError(errorText(q.lastError()));
+    const QSqlRecord rec = q.record();
+    std::vector<QMetaType::Type> types;
+    for (int i = 0; i < rec.count(); ++i) {
+        FieldInfo f;
+        f.name = rec.fieldName(i);
+        f.type = QMetaType::Type(rec.field(i).metaType().id());
+        types.push_back(f.type);
+        fields->push_back(f);
+    }
+    rows->reset(std::move(types));
+    const int n = rec.count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row.append(q.value(i));
+        rows->append(std::move(row));
+    }
+}
+
+void Dataset::load(const QString& sql) {
+    std::vector<FieldInfo> fields;
+    RowStore rows;
+    if (!m_params.isEmpty() || !loadRaw(sql, &fields, &rows)) {
+        fields.clear();
+        loadQt(sql, &fields, &rows);
+    }
     Q_EMIT aboutToReset();
 
     // Calculated fields outlive re-opens; titles and read-only marks set by
@@ -155,12 +252,8 @@ void Dataset::load(const QString& sql, const QVariantList& binds) {
     }
     m_fields.clear();
     m_calc.clear();
-    const QSqlRecord rec = q.record();
-    m_dataFieldCount = rec.count();
-    for (int i = 0; i < rec.count(); ++i) {
-        FieldInfo f;
-        f.name = rec.fieldName(i);
-        f.type = QMetaType::Type(rec.field(i).metaType().id());
+    m_dataFieldCount = int(fields.size());
+    for (FieldInfo& f : fields) {
         f.title = m_titles.value(f.name.toLower());
         f.readOnly = m_readOnlyFields.contains(f.name.toLower());
         m_fields.push_back(f);
@@ -170,23 +263,12 @@ void Dataset::load(const QString& sql, const QVariantList& binds) {
         m_fields.push_back(calcFields[i]);
         m_calc.push_back(calcFns[i]);
     }
-
-    m_rows.clear();
-    const int n = m_dataFieldCount;
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.append(q.value(i));
-        m_rows.push_back(std::move(row));
-    }
+    m_rows = std::move(rows);
 }
 
 void Dataset::Open() {
     if (Active()) return;
-    QVariantList binds;
-    const QString sql = effectiveSql(&binds);
-    load(sql, binds);
+    load(effectiveSql());
     m_buffer.clear();
     m_state = DataState::Browse;
     m_cur = m_rows.empty() ? -1 : 0;
@@ -221,14 +303,15 @@ void Dataset::Refresh() {
     if (!Active()) return;
     CheckBrowseMode();
     const int key = keyIndex();
-    const QVariant current = (m_cur >= 0 && key >= 0) ? m_rows[m_cur][key] : QVariant();
+    const QVariant current = (m_cur >= 0 && key >= 0) ? m_rows.value(m_cur, key) : QVariant();
     const int oldRow = m_cur;
-    QVariantList binds;
-    load(effectiveSql(&binds), binds);
+    load(effectiveSql());
     int row = -1;
     if (!current.isNull()) {
+        const qlonglong wanted = current.toLongLong();
+        qlonglong v = 0;
         for (int i = 0; i < RecordCount(); ++i)
-            if (m_rows[i][key] == current) {
+            if (m_rows.integerAt(i, key, &v) && v == wanted) {
                 row = i;
                 break;
             }
@@ -302,25 +385,26 @@ bool Dataset::Locate(const QString& field, const QVariant& value, LocateOptions 
     int found = -1;
     if (value.isNull()) {
         for (int i = 0; i < n && found < 0; ++i)
-            if (m_rows[i][idx].isNull()) found = i;
+            if (m_rows.isNull(i, idx)) found = i;
     } else if (isTextType(type) || value.metaType().id() == QMetaType::QString) {
         const QString wanted = value.toString();
         const auto cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        QString text;
         for (int i = 0; i < n && found < 0; ++i) {
-            const QVariant& v = m_rows[i][idx];
-            if (v.isNull()) continue;
-            const QString s = v.toString();
-            if (options.partialKey ? s.startsWith(wanted, cs) : s.compare(wanted, cs) == 0)
+            if (!m_rows.textAt(i, idx, &text)) continue;
+            if (options.partialKey ? text.startsWith(wanted, cs) : text.compare(wanted, cs) == 0)
                 found = i;
         }
     } else if (type == QMetaType::Double || value.metaType().id() == QMetaType::Double) {
         const double wanted = value.toDouble();
+        double v = 0;
         for (int i = 0; i < n && found < 0; ++i)
-            if (!m_rows[i][idx].isNull() && m_rows[i][idx].toDouble() == wanted) found = i;
+            if (m_rows.numberAt(i, idx, &v) && v == wanted) found = i;
     } else {
         const qlonglong wanted = value.toLongLong();
+        qlonglong v = 0;
         for (int i = 0; i < n && found < 0; ++i)
-            if (!m_rows[i][idx].isNull() && m_rows[i][idx].toLongLong() == wanted) found = i;
+            if (m_rows.integerAt(i, idx, &v) && v == wanted) found = i;
     }
     if (found < 0) return false;
     setCurrent(found, false, false);
@@ -346,7 +430,7 @@ QVariant Dataset::ValueAt(int row, int fieldIndex) const {
         return {};
     if (m_calc[fieldIndex]) return m_calc[fieldIndex](*this, row);
     if (row == m_cur && Editing()) return m_buffer[fieldIndex];
-    return m_rows[row][fieldIndex];
+    return m_rows.value(row, fieldIndex);
 }
 
 QVariant Dataset::ValueAt(int row, const QString& field) const {
@@ -462,8 +546,7 @@ void Dataset::masterMoved() {
             Cancel();
         }
     }
-    QVariantList binds;
-    load(effectiveSql(&binds), binds);
+    load(effectiveSql());
     m_cur = m_rows.empty() ? -1 : 0;
     m_eof = m_rows.empty();
     m_bof = true;
@@ -498,7 +581,7 @@ void Dataset::startNew(bool append) {
     for (int i = 0; i < m_dataFieldCount; ++i)
         row.append(QVariant(QMetaType(m_fields[i].type)));
     Q_EMIT aboutToInsertRow(at);
-    m_rows.insert(m_rows.begin() + at, row);
+    m_rows.insert(at, row);
     m_buffer = row;
     m_modified.assign(m_dataFieldCount, false);
     m_cur = at;
@@ -529,7 +612,7 @@ void Dataset::Edit() {
     if (m_rows.empty() || m_cur < 0)
         throw DatabaseError(m_name + u": Cannot edit an empty dataset"_s);
     if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
-    m_buffer = m_rows[m_cur];
+    m_buffer = m_rows.rowValues(m_cur);
     m_modified.assign(m_dataFieldCount, false);
     setState(DataState::Edit);
 }
@@ -539,13 +622,17 @@ void Dataset::rereadRow(int row) {
     QSqlQuery q(database(m_connection));
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     q.prepare(u"select * from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
-    q.addBindValue(m_rows[row][key]);
+    q.addBindValue(m_rows.value(row, key));
     if (!q.exec() || !q.next()) return;
     const QSqlRecord rec = q.record();
+    QVariantList values = m_rows.rowValues(row);
     for (int i = 0; i < m_dataFieldCount; ++i) {
         const int at = rec.indexOf(m_fields[i].name);
-        if (at >= 0) m_rows[row][i] = q.value(at);
+        if (at < 0) continue;
+        const QVariant v = q.value(at);
+        values[i] = v.isNull() ? QVariant(QMetaType(m_fields[i].type)) : convert(i, v);
     }
+    m_rows.setRow(row, std::move(values));
 }
 
 void Dataset::Post() {
@@ -578,7 +665,7 @@ void Dataset::Post() {
         const QVariant id = q.lastInsertId();
         if (id.isValid() && id.toLongLong() != 0 && m_buffer[key].isNull())
             m_buffer[key] = convert(key, id);
-        m_rows[m_cur] = m_buffer;
+        m_rows.setRow(m_cur, m_buffer);
         rereadRow(m_cur);
     } else {
         if (!columns.isEmpty()) {
@@ -589,10 +676,10 @@ void Dataset::Post() {
                                 u" where Nr = ?"_s);
             for (const QVariant& v : values)
                 q.addBindValue(v);
-            q.addBindValue(m_rows[m_cur][key]);
+            q.addBindValue(m_rows.value(m_cur, key));
             if (!ok || !q.exec()) throw DatabaseError(errorText(q.lastError()));
         }
-        m_rows[m_cur] = m_buffer;
+        m_rows.setRow(m_cur, m_buffer);
     }
     m_buffer.clear();
     m_modified.clear();
@@ -611,7 +698,7 @@ void Dataset::Cancel() {
     m_state = DataState::Browse; // signalled once the rows are consistent
     if (inserting) {
         Q_EMIT aboutToRemoveRow(row);
-        m_rows.erase(m_rows.begin() + row);
+        m_rows.erase(row);
         m_cur = m_rows.empty() ? -1 : std::min(row, RecordCount() - 1);
         m_eof = m_bof = m_rows.empty();
         Q_EMIT rowRemoved(row);
@@ -634,11 +721,11 @@ void Dataset::Delete() {
     if (m_state == DataState::Edit) Cancel();
     QSqlQuery q(database(m_connection));
     q.prepare(u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
-    q.addBindValue(m_rows[m_cur][keyIndex()]);
+    q.addBindValue(m_rows.value(m_cur, keyIndex()));
     if (!q.exec()) throw DatabaseError(errorText(q.lastError()));
     const int row = m_cur;
     Q_EMIT aboutToRemoveRow(row);
-    m_rows.erase(m_rows.begin() + row);
+    m_rows.erase(row);
     m_cur = m_rows.empty() ? -1 : std::min(row, RecordCount() - 1);
     m_eof = m_bof = m_rows.empty();
     Q_EMIT rowRemoved(row);

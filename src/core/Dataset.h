@@ -6,6 +6,8 @@
 // lines / open or execute.
 
 #include <QHash>
+#include "core/RowStore.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <QSet>
@@ -163,10 +165,12 @@ Q_SIGNALS:
 private:
     void setState(DataState state);
     void setCurrent(int row, bool eof, bool bof);
-    void load(const QString& sql, const QVariantList& binds);
+    void load(const QString& sql);
+    bool loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows);
+    void loadQt(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows);
     void startNew(bool append);
     QVariant convert(int fieldIndex, const QVariant& value) const;
-    QString effectiveSql(QVariantList* binds) const;
+    QString effectiveSql() const;
     void masterMoved();
     int keyIndex() const;
     bool updatable() const;
@@ -181,7 +185,7 @@ private:
     std::vector<FieldInfo> m_fields;
     std::vector<CalcFn> m_calc; // parallel to m_fields (empty for data columns)
     int m_dataFieldCount = 0;
-    std::vector<QVariantList> m_rows;
+    RowStore m_rows;
     QVariantList m_buffer;        // edit buffer of the current row
     std::vector<bool> m_modified; // per field, while editing
     int m_cur = -1;

@@ -1,0 +1,160 @@
+#include "core/RowStore.h"
+
+#include <charconv>
+
+namespace zelko {
+
+void RowStore::reset(std::vector<QMetaType::Type> types) {
+    clear();
+    m_types = std::move(types);
+}
+
+void RowStore::clear() {
+    m_arena.clear();
+    m_cells.clear();
+    m_refs.clear();
+    m_values.clear();
+}
+
+void RowStore::appendRaw(char** cells, const unsigned long* lengths) {
+    const int n = columns();
+    m_refs.push_back({std::int32_t(m_cells.size()), -1});
+    for (int c = 0; c < n; ++c) {
+        if (!cells[c]) {
+            m_cells.push_back({0, -1});
+            continue;
+        }
+        const auto offset = std::uint32_t(m_arena.size());
+        m_arena.insert(m_arena.end(), cells[c], cells[c] + lengths[c]);
+        m_cells.push_back({offset, std::int32_t(lengths[c])});
+    }
+}
+
+void RowStore::append(QVariantList values) { insert(size(), std::move(values)); }
+
+void RowStore::insert(int at, QVariantList values) {
+    m_values.push_back(std::move(values));
+    m_refs.insert(m_refs.begin() + at, Ref{-1, std::int32_t(m_values.size() - 1)});
+}
+
+void RowStore::erase(int at) { m_refs.erase(m_refs.begin() + at); }
+
+QVariant RowStore::decode(const Cell& cell, QMetaType::Type type) const {
+    if (cell.length < 0) return QVariant(QMetaType(type));
+    const char* p = m_arena.data() + cell.offset;
+    const char* end = p + cell.length;
+    switch (type) {
+    case QMetaType::Int: {
+        int v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::UInt: {
+        unsigned v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::LongLong: {
+        qlonglong v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::ULongLong: {
+        qulonglong v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::Double: {
+        double v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::QByteArray: return QByteArray(p, cell.length);
+    default: return QString::fromUtf8(p, cell.length);
+    }
+}
+
+QVariant RowStore::value(int row, int column) const {
+    const Ref& ref = m_refs[row];
+    if (ref.raw < 0) return m_values[ref.values][column];
+    return decode(m_cells[ref.raw + column], m_types[column]);
+}
+
+bool RowStore::isNull(int row, int column) const {
+    const Ref& ref = m_refs[row];
+    if (ref.raw < 0) return m_values[ref.values][column].isNull();
+    return m_cells[ref.raw + column].length < 0;
+}
+
+QVariantList RowStore::rowValues(int row) const {
+    const Ref& ref = m_refs[row];
+    if (ref.raw < 0) return m_values[ref.values];
+    QVariantList out;
+    out.reserve(columns());
+    for (int c = 0; c < columns(); ++c) out.append(decode(m_cells[ref.raw + c], m_types[c]));
+    return out;
+}
+
+void RowStore::setRow(int row, QVariantList values) {
+    Ref& ref = m_refs[row];
+    if (ref.raw < 0) {
+        m_values[ref.values] = std::move(values);
+        return;
+    }
+    m_values.push_back(std::move(values));
+    ref = {-1, std::int32_t(m_values.size() - 1)};
+}
+
+void RowStore::setValue(int row, int column, const QVariant& value) {
+    QVariantList values = rowValues(row);
+    values[column] = value;
+    setRow(row, std::move(values));
+}
+
+bool RowStore::textAt(int row, int column, QString* out) const {
+    const Ref& ref = m_refs[row];
+    if (ref.raw < 0) {
+        const QVariant& v = m_values[ref.values][column];
+        if (v.isNull()) return false;
+        *out = v.toString();
+        return true;
+    }
+    const Cell& cell = m_cells[ref.raw + column];
+    if (cell.length < 0) return false;
+    *out = QString::fromUtf8(m_arena.data() + cell.offset, cell.length);
+    return true;
+}
+
+bool RowStore::numberAt(int row, int column, double* out) const {
+    const Ref& ref = m_refs[row];
+    if (ref.raw < 0) {
+        const QVariant& v = m_values[ref.values][column];
+        if (v.isNull()) return false;
+        *out = v.toDouble();
+        return true;
+    }
+    const Cell& cell = m_cells[ref.raw + column];
+    if (cell.length < 0) return false;
+    const char* p = m_arena.data() + cell.offset;
+    *out = 0;
+    std::from_chars(p, p + cell.length, *out);
+    return true;
+}
+
+bool RowStore::integerAt(int row, int column, qlonglong* out) const {
+    const Ref& ref = m_refs[row];
+    if (ref.raw < 0) {
+        const QVariant& v = m_values[ref.values][column];
+        if (v.isNull()) return false;
+        *out = v.toLongLong();
+        return true;
+    }
+    const Cell& cell = m_cells[ref.raw + column];
+    if (cell.length < 0) return false;
+    const char* p = m_arena.data() + cell.offset;
+    *out = 0;
+    std::from_chars(p, p + cell.length, *out);
+    return true;
+}
+
+} // namespace zelko

@@ -635,6 +635,48 @@ void Dataset::rereadRow(int row) {
     m_rows.setRow(row, std::move(values));
 }
 
+void Dataset::RefreshRecord() {
+    if (!Active() || m_cur < 0 || keyIndex() < 0) return;
+    CheckBrowseMode();
+    rereadRow(m_cur);
+    Q_EMIT rowChanged(m_cur);
+}
+
+void Dataset::RefreshRecords(const QList<qlonglong>& keys) {
+    const int key = keyIndex();
+    if (!Active() || key < 0 || keys.isEmpty() || m_rows.empty()) return;
+    CheckBrowseMode();
+    QStringList numbers;
+    for (qlonglong k : keys) numbers.append(QString::number(k));
+    QSqlQuery q(database(m_connection));
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q.exec(u"select * from "_s + backquoted(TableName()) + u" where Nr in ("_s +
+                numbers.join(u',') + u')'))
+        throw DatabaseError(errorText(q.lastError()));
+    QHash<qlonglong, QVariantList> fresh;
+    const QSqlRecord rec = q.record();
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(m_dataFieldCount);
+        for (int i = 0; i < m_dataFieldCount; ++i) {
+            const int at = rec.indexOf(m_fields[i].name);
+            const QVariant v = at < 0 ? QVariant() : q.value(at);
+            values.append(v.isNull() ? QVariant(QMetaType(m_fields[i].type)) : convert(i, v));
+        }
+        fresh.insert(q.value(rec.indexOf(m_fields[key].name)).toLongLong(), std::move(values));
+    }
+    qlonglong nr = 0;
+    for (int row = 0; row < RecordCount() && !fresh.isEmpty(); ++row) {
+        if (!m_rows.integerAt(row, key, &nr)) continue;
+        auto it = fresh.find(nr);
+        if (it == fresh.end()) continue;
+        m_rows.setRow(row, std::move(*it));
+        fresh.erase(it);
+        Q_EMIT rowChanged(row);
+    }
+}
+
 void Dataset::Post() {
     if (!Editing()) return;
     if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);

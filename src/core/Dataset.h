@@ -89,6 +89,10 @@ public:
     QVariant LastInsertId() const { return m_lastInsertId; }
     // Re-runs the query and keeps the current record (by Nr where there is one).
     void Refresh();
+    // Re-reads the current record from its table (the rest stays as it is).
+    void RefreshRecord();
+    // Re-reads the records with these Nr values in one statement, in place.
+    void RefreshRecords(const QList<qlonglong>& keys);
 
     // --- navigation ---------------------------------------------------------
     int RecordCount() const { return int(m_rows.size()); }

@@ -1,0 +1,501 @@
+// The sale window: opening, the invoice list and header, new invoices,
+// barcode entry, lines, totals and keys. Tender and closing are in
+// InvoiceTender.cpp.
+
+#include "pos/InvoiceLogic.h"
+
+#include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Prompts.h"
+#include "core/Rights.h"
+#include "core/Sql.h"
+
+#include <QSet>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+const QString kCreateFirst = u"Create new Invoice First!"_s;
+} // namespace
+
+InvoiceLogic::InvoiceLogic(TDataForm2& data, Prompts& prompts, InvoiceWindows& windows)
+    : m_data(data), m_prompts(prompts), m_windows(windows) {}
+
+QString InvoiceLogic::cashDebtor() const {
+    return m_data.Settings->ReadString(u"LMSetup"_s, u"LMCashDebNo"_s, QString());
+}
+
+bool InvoiceLogic::isCashSale() const {
+    return m_data.InvoiceTable.Text(u"GLDebNo"_s) == cashDebtor();
+}
+
+QString InvoiceLogic::invClose() const {
+    const Dataset& inv = m_data.InvoiceTable;
+    if (!inv.Active() || inv.IsEmpty()) return {};
+    return inv.Text(u"InvClose"_s);
+}
+
+// Scanning, searching and deleting lines need an open invoice on display.
+bool InvoiceLogic::canAddLines() const {
+    const QString status = invClose();
+    return m_view.displaysOn && !status.isEmpty() && status != u"Close" && status != u"LaybO" &&
+           status != u"LaybC";
+}
+
+int InvoiceLogic::lineCount() const {
+    const Dataset& lines = m_data.InvoiceItemTable;
+    return lines.Active() ? lines.RecordCount() : 0;
+}
+
+// ------------------------------------------------------------ the window
+
+void InvoiceLogic::Open() {
+    SettingsFile& s = *m_data.Settings;
+    m_view.additionsVisible = s.ReadBool(u"Settings"_s, u"ShowAdditions"_s, false);
+    m_view.layBuyVisible = s.ReadBool(u"LayBuySetup"_s, u"Enable"_s, false);
+    try {
+        OpenInvoiceList();
+        ShowInvoiceHeader();
+        // The last sale of the list is not shown when it is closed: the
+        // cashier starts a new invoice or moves to one.
+        if (invClose() != u"Open")
+            m_view.displaysOn = false;
+        else
+            ShowTotals();
+        Dataset& stock = m_data.StockTable;
+        stock.Close();
+        stock.SqlClear();
+        stock.SqlAdd(u"select * from stock_db"_s);
+        stock.SqlAdd(u"where BranchNo is null"_s);
+        stock.SetReadOnly(true);
+        stock.Open();
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+    }
+    SupervisorMode = u"False"_s;
+    m_view.descDisp.clear();
+    FirstTender = SecondTender = 0;
+    m_view.otherCaption = s.ReadString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
+    m_view.commentTitle = s.ReadString(u"Settings"_s, u"CommentDescr"_s, u"Comment"_s);
+    m_view.focus = Focus::NewInv;
+    QuoteMode.clear();
+}
+
+void InvoiceLogic::OpenInvoiceList() {
+    // Users below "POS Manager" see only their own invoices; managers too
+    // when Settings/CurrentUser is set.
+    const bool ownOnly = !Allowed(Command::InvListOtherUsers, m_data.Rights()) ||
+                         m_data.Settings->ReadBool(u"Settings"_s, u"CurrentUser"_s, false);
+    InvoiceUserFilter = ownOnly ? u"and InvBy = "_s + SqlQuote(m_data.LoggedInUser) : QString();
+    QString dateFilter;
+    if (!ShowAllInvoices) {
+        const QDate today = QDate::currentDate();
+        dateFilter = u"and InvDate > "_s + QString::number(DateToInt(QDate(today.year(), today.month(), 1)));
+    }
+    Dataset& inv = m_data.InvoiceTable;
+    m_data.InvoiceItemTable.Close();
+    inv.Close();
+    inv.SqlClear();
+    inv.SqlAdd(u"select * from invoice_db"_s);
+    inv.SqlAdd(u"where ((InvClose='Open') or (InvClose='Close') or (InvClose='LaybO') or (InvClose='LaybC'))"_s);
+    if (!dateFilter.isEmpty()) inv.SqlAdd(dateFilter);
+    if (!InvoiceUserFilter.isEmpty()) inv.SqlAdd(InvoiceUserFilter);
+    inv.Open();
+    inv.Last();
+    m_data.InvoiceItemTable.Open();
+    m_stockQtyLoaded = false;
+}
+
+void InvoiceLogic::ShowInvoiceHeader() {
+    const Dataset& inv = m_data.InvoiceTable;
+    const int invDate = inv.Active() ? inv.Integer(u"InvDate"_s) : 0;
+    if (invDate != 0) m_view.pickerDate = IntToDate(invDate);
+    m_view.caption = isCashSale() ? u"Point of Sale"_s
+                                  : u"Debtor Invoice ("_s + inv.Text(u"ClientName"_s) + u')';
+    const bool open = invClose() == u"Open";
+    m_view.headerReadOnly = !open;
+    m_view.pickerEnabled = open;
+    m_view.status = invClose();
+    m_view.invoiceNo = inv.Active() && !inv.IsEmpty()
+                           ? QString::number(inv.Integer(u"BranchNo"_s)) + u'/' +
+                                 QString::number(inv.Integer(u"InvNo"_s))
+                           : QString();
+}
+
+void InvoiceLogic::ShowTotals() {
+    Dataset& q = m_data.Query1;
+    double total = 0;
+    try {
+        q.Close();
+        q.SqlClear();
+        q.SqlAdd(u"SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total FROM invoiceitem_db"_s);
+        q.SqlAdd(u"where LinkId = "_s + QString::number(m_data.InvoiceTable.Active()
+                                                          ? m_data.InvoiceTable.Integer(u"Nr"_s)
+                                                          : 0));
+        q.Open();
+        total = q.Number(u"Total"_s);
+        q.Close();
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+    }
+    InvoiceTotal = RoundMoney(total);
+    m_view.total = u"Total: "_s + FormatMoney(total);
+    const double vat = m_data.Settings->ReadFloat(u"Settings"_s, u"Vat"_s, 14);
+    m_view.vatVisible = vat != 0;
+    if (vat != 0) m_view.vat = u"VAT: "_s + FormatMoney(total * vat / (vat + 100));
+
+    for (QString& t : m_view.tender) t = u"0.00"_s;
+    const Dataset& inv = m_data.InvoiceTable;
+    const QString type = inv.Text(u"InvoiceType"_s);
+    const QString tendered = QString::number(inv.Number(u"AmmTendered"_s), 'f', 2);
+    if (type == u"Cash" || type == u"LayBuy")
+        m_view.tender[int(Tender::Cash)] = tendered;
+    else if (type == u"CreditCard")
+        m_view.tender[int(Tender::CreditCard)] = tendered;
+    else if (type == m_view.otherCaption)
+        m_view.tender[int(Tender::Other)] = tendered;
+    else
+        m_view.tender[int(Tender::Cheques)] = tendered;
+    m_stockQtyLoaded = false; // the lines may have changed: colours are read again
+}
+
+bool InvoiceLogic::PostInvoiceItem() {
+    Dataset& lines = m_data.InvoiceItemTable;
+    if (!lines.Editing()) return true;
+    try {
+        lines.Post();
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+        return false;
+    }
+    return true;
+}
+
+bool InvoiceLogic::CloseQuery() {
+    Dataset& inv = m_data.InvoiceTable;
+    Dataset& lines = m_data.InvoiceItemTable;
+    if (!inv.Editing() && !lines.Editing()) return true;
+    if (!m_prompts.YesNo(u"Do you want to exit without saving?"_s)) return false;
+    if (lines.Editing()) lines.Cancel();
+    if (inv.Editing()) inv.Cancel();
+    return true;
+}
+
+void InvoiceLogic::Close() {
+    m_data.InvoiceItemTable.Close();
+    m_data.InvoiceTable.Close();
+    m_data.StockTable.Close();
+    m_data.StockTable.SetReadOnly(false);
+    m_view.displaysOn = true;
+}
+
+// ------------------------------------------------------------ invoices
+
+void InvoiceLogic::resetDisplays() {
+    m_view.change = u"Change R 0.00"_s;
+    m_view.total = u"Total R 0.00"_s;
+    m_view.vat = u"VAT: R 0.00"_s;
+    for (QString& t : m_view.tender) t = u"0.00"_s;
+    SupervisorMode = u"False"_s;
+    FirstTender = SecondTender = 0;
+}
+
+void InvoiceLogic::NewInvoice() {
+    if (!Save()) return;
+    m_view.displaysOn = true;
+    Dataset& inv = m_data.InvoiceTable;
+    try {
+        inv.Append();
+        inv.SetValue(u"InvDate"_s, DateToInt(QDate::currentDate()));
+        inv.SetValue(u"ClientName"_s, u"Cash"_s);
+        inv.SetValue(u"GLDebNo"_s, cashDebtor());
+        inv.SetValue(u"InvBy"_s, m_data.LoggedInUser);
+        inv.SetValue(u"InvClose"_s, u"Open"_s);
+        bool ok = false;
+        const int branch =
+            m_data.Settings->ReadString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s).trimmed().toInt(&ok);
+        inv.SetValue(u"BranchNo"_s, ok ? branch : 0);
+        inv.SetValue(u"ShiftSet"_s, QString(u""_s));
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+    }
+    resetDisplays();
+    m_view.descDisp.clear();
+    m_stockQtyLoaded = false;
+    ShowInvoiceHeader();
+    m_view.focus = Focus::Barcode;
+}
+
+bool InvoiceLogic::Save() {
+    Dataset& inv = m_data.InvoiceTable;
+    if (inv.Editing()) {
+        const bool inserting = inv.State() == DataState::Insert;
+        try {
+            inv.Post(); // a new invoice is read back with its Nr and defaults
+            if (!inserting) inv.RefreshRecord();
+        } catch (const DatabaseError& e) {
+            m_prompts.Message(e.message());
+            return false;
+        }
+    }
+    ShowInvoiceHeader();
+    return true;
+}
+
+void InvoiceLogic::Undo() {
+    if (m_data.InvoiceItemTable.Editing()) m_data.InvoiceItemTable.Cancel();
+    if (m_data.InvoiceTable.Editing()) m_data.InvoiceTable.Cancel();
+    ShowInvoiceHeader();
+}
+
+void InvoiceLogic::EditInvoiceDetails() {
+    if (invClose() != u"Open") {
+        if (auto refusal = Refusal(Command::InvEditClosedDetails,
+                                   m_data.Rights(SupervisorMode == u"True"))) {
+            m_prompts.Message(*refusal);
+            return;
+        }
+    }
+    m_view.headerReadOnly = false;
+    m_view.pickerEnabled = true;
+    m_view.detailVisible = true;
+    m_view.focus = Focus::Name;
+}
+
+void InvoiceLogic::ToggleDetail() {
+    m_view.detailVisible = !m_view.detailVisible;
+    m_view.focus = m_view.detailVisible ? Focus::Name : Focus::Barcode;
+}
+
+void InvoiceLogic::AddProducts() {
+    m_view.detailVisible = false;
+    Save();
+    m_view.focus = Focus::Barcode;
+}
+
+void InvoiceLogic::DatePicked(const QDate& date) {
+    Dataset& inv = m_data.InvoiceTable;
+    if (!inv.Active() || inv.IsEmpty() || !date.isValid()) return;
+    const QString picked = date.toString(u"yyyy/MM/dd"_s);
+    if (picked == IntToDateText(inv.Integer(u"InvDate"_s)) || picked == u"1899/12/30") return;
+    try {
+        inv.Edit();
+        inv.SetValue(u"InvDate"_s, DateToInt(date));
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+    }
+}
+
+void InvoiceLogic::DebtorSearch() {
+    if (auto refusal = Refusal(Command::InvDebtorSearch, m_data.Rights())) {
+        m_prompts.Message(*refusal);
+        return;
+    }
+    if (invClose() == u"Close") {
+        m_prompts.Message(u"Invoice already closed!"_s);
+        return;
+    }
+    m_windows.OpenAccountSearch();
+}
+
+void InvoiceLogic::BarcodeLabels() {
+    if (auto refusal = Refusal(Command::InvBarcodeLabels, m_data.Rights())) {
+        m_prompts.Message(*refusal);
+        return;
+    }
+    m_windows.OpenBarcodeLabels();
+}
+
+// ------------------------------------------------------------ lines
+
+void InvoiceLogic::BarcodeFocused() {
+    if (m_data.InvoiceTable.Editing()) Save();
+}
+
+void InvoiceLogic::BarcodeEnter() {
+    const QString code = m_view.barcode;
+    m_view.barcode.clear();
+    if (!canAddLines()) {
+        m_prompts.Message(kCreateFirst);
+        return;
+    }
+    if (code.isEmpty()) return; // Enter on an empty field adds nothing
+    const bool byLMStockNo = m_data.Settings->ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false);
+    Dataset& stock = m_data.StockTable;
+    LocateOptions whole;
+    whole.caseInsensitive = true;
+    if (stock.Active() && stock.Locate(byLMStockNo ? u"LMStockNo"_s : u"Barcode"_s, code, whole)) {
+        if (!Save()) return;
+        InsertProduct();
+    } else {
+        m_prompts.Beep();
+        m_prompts.Message(u"Can't find product!"_s);
+    }
+}
+
+void InvoiceLogic::InsertProduct() {
+    Dataset& stock = m_data.StockTable;
+    Dataset& lines = m_data.InvoiceItemTable;
+    if (!stock.Active() || stock.IsEmpty() || !lines.Active()) return;
+    try {
+        lines.Append();
+        lines.SetValue(u"Description"_s, stock.Value(u"Description"_s));
+        lines.SetValue(u"StockNo"_s, stock.Value(u"Nr"_s));
+        lines.SetValue(u"LinkId"_s, m_data.InvoiceTable.Value(u"Nr"_s));
+        lines.SetValue(u"Qty"_s, 1);
+        const double price1 = stock.Number(u"SalesPrice"_s);
+        const double price2 = stock.Number(u"SalesPrice2"_s);
+        double price = price1;
+        if (price2 != 0 && price2 != price1 && EnableSecondPrice) {
+            m_prompts.Beep();
+            ChosenPrice = m_windows.ChooseSalesPrice(price1, price2);
+            price = ChosenPrice;
+        }
+        lines.SetValue(u"Price"_s, price);
+        lines.SetValue(u"CostPrice"_s, stock.Value(u"CostPrice"_s));
+        lines.SetValue(u"Discount"_s, 0);
+        lines.SetValue(u"LMStockNo"_s, stock.Value(u"LMStockNo"_s));
+        lines.SetValue(u"ModelNo"_s, stock.Value(u"ModelNo"_s));
+        m_view.descDisp = stock.Text(u"Description"_s) + u' ' + QString::number(price, 'f', 2);
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+    }
+    PostInvoiceItem();
+    ShowTotals();
+    m_view.focus = Focus::Barcode;
+}
+
+void InvoiceLogic::SearchStock() {
+    if (!Save()) return;
+    if (!canAddLines()) {
+        m_prompts.Message(kCreateFirst);
+        return;
+    }
+    m_windows.OpenStockSearch();
+}
+
+void InvoiceLogic::GridEntered() {
+    m_view.gridReadOnly = invClose() == u"Close";
+    const bool markup = m_data.Settings->ReadInteger(u"Settings"_s, u"MinimumMarkup"_s, 0) != 0;
+    const RightsContext rights = m_data.Rights(SupervisorMode == u"True");
+    // With a minimum markup set anybody may change prices: the markup guards them.
+    m_view.priceEditable = markup || Allowed(Command::InvPriceEditable, rights);
+    m_view.discountEditable = Allowed(Command::InvDiscountEditable, rights);
+    m_data.InvoiceItemTable.Last();
+    m_view.gridToPriceLastLine = true;
+}
+
+void InvoiceLogic::GridLeft() {
+    PostInvoiceItem();
+    ShowTotals();
+    m_view.gridReadOnly = false;
+}
+
+void InvoiceLogic::GridEnter() {
+    PostInvoiceItem();
+    ShowTotals();
+    m_view.focus = Focus::Barcode;
+}
+
+void InvoiceLogic::GridDelete() {
+    Dataset& lines = m_data.InvoiceItemTable;
+    const QString status = invClose();
+    if (status == u"Close" || status == u"LaybO" || status == u"LaybC") {
+        m_prompts.Message(u"You can't delete an item on an closed Invoice!"_s);
+    } else if (lines.Active() && !lines.IsEmpty() &&
+               m_prompts.YesNo(u"Are you sure you want to delete line "_s + lines.Text(u"Description"_s))) {
+        try {
+            if (lines.State() == DataState::Insert)
+                lines.Cancel();
+            else
+                lines.Delete();
+        } catch (const DatabaseError& e) {
+            m_prompts.Message(e.message());
+        }
+    }
+    ShowTotals();
+    m_view.focus = Focus::Barcode;
+}
+
+void InvoiceLogic::loadStockQty() {
+    m_stockQty.clear();
+    m_stockQtyLoaded = true;
+    const Dataset& lines = m_data.InvoiceItemTable;
+    QSet<int> numbers;
+    for (int row = 0; row < lines.RecordCount(); ++row)
+        numbers.insert(lines.ValueAt(row, u"StockNo"_s).toInt());
+    if (numbers.isEmpty()) return;
+    QStringList list;
+    for (int n : numbers) list.append(QString::number(n));
+    Dataset& q = m_data.Query3;
+    q.Close();
+    q.SqlClear();
+    q.SqlAdd(u"Select Nr, Qty from stock_db"_s);
+    q.SqlAdd(u"where Nr in ("_s + list.join(u',') + u')');
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) m_stockQty.insert(q.Integer(u"Nr"_s), q.Number(u"Qty"_s));
+    q.Close();
+}
+
+InvoiceLogic::LineColour InvoiceLogic::ColourOf(int row) {
+    if (invClose() != u"Open") return LineColour::Normal;
+    const Dataset& lines = m_data.InvoiceItemTable;
+    const SettingsFile& s = *m_data.Settings;
+    LineColour colour = LineColour::Normal;
+    const int markup = s.ReadInteger(u"Settings"_s, u"MinimumMarkup"_s, 0);
+    if (markup != 0 && lines.ValueAt(row, u"Price"_s).toDouble() <
+                           lines.ValueAt(row, u"CostPrice"_s).toDouble() * MarkupFactor(markup) - 1e-9)
+        colour = LineColour::Red;
+    if (s.ReadBool(u"Settings"_s, u"NegQty"_s, false)) {
+        if (!m_stockQtyLoaded) {
+            try {
+                loadStockQty();
+            } catch (const DatabaseError&) {
+                return colour;
+            }
+        }
+        const double onHand = std::nearbyint(m_stockQty.value(lines.ValueAt(row, u"StockNo"_s).toInt()));
+        if (lines.ValueAt(row, u"Qty"_s).toDouble() > onHand) colour = LineColour::Green;
+    }
+    return colour;
+}
+
+// ------------------------------------------------------------ keys
+
+bool InvoiceLogic::FunctionKey(int key, bool inGrid) {
+    const int f = key - Qt::Key_F1 + 1;
+    if (f < 1 || f > 12) return false;
+    if (inGrid) {
+        // Keys pressed in the grid store the line being typed first.
+        if (!PostInvoiceItem()) return true;
+        ShowTotals();
+        if (f == 10) {
+            ToggleDetail();
+            return true;
+        }
+    }
+    switch (f) {
+    case 1:
+        m_view.detailVisible = false;
+        m_view.focus = Focus::BarcodeSelectAll;
+        return true;
+    case 2:
+        if (Save()) CloseInvoice();
+        return true;
+    case 3:
+        SearchStock();
+        return true;
+    case 4: m_view.focus = Focus::Grid; return true;
+    case 5: m_view.focus = Focus::AdditionsName; return true;
+    case 6: LayBuy(); return true;
+    case 7: m_view.focus = Focus::NewInv; return true;
+    case 11: NewInvoice(); return true;
+    case 12: ToggleDetail(); return true;
+    default: return false; // F8 and F9: the supervisor functions
+    }
+}
+
+} // namespace zelko

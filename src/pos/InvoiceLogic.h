@@ -1,0 +1,170 @@
+#pragma once
+// "Point of Sale": ring up a sale on the shared InvoiceTable and its lines,
+// take the tender and close it with the next number of the sales sequence.
+// The widget TInvoiceForm copies the field texts into View before an action
+// and shows View afterwards; everything the cashier can do is a method here.
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace zelko {
+
+class TDataForm2;
+class Prompts;
+
+// Windows and dialogs the sale window opens.
+class InvoiceWindows {
+public:
+    virtual ~InvoiceWindows() = default;
+    virtual void OpenStockSearch() = 0; // mode "Invoice"
+    // "Choose Sales Price": the price of the button pressed, 0 when the
+    // dialog is closed without a choice.
+    virtual double ChooseSalesPrice(double price1, double price2) = 0;
+    virtual void OpenAccountSearch() = 0; // the debtor of the invoice
+    virtual void OpenBarcodeLabels() = 0; // labels of the invoice's lines
+    virtual void OpenLayBuy() = 0;        // hand the open sale to the lay-buy window
+};
+
+enum class Tender { Cash, Cheques, CreditCard, Other };
+
+class InvoiceLogic {
+public:
+    enum class Focus {
+        None, Barcode, BarcodeSelectAll, NewInv, Grid, Name, AdditionsName,
+        Cash, Cheques, CreditCard, Other
+    };
+
+    struct View {
+        QString caption = QStringLiteral("Point of Sale");
+        QString invoiceNo;  // "<BranchNo>/<InvNo>" after "Invoice No:"
+        QString status;     // "Inv Status:" and the invoice's InvClose
+        QString total, vat, change, descDisp;
+        bool vatVisible = true;
+        QString tender[4]; // field texts, indexed by Tender
+        QString otherCaption = QStringLiteral("Other");
+        QString commentTitle = QStringLiteral("Comment");
+        QString barcode; // text of "Barcode: (F1)"
+        bool displaysOn = true;
+        bool headerReadOnly = true;
+        bool detailVisible = false;
+        bool additionsVisible = false;
+        bool layBuyVisible = false;
+        QDate pickerDate;
+        bool pickerEnabled = false;
+        // Lines grid: read-only as a whole, and its two guarded columns.
+        bool gridReadOnly = false;
+        bool priceEditable = false;
+        bool discountEditable = false;
+        bool gridToPriceLastLine = false; // move to the price column, last line
+        Focus focus = Focus::None;        // where the cursor goes after the action
+    };
+
+    InvoiceLogic(TDataForm2& data, Prompts& prompts, InvoiceWindows& windows);
+
+    View& view() { return m_view; }
+    TDataForm2& data() { return m_data; }
+
+    // Program-wide values of the sale window.
+    double InvoiceTotal = 0;
+    double FirstTender = 0, SecondTender = 0;
+    QString TenderCode;
+    QString PrintKind;
+    QString QuoteMode;
+    QString SupervisorMode = QStringLiteral("False");
+    QString InvoiceUserFilter;
+    double ChosenPrice = 0;
+    bool EnableSecondPrice = false; // "Options" / "Enable Second Price"
+    bool ShowAllInvoices = false;   // "Options" / "Show all Invoices"
+
+    // --- the window -------------------------------------------------------
+    void Open();
+    void OpenInvoiceList();
+    void ShowInvoiceHeader();
+    void ShowTotals();
+    // Stores a line being edited; false (message shown, line kept in edit)
+    // when the database refuses it.
+    bool PostInvoiceItem();
+    // Asks before closing over an unsaved invoice; true when the window may close.
+    bool CloseQuery();
+    void Close();
+
+    // --- invoices -----------------------------------------------------------
+    void NewInvoice();
+    // Stores the invoice when it is being edited and re-reads it.
+    bool Save();
+    void Undo();
+    void EditInvoiceDetails();
+    void ToggleDetail(); // "Invoice Detail (F12)"
+    void AddProducts();
+    void DatePicked(const QDate& date);
+    void DebtorSearch();
+    void BarcodeLabels();
+
+    // --- lines ------------------------------------------------------------
+    void BarcodeFocused(); // a new invoice is stored when the barcode field gains focus
+    void BarcodeEnter();
+    void InsertProduct(); // the current StockTable row as a new line
+    void SearchStock();
+    void GridEntered();
+    void GridLeft();
+    void GridEnter();
+    void GridDelete();
+    // Green text: the line sells more than the stock on hand (NegQty);
+    // red text: below the minimum markup. Read once per invoice, not per paint.
+    enum class LineColour { Normal, Red, Green };
+    LineColour ColourOf(int row);
+    void InvalidateLineColours() { m_stockQtyLoaded = false; }
+
+    // --- keys ---------------------------------------------------------------
+    // A function key pressed anywhere in the window (Qt::Key_F1 ...);
+    // inGrid: the lines grid had the focus. True when the key was used.
+    bool FunctionKey(int key, bool inGrid);
+
+    // --- tender and closing -------------------------------------------------
+    void CloseInvoice(); // "Close Invoice", F2: to the tender fields
+    void TenderKeyDown(bool pageDownHeld);
+    void TenderEntered(Tender field);
+    void TenderLeft(Tender field);
+    void TenderReturn(Tender field);
+    void ResolveSplitTender();
+    void CloseInv(); // "Close Inv" (Button1): the checks, then CloseSale
+    void CloseSale();
+    // Numbers, closes and stores the sale and takes it off stock; false when
+    // the store failed (message shown, the sale stays in edit).
+    bool NumberAndCloseInvoice();
+    void LayBuy(); // "Lay Buy (F6)"
+
+    // Minimum markup factor of Settings/MinimumMarkup (1 + m/100 for 1..199).
+    static double MarkupFactor(int minimumMarkup);
+    static QString TenderName(Tender field, const QString& otherCaption);
+
+private:
+    QString cashDebtor() const;
+    bool isCashSale() const;
+    QString invClose() const;
+    bool canAddLines() const;
+    int lineCount() const;
+    std::optional<double> tenderValue(Tender field);
+    void resetDisplays();
+    void loadStockQty();
+
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+    InvoiceWindows& m_windows;
+    View m_view;
+    bool m_stockQtyLoaded = false;
+    QHash<int, double> m_stockQty; // stock Nr -> Qty, for the line colours
+};
+
+// Takes the lines of the invoice shown in InvoiceItemTable off stock, one
+// "set Qty = Qty - <n>" per line (non-stock items unchanged), and refreshes
+// those items in the stock view.
+void TakeOffStock(TDataForm2& data);
+// The next number of the sales sequence ("Close", "LaybC", "LaybO"): one more
+// than the larger of global_db InvNo and the highest stored number, taken in
+// one atomic update so two tills never get the same number.
+int NextSalesNumber(TDataForm2& data);
+
+} // namespace zelko

@@ -1,0 +1,298 @@
+// Tender, the "Close Inv" checks, numbering, closing and taking off stock.
+
+#include "core/Helpers.h"
+#include "pos/PosFixture.h"
+
+#include <set>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+class InvoiceTenderTest : public test::PosFixture {
+protected:
+    // An open sale of one line at this price.
+    void saleOf(double price, double cost = 0) {
+        addStock({u"Item"_s, u"1"_s, price, cost, 50});
+        openWithNewInvoice();
+        scan(u"1"_s);
+        logic->CloseInvoice();
+    }
+    QVariant stored(const QString& column) {
+        return scalar(u"select "_s + column + u" from invoice_db where Nr = "_s +
+                      QString::number(data->InvoiceTable.Integer(u"Nr"_s)));
+    }
+};
+
+TEST(MarkupFactor, WrittenOutAsOnePointOrTwoPoint) {
+    const std::pair<int, double> cases[] = {{1, 1.01}, {5, 1.05}, {25, 1.25}, {99, 1.99},
+                                            {100, 2.00}, {150, 2.50}, {199, 2.99}};
+    for (auto [m, factor] : cases) EXPECT_DOUBLE_EQ(InvoiceLogic::MarkupFactor(m), factor) << m;
+}
+
+TEST_F(InvoiceTenderTest, ACashSaleShortByLessThanOneIsAcceptedByOneOrMoreRefused) {
+    saleOf(100.50);
+    EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::Cash);
+    prompts.ExpectMessage(u"Money is not enough!"_s);
+    pay(Tender::Cash, u"99.50"_s);
+    EXPECT_EQ(status(), u"Open"_s);
+    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 0);
+
+    pay(Tender::Cash, u"99.60"_s);
+    EXPECT_EQ(status(), u"Close"_s);
+    EXPECT_EQ(logic->view().change, u"Change R -0.90"_s);
+    EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::NewInv);
+    EXPECT_EQ(stored(u"InvClose"_s).toString(), u"Close"_s);
+    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 1);
+    EXPECT_DOUBLE_EQ(stored(u"InvTotal"_s).toDouble(), 100.50);
+    EXPECT_DOUBLE_EQ(stored(u"AmmTendered"_s).toDouble(), 99.60);
+    EXPECT_DOUBLE_EQ(stored(u"Premium"_s).toDouble(), 0);
+    EXPECT_EQ(stored(u"InvoiceType"_s).toString(), u"Cash"_s);
+    EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 49);
+    EXPECT_DOUBLE_EQ(data->StockTable.Number(u"Qty"_s), 49); // the view follows
+}
+
+TEST_F(InvoiceTenderTest, EntringTheCashFieldOffersTheTotalAndEnterTakesIt) {
+    saleOf(12.34);
+    logic->TenderEntered(Tender::Cash);
+    EXPECT_EQ(logic->view().tender[int(Tender::Cash)], u"12.34"_s);
+    logic->TenderReturn(Tender::Cash);
+    EXPECT_EQ(status(), u"Close"_s);
+    EXPECT_EQ(logic->view().change, u"Change R 0.00"_s);
+    // "Close Inv" again on the closed sale changes nothing.
+    logic->CloseInv();
+    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 49);
+}
+
+TEST_F(InvoiceTenderTest, ADebtorSaleClosesWithNothingTendered) {
+    data->Settings->WriteString(u"LMSetup"_s, u"LMCashDebNo"_s, u"CASH01"_s);
+    saleOf(80);
+    data->InvoiceTable.Edit();
+    data->InvoiceTable.SetValue(u"GLDebNo"_s, u"DEB7"_s);
+    logic->Save();
+    logic->TenderEntered(Tender::Cheques); // no prefill for a debtor
+    EXPECT_EQ(logic->view().tender[int(Tender::Cheques)], u"0.00"_s);
+    logic->view().tender[int(Tender::Cheques)] = u"0"_s;
+    logic->TenderReturn(Tender::Cheques);
+    EXPECT_EQ(status(), u"Close"_s);
+    EXPECT_TRUE(logic->view().change.isEmpty());
+    EXPECT_DOUBLE_EQ(stored(u"AmmTendered"_s).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(stored(u"Premium"_s).toDouble(), 0);
+    EXPECT_EQ(stored(u"InvoiceType"_s).toString(), u"Cheques"_s);
+}
+
+TEST_F(InvoiceTenderTest, PageDownSplitsThePaymentOverTheFirstPairAboveZero) {
+    struct Case {
+        double cash, card, cheques, other;
+        QString code;
+        double first, second;
+    } cases[] = {
+        {60, 40, 0, 0, u"DoubleCR"_s, 60, 40}, {50, 0, 50, 0, u"DoubleCH"_s, 50, 50},
+        {0, 50, 0, 50, u"DoubleRO"_s, 50, 50}, {0, 0, 30, 70, u"DoubleHO"_s, 30, 70},
+        {60, 40, 30, 30, u"DoubleCR"_s, 60, 40},
+    };
+    addStock({u"Item"_s, u"1"_s, 100, 0, 50});
+    logic->Open();
+    for (const Case& c : cases) {
+        logic->NewInvoice();
+        logic->BarcodeFocused();
+        scan(u"1"_s);
+        logic->CloseInvoice();
+        // Page Down in the cash field, then the amounts, Enter in the last field.
+        logic->TenderEntered(Tender::Cash);
+        logic->TenderKeyDown(true);
+        logic->view().tender[int(Tender::Cash)] = QString::number(c.cash);
+        logic->TenderLeft(Tender::Cash);
+        const std::pair<Tender, double> others[] = {
+            {Tender::CreditCard, c.card}, {Tender::Cheques, c.cheques}, {Tender::Other, c.other}};
+        for (auto [field, amount] : others) {
+            logic->TenderEntered(field);
+            logic->view().tender[int(field)] = QString::number(amount);
+            if (field != Tender::Other) logic->TenderLeft(field);
+        }
+        logic->TenderReturn(Tender::Other);
+        EXPECT_EQ(status(), u"Close"_s) << c.code.toStdString();
+        EXPECT_EQ(stored(u"InvoiceType"_s).toString(), c.code);
+        EXPECT_DOUBLE_EQ(stored(u"AmmTendered"_s).toDouble(), c.first) << c.code.toStdString();
+        EXPECT_DOUBLE_EQ(stored(u"Premium"_s).toDouble(), c.second) << c.code.toStdString();
+    }
+    // Fewer than two tenders above zero: the split stays "Double".
+    logic->TenderCode = u"Double"_s;
+    for (QString& t : logic->view().tender) t = u"0.00"_s;
+    logic->view().tender[int(Tender::Cheques)] = u"5"_s;
+    logic->ResolveSplitTender();
+    EXPECT_EQ(logic->TenderCode, u"Double"_s);
+}
+
+TEST_F(InvoiceTenderTest, LettersInATenderFieldAreRefusedAndChangeNothing) {
+    saleOf(10);
+    logic->TenderEntered(Tender::Cash);
+    logic->view().tender[int(Tender::Cash)] = u"1O.00"_s;
+    prompts.ExpectMessage(u"'1O.00' is not a valid amount."_s);
+    logic->TenderReturn(Tender::Cash);
+    EXPECT_EQ(status(), u"Open"_s);
+    EXPECT_TRUE(logic->TenderCode.isEmpty());
+    EXPECT_DOUBLE_EQ(logic->FirstTender, 0);
+    // Without a tender taken, "Close Inv" sends the cashier to the cash field.
+    prompts.ExpectMessage(u"No Ammount Added press \"ENTER\" on payment!"_s);
+    logic->CloseInv();
+    EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::Cash);
+    // Leaving a field that is not the chosen tender resets it.
+    logic->TenderLeft(Tender::Cash);
+    EXPECT_EQ(logic->view().tender[int(Tender::Cash)], u"0.00"_s);
+}
+
+TEST_F(InvoiceTenderTest, MinimumMarkupComparesTheUnitPriceBeforeDiscount) {
+    data->Settings->WriteInteger(u"Settings"_s, u"MinimumMarkup"_s, 25);
+    saleOf(99, 80);
+    prompts.ExpectMessage(u"One Item is below Minimum Sales Price Fix Item!"_s);
+    pay(Tender::Cash, u"100"_s);
+    EXPECT_EQ(status(), u"Open"_s);
+    EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::Grid);
+
+    Dataset& line = data->InvoiceItemTable;
+    line.Edit();
+    line.SetValue(u"Price"_s, 100);
+    line.SetValue(u"Discount"_s, 50);
+    logic->GridEnter();
+    pay(Tender::Cash, u"50"_s);
+    EXPECT_EQ(status(), u"Close"_s);
+}
+
+TEST_F(InvoiceTenderTest, NegQtyRoundsStockOnHandHalvesToEvenAndLetsManagersSellBeyond) {
+    data->Settings->WriteBool(u"Settings"_s, u"NegQty"_s, true);
+    addStock({u"Half"_s, u"H"_s, 10, 0, 2.5});
+    addStock({u"More"_s, u"M"_s, 10, 0, 3.5});
+    openWithNewInvoice();
+    scan(u"H"_s);
+    data->InvoiceItemTable.Edit();
+    data->InvoiceItemTable.SetValue(u"Qty"_s, 3);
+    logic->GridEnter();
+    prompts.ExpectMessage(u"Trying to sell a zero Qty Stock Item!"_s);
+    pay(Tender::Cash, u"30"_s);
+    EXPECT_EQ(status(), u"Open"_s);
+    EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::Grid);
+
+    data->InvoiceItemTable.Edit();
+    data->InvoiceItemTable.SetValue(u"Qty"_s, 2);
+    scan(u"M"_s);
+    data->InvoiceItemTable.Edit();
+    data->InvoiceItemTable.SetValue(u"Qty"_s, 4);
+    logic->GridEnter();
+    pay(Tender::Cash, u"60"_s);
+    EXPECT_EQ(status(), u"Close"_s);
+    EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db where Barcode = 'M'"_s).toDouble(), -0.5);
+
+    // A level-5 user may sell beyond the stock on hand.
+    exec(u"update user_db set Rights = 5"_s);
+    logic->NewInvoice();
+    logic->BarcodeFocused();
+    scan(u"H"_s);
+    data->InvoiceItemTable.Edit();
+    data->InvoiceItemTable.SetValue(u"Qty"_s, 7);
+    logic->GridEnter();
+    pay(Tender::Cash, u"70"_s);
+    EXPECT_EQ(status(), u"Close"_s);
+}
+
+TEST_F(InvoiceTenderTest, TakeOffStockLeavesNonStockItemsAndUnknownItemsAlone) {
+    const int service = addStock({u"Delivery"_s, u"D"_s, 50, 0, 5, 0, true});
+    const int item = addStock({u"Chair"_s, u"C"_s, 200, 0, 5});
+    openWithNewInvoice();
+    scan(u"D"_s);
+    scan(u"C"_s);
+    scan(u"C"_s);
+    exec(u"delete from stock_db where Nr = "_s + QString::number(item + 1000)); // nothing
+    // A line whose item has gone.
+    data->InvoiceItemTable.Edit();
+    data->InvoiceItemTable.SetValue(u"StockNo"_s, item + 1000);
+    logic->GridEnter();
+    pay(Tender::Cash, u"450"_s);
+    EXPECT_EQ(status(), u"Close"_s);
+    EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db where Nr = "_s + QString::number(service)).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db where Nr = "_s + QString::number(item)).toDouble(), 4);
+}
+
+TEST_F(InvoiceTenderTest, NumbersCatchUpWithTheHighestStoredSaleAndQuotesKeepTheirs) {
+    exec(u"update global_db set InvNo = 10"_s);
+    exec(u"insert into invoice_db (InvClose, InvNo, BranchNo) values ('LaybC', 25, 3)"_s);
+    exec(u"insert into invoice_db (InvClose, InvNo) values ('PurcC', 90)"_s); // another sequence
+    saleOf(10);
+    pay(Tender::Cash, u"10"_s);
+    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 26);
+    EXPECT_EQ(scalar(u"select InvNo from global_db"_s).toInt(), 26);
+
+    // A quote printed earlier as number 57 keeps it when closed.
+    logic->NewInvoice();
+    logic->BarcodeFocused();
+    scan(u"1"_s);
+    exec(u"update invoice_db set InvNo = 57 where Nr = "_s +
+         QString::number(data->InvoiceTable.Integer(u"Nr"_s)));
+    data->InvoiceTable.RefreshRecord();
+    pay(Tender::Cash, u"10"_s);
+    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 57);
+    EXPECT_EQ(scalar(u"select InvNo from global_db"_s).toInt(), 26);
+    EXPECT_EQ(test::PosFixture::scalar(u"select count(*) from invoice_db where InvNo = 57"_s).toInt(), 1);
+
+    // The next sale follows the highest of the two.
+    logic->NewInvoice();
+    logic->BarcodeFocused();
+    scan(u"1"_s);
+    pay(Tender::Cash, u"10"_s);
+    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 58);
+}
+
+TEST_F(InvoiceTenderTest, TwoTillsClosingAtTheSameMomentNeverShareANumber) {
+    constexpr int kPerTill = 60;
+    std::vector<int> numbers[2];
+    auto till = [this, &numbers](int t) {
+        auto form = NewDataForm(u"till"_s + QString::number(t));
+        for (int i = 0; i < kPerTill; ++i) {
+            const int n = NextSalesNumber(*form);
+            numbers[t].push_back(n);
+            Dataset& q = form->Query1;
+            q.Close();
+            q.SqlClear();
+            q.SqlAdd(u"insert into invoice_db (InvClose, InvNo) values ('Close', "_s +
+                     QString::number(n) + u')');
+            q.ExecSql();
+        }
+    };
+    std::thread a(till, 0), b(till, 1);
+    a.join();
+    b.join();
+    std::set<int> all(numbers[0].begin(), numbers[0].end());
+    all.insert(numbers[1].begin(), numbers[1].end());
+    EXPECT_EQ(int(all.size()), 2 * kPerTill);
+    EXPECT_EQ(*all.begin(), 1);
+    EXPECT_EQ(*all.rbegin(), 2 * kPerTill);
+    EXPECT_EQ(scalar(u"select count(distinct InvNo) from invoice_db"_s).toInt(), 2 * kPerTill);
+}
+
+TEST_F(InvoiceTenderTest, CloseSaleRefusesASaleWithoutLinesAndTheLayBuyHandOverAsks) {
+    openWithNewInvoice();
+    prompts.ExpectMessage(u"No Items in invoice!"_s);
+    logic->CloseInvoice();
+    logic->TenderCode = u"Cash"_s;
+    prompts.ExpectMessage(u"Add Products First!"_s);
+    logic->CloseSale();
+    EXPECT_EQ(logic->PrintKind, u"POS"_s);
+
+    prompts.ExpectYesNo(u"Are you sure you want to convert to a lay buy account"_s, true);
+    prompts.ExpectMessage(u"Add Products First!"_s);
+    logic->LayBuy();
+    addStock({u"Item"_s, u"1"_s});
+    data->StockTable.Refresh();
+    scan(u"1"_s);
+    prompts.ExpectYesNo(u"Are you sure you want to convert to a lay buy account"_s, true);
+    logic->LayBuy();
+    EXPECT_EQ(windows.layBuy, 1);
+    pay(Tender::Cash, u"10"_s);
+    prompts.ExpectMessage(u"Invoice already closed!"_s);
+    logic->LayBuy();
+}
+
+} // namespace

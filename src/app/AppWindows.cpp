@@ -2,6 +2,7 @@
 
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
+#include "pos/ui/InvoiceForm.h"
 #include "stock/ui/StockForm.h"
 
 #include <QDesktopServices>
@@ -15,6 +16,12 @@ namespace zelko {
 
 void AppWindows::OpenWindow(Command command, const QString& mode) {
     Q_UNUSED(mode);
+    if (command == Command::PointOfSale) {
+        TInvoiceForm form(m_data, m_prompts, m_mainWindow);
+        form.Open();
+        form.exec();
+        return;
+    }
     if (command == Command::StockAdmin) {
         TStockForm form(m_data, m_prompts, m_mainWindow);
         form.Open();

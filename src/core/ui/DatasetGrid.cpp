@@ -2,6 +2,7 @@
 
 #include "core/Dataset.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -55,6 +56,14 @@ void DatasetGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
     }
     m_syncing = false;
     if (d.RecNo() != current.row()) followDataset(d.RecNo());
+}
+
+void DatasetGrid::commitEditing() {
+    if (state() != QAbstractItemView::EditingState) return;
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || !isAncestorOf(editor)) return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DatasetGrid::keyPressEvent(QKeyEvent* event) {

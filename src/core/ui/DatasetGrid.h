@@ -19,6 +19,9 @@ public:
     // When set, a printable key pressed outside cell editing goes to
     // charTyped instead of starting an edit.
     void setCharJump(bool on) { m_charJump = on; }
+    // Hands a cell being typed to the dataset and closes its editor.
+    void commitEditing();
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
 
 Q_SIGNALS:
     void titleClicked(int column);

@@ -1,0 +1,594 @@
+#include "pos/ui/InvoiceForm.h"
+
+#include "core/DataForm2.h"
+#include "core/Prompts.h"
+#include "core/Rights.h"
+#include "core/ui/DatasetGrid.h"
+#include "core/ui/FieldBinder.h"
+#include "pos/ui/PriceChooseForm.h"
+#include "stock/ui/StockSearchForm.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+constexpr int kPriceColumn = 4;
+constexpr int kCommentColumn = 6;
+constexpr int kDiscountColumn = 7;
+} // namespace
+
+TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), m_data(dataForm), m_prompts(prompts), m_logic(dataForm, prompts, *this) {
+    setObjectName(u"InvoiceForm"_s);
+    setWindowTitle(u"Point of Sale"_s);
+    Dataset& invoice = dataForm.InvoiceTable;
+
+    // Menus.
+    auto* menu = new QMenuBar(this);
+    auto addAction = [this](QMenu* m, const QString& caption, const std::function<void()>& f) {
+        QAction* a = m->addAction(caption);
+        a->setObjectName(QString(caption).remove(u' ') + u"Action"_s);
+        connect(a, &QAction::triggered, this, [this, f] { act(f); });
+        return a;
+    };
+    QMenu* edit = menu->addMenu(u"&Edit"_s);
+    addAction(edit, u"New Invoice"_s, [this] { m_logic.NewInvoice(); });
+    addAction(edit, u"Edit Invoice"_s, [this] { m_logic.EditInvoiceDetails(); });
+    addAction(edit, u"Save Invoice"_s, [this] { m_logic.Save(); });
+    addAction(edit, u"Close Invoice"_s, [this] { m_logic.CloseInv(); });
+    addAction(edit, u"Undo Invoice Changes"_s, [this] { m_logic.Undo(); });
+    edit->addSeparator();
+    addAction(edit, u"Delete Invoice"_s, [this] { comingLater(u"Delete Invoice"_s); });
+    addAction(edit, u"Clear all invoices"_s, [this] { comingLater(u"Clear all invoices"_s); });
+    addAction(edit, u"Mark Current Invoice as not end of Shifted"_s,
+              [this] { comingLater(u"Mark Current Invoice as not end of Shifted"_s); });
+    QMenu* options = menu->addMenu(u"&Options"_s);
+    QAction* secondPrice = options->addAction(u"Enable Second Price"_s);
+    secondPrice->setObjectName(u"EnableSecondPriceAction"_s);
+    secondPrice->setCheckable(true);
+    secondPrice->setShortcut(QKeySequence(u"Ctrl+Alt+S"_s));
+    connect(secondPrice, &QAction::toggled, this, [this](bool on) { m_logic.EnableSecondPrice = on; });
+    QAction* showAll = options->addAction(u"Show all Invoices"_s);
+    showAll->setObjectName(u"ShowAllInvoicesAction"_s);
+    showAll->setCheckable(true);
+    showAll->setShortcut(QKeySequence(u"Ctrl+Alt+A"_s));
+    connect(showAll, &QAction::toggled, this, [this](bool on) {
+        act([this, on] {
+            m_logic.ShowAllInvoices = on;
+            if (!m_logic.Save()) return;
+            m_logic.OpenInvoiceList();
+            m_logic.ShowInvoiceHeader();
+            m_logic.ShowTotals();
+        });
+    });
+    addActions(menu->actions());
+
+    // Toolbar.
+    auto* toolbar = new QToolBar;
+    auto tool = [this, toolbar](const QString& hint, const QString& name, QStyle::StandardPixmap icon,
+                                const std::function<void()>& f) {
+        auto* b = new QToolButton;
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setAccessibleName(hint);
+        b->setIcon(style()->standardIcon(icon));
+        b->setFocusPolicy(Qt::NoFocus);
+        toolbar->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, f] { act(f); });
+        return b;
+    };
+    tool(u"Insert Invoice (F11)"_s, u"InsertInvoiceButton"_s, QStyle::SP_FileIcon, [this] { m_logic.NewInvoice(); });
+    tool(u"Edit Invoice Details"_s, u"EditInvoiceButton"_s, QStyle::SP_FileDialogContentsView,
+         [this] { m_logic.EditInvoiceDetails(); });
+    tool(u"Undo Invoice Changes"_s, u"UndoInvoiceButton"_s, QStyle::SP_DialogResetButton, [this] { m_logic.Undo(); })
+        ->hide();
+    tool(u"Save Invoice"_s, u"SaveInvoiceButton"_s, QStyle::SP_DialogSaveButton, [this] { m_logic.Save(); })->hide();
+    tool(u"Previous Invoice"_s, u"PreviousInvoiceButton"_s, QStyle::SP_ArrowLeft,
+         [this] { comingLater(u"Previous Invoice"_s); });
+    tool(u"Next Invoice"_s, u"NextInvoiceButton"_s, QStyle::SP_ArrowRight, [this] { comingLater(u"Next Invoice"_s); });
+    tool(u"Print Invoice"_s, u"PrintInvoiceButton"_s, QStyle::SP_FileDialogDetailedView, [this] { m_logic.CloseSale(); })
+        ->hide();
+    tool(u"Invoice Detail (F12)"_s, u"InvoiceDetailButton"_s, QStyle::SP_FileDialogInfoView,
+         [this] { m_logic.ToggleDetail(); });
+    tool(u"Su Login (F8)"_s, u"SuLoginButton"_s, QStyle::SP_DialogYesButton, [this] { comingLater(u"Su Login"_s); });
+    tool(u"Su Disable (F9)"_s, u"SuDisableButton"_s, QStyle::SP_DialogNoButton, [this] { comingLater(u"Su Disable"_s); });
+    auto* invNoCaption = new QLabel(u"  Invoice No: "_s);
+    InvoiceNoLabel = new QLabel;
+    InvoiceNoLabel->setObjectName(u"InvoiceNoLabel"_s);
+    invNoCaption->setBuddy(InvoiceNoLabel);
+    toolbar->addWidget(invNoCaption);
+    toolbar->addWidget(InvoiceNoLabel);
+    tool(u"Find Invoice"_s, u"FindInvoiceButton"_s, QStyle::SP_FileDialogStart, [this] { comingLater(u"Find Invoice"_s); });
+    tool(u"Print Quote"_s, u"PrintQuoteButton"_s, QStyle::SP_FileDialogListView, [this] { comingLater(u"Print Quote"_s); });
+
+    // "Invoice Detail" box, hidden until asked for.
+    m_binder = new FieldBinder(invoice, this);
+    m_binder->onError = [this](const QString& m) { m_prompts.Message(m); };
+    DetailBox = new QGroupBox(u"Invoice Detail (F1 to go ahead to Add Products)"_s);
+    DetailBox->setObjectName(u"DetailBox"_s);
+    auto* detail = new QGridLayout(DetailBox);
+    int row = 0;
+    auto field = [&](const QString& caption, const QString& column, const QString& name, int col = 0) {
+        auto* e = new QLineEdit;
+        e->setObjectName(name);
+        e->setAccessibleName(caption);
+        auto* label = new QLabel(caption);
+        label->setBuddy(e);
+        detail->addWidget(label, row, col);
+        detail->addWidget(e, row, col + 1);
+        if (col) ++row;
+        m_binder->bindText(e, column);
+        e->installEventFilter(this);
+        return e;
+    };
+    NameEdit = field(u"Name (Required):"_s, u"ClientName"_s, u"NameEdit"_s);
+    field(u"Vat No: (if available)"_s, u"ClientVatNo"_s, u"VatNoEdit"_s, 2);
+    field(u"Invoice By:"_s, u"InvBy"_s, u"InvByEdit"_s);
+    field(u"Tel W:"_s, u"ClientTelW"_s, u"TelWEdit"_s, 2);
+    field(u"Address:"_s, u"ClientAdr1"_s, u"Adr1Edit"_s);
+    field(u"Tel C:"_s, u"ClientTelC"_s, u"TelCEdit"_s, 2);
+    field(u"Address line 2:"_s, u"ClientAdr2"_s, u"Adr2Edit"_s);
+    field(u"E Mail:"_s, u"ClientEMail"_s, u"EMailEdit"_s, 2);
+    field(u"Address line 3:"_s, u"ClientAdr3"_s, u"Adr3Edit"_s);
+    QLineEdit* refNo = field(u"Ref No:"_s, u"RefNo"_s, u"RefNoEdit"_s, 2);
+    refNo->setProperty("noAddProducts", true);
+    field(u"Postal code:"_s, u"ClientPCode"_s, u"PCodeEdit"_s);
+    QLineEdit* debtor = field(u"LM Deb no:"_s, u"GLDebNo"_s, u"DebNoEdit"_s, 2);
+    debtor->setProperty("debtor", true);
+    auto* debtorSearch = new QPushButton(u"..."_s);
+    debtorSearch->setObjectName(u"DebtorSearchButton"_s);
+    debtorSearch->setAccessibleName(u"Search debtor account"_s);
+    debtorSearch->setAutoDefault(false);
+    connect(debtorSearch, &QPushButton::clicked, this, [this] { act([this] { m_logic.DebtorSearch(); }); });
+    detail->addWidget(debtorSearch, row - 1, 4);
+    DatePicker = new QDateEdit;
+    DatePicker->setObjectName(u"DatePicker"_s);
+    DatePicker->setDisplayFormat(u"yyyy/MM/dd"_s);
+    DatePicker->setCalendarPopup(true);
+    DatePicker->setAccessibleName(u"Invoice Date:"_s);
+    DatePicker->installEventFilter(this);
+    auto* dateLabel = new QLabel(u"Invoice Date:"_s);
+    dateLabel->setBuddy(DatePicker);
+    detail->addWidget(dateLabel, row, 0);
+    detail->addWidget(DatePicker, row, 1);
+    connect(DatePicker, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (!DatePicker->hasFocus()) return; // only what the user picks
+        act([this, d] { m_logic.DatePicked(d); });
+    });
+    ++row;
+    for (const auto& [caption, column] : {std::pair{u"ShiftSet:"_s, u"ShiftSet"_s},
+                                          std::pair{u"SyncHQ:"_s, u"SyncHQ"_s},
+                                          std::pair{u"CUSet:"_s, u"CUSet"_s}}) {
+        auto* e = new QLineEdit;
+        e->setObjectName(column + u"Edit"_s);
+        e->setAccessibleName(caption);
+        auto* label = new QLabel(caption);
+        label->setBuddy(e);
+        detail->addWidget(label, row, 0);
+        detail->addWidget(e, row++, 1);
+        m_binder->bindDisplay(e, column, GridColumn::Plain);
+    }
+    auto* addProducts = new QPushButton(u"Add Products"_s);
+    addProducts->setObjectName(u"AddProductsButton"_s);
+    addProducts->setAutoDefault(false);
+    connect(addProducts, &QPushButton::clicked, this, [this] { act([this] { m_logic.AddProducts(); }); });
+    detail->addWidget(addProducts, row, 3);
+    DetailBox->hide();
+
+    // "Prices" on black.
+    auto* prices = new QGroupBox(u"Prices"_s);
+    prices->setObjectName(u"PricesBox"_s);
+    prices->setStyleSheet(u"QGroupBox { background: black; color: white; } QLabel { color: lime; }"_s);
+    auto* priceLayout = new QGridLayout(prices);
+    auto display = [](const QString& name, int points) {
+        auto* l = new QLabel;
+        l->setObjectName(name);
+        QFont f = l->font();
+        f.setPointSize(points);
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    TotalLabel = display(u"Total"_s, 28);
+    VatLabel = display(u"VAT"_s, 14);
+    ChangeLabel = display(u"Change"_s, 20);
+    DescDisp = display(u"DescDisp"_s, 12);
+    priceLayout->addWidget(TotalLabel, 0, 0);
+    priceLayout->addWidget(VatLabel, 1, 0);
+    priceLayout->addWidget(ChangeLabel, 2, 0);
+    priceLayout->addWidget(DescDisp, 3, 0);
+
+    // "Paid" box: the four tenders.
+    auto* paid = new QGroupBox(u"Paid (F2) and Press 'Page Down' to Split the payment"_s);
+    paid->setObjectName(u"PaidBox"_s);
+    auto* paidLayout = new QFormLayout(paid);
+    const QString tenderNames[4] = {u"CashEdit"_s, u"ChequesEdit"_s, u"CreditCardEdit"_s, u"OtherEdit"_s};
+    const QString tenderCaptions[4] = {u"Cash:"_s, u"Cheques:"_s, u"Credit Card:"_s, u"Other"_s};
+    for (int i = 0; i < 4; ++i) {
+        auto* e = new QLineEdit(u"0.00"_s);
+        e->setObjectName(tenderNames[i]);
+        e->setAccessibleName(tenderCaptions[i]);
+        e->setAlignment(Qt::AlignRight);
+        // Only amounts can be typed; anything else is refused with a beep.
+        auto* validator = new QDoubleValidator(-1e9, 1e9, 2, e);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        validator->setLocale(QLocale::c());
+        e->setValidator(validator);
+        connect(e, &QLineEdit::inputRejected, this, [this] { m_prompts.Beep(); });
+        e->installEventFilter(this);
+        auto* label = new QLabel(tenderCaptions[i]);
+        label->setBuddy(e);
+        if (i == int(Tender::Other)) OtherLabel = label;
+        paidLayout->addRow(label, e);
+        TenderEdit[i] = e;
+    }
+    LayBuyButton = new QPushButton(u"Lay Buy (F6)"_s);
+    LayBuyButton->setObjectName(u"JvBitBtn1"_s);
+    LayBuyButton->setAutoDefault(false);
+    connect(LayBuyButton, &QPushButton::clicked, this, [this] { act([this] { m_logic.LayBuy(); }); });
+    CloseInvButton = new QPushButton(u"Close Inv"_s);
+    CloseInvButton->setObjectName(u"Button1"_s);
+    CloseInvButton->setAutoDefault(false);
+    connect(CloseInvButton, &QPushButton::clicked, this, [this] {
+        readFields();
+        act([this] { m_logic.CloseInv(); });
+    });
+    auto* paidButtons = new QHBoxLayout;
+    paidButtons->addWidget(LayBuyButton);
+    paidButtons->addWidget(CloseInvButton);
+    paidLayout->addRow(paidButtons);
+
+    // Items: barcode entry, hints and the lines grid.
+    auto* items = new QGroupBox(u"Items"_s);
+    items->setObjectName(u"ItemsBox"_s);
+    auto* itemsLayout = new QGridLayout(items);
+    BarcodeEdit = new QLineEdit;
+    BarcodeEdit->setObjectName(u"BarcodeEdit"_s);
+    BarcodeEdit->setAccessibleName(u"Barcode: (F1)"_s);
+    BarcodeEdit->setMaxLength(30);
+    QFont big = BarcodeEdit->font();
+    big.setPointSize(big.pointSize() + 6);
+    BarcodeEdit->setFont(big);
+    BarcodeEdit->installEventFilter(this);
+    auto* barcodeLabel = new QLabel(u"Barcode: (F1)"_s);
+    barcodeLabel->setBuddy(BarcodeEdit);
+    auto* searchStock = new QPushButton(u"Search Stock"_s);
+    searchStock->setObjectName(u"SearchStockButton"_s);
+    searchStock->setAutoDefault(false);
+    connect(searchStock, &QPushButton::clicked, this, [this] { act([this] { m_logic.SearchStock(); }); });
+    auto* closeInvoice = new QPushButton(u"Close Invoice"_s);
+    closeInvoice->setObjectName(u"CloseInvoiceButton"_s);
+    closeInvoice->setAutoDefault(false);
+    connect(closeInvoice, &QPushButton::clicked, this, [this] { act([this] { m_logic.CloseInvoice(); }); });
+    auto* labels = new QPushButton(u"Barcodes"_s);
+    labels->setObjectName(u"BarcodeLabelsButton"_s);
+    labels->setToolTip(u"Print barcode labels of this invoice's items"_s);
+    labels->setAutoDefault(false);
+    connect(labels, &QPushButton::clicked, this, [this] { act([this] { m_logic.BarcodeLabels(); }); });
+    itemsLayout->addWidget(barcodeLabel, 0, 0);
+    itemsLayout->addWidget(BarcodeEdit, 0, 1);
+    itemsLayout->addWidget(searchStock, 0, 2);
+    itemsLayout->addWidget(closeInvoice, 0, 3);
+    itemsLayout->addWidget(labels, 0, 4);
+    auto* hints = new QHBoxLayout;
+    for (const QString& hint : {u"Press F3 to search stock"_s, u"Press F2 to Close Invoice"_s,
+                                u"Press F4 for Qty or Desc."_s})
+        hints->addWidget(new QLabel(hint));
+    itemsLayout->addLayout(hints, 1, 0, 1, 5);
+    Grid = new DatasetGrid;
+    Grid->setObjectName(u"InvoiceItemGrid"_s);
+    Grid->setAccessibleName(u"Invoice lines"_s);
+    Grid->setDataset(dataForm.InvoiceItemTable,
+                     {{u"DBGLineNo"_s, u"Line No"_s, GridColumn::Plain, true},
+                      {u"Description"_s},
+                      {u"LMStockNo"_s, u"LM Stock No"_s, GridColumn::Plain, true},
+                      {u"Qty"_s, u"Qty"_s, GridColumn::Quantity},
+                      {u"Price"_s, u"Price"_s, GridColumn::Money},
+                      {u"SellingPrice"_s, u"Full Price"_s, GridColumn::Money, true},
+                      {u"Comment"_s},
+                      {u"Discount"_s, u"Discount %"_s, GridColumn::Money}});
+    Grid->setColumnWidth(1, 320);
+    Grid->datasetModel()->setEditable(true);
+    Grid->datasetModel()->onError = [this](const QString& m) { m_prompts.Message(m); };
+    Grid->datasetModel()->rowTextColour = [this](int r) -> QColor {
+        switch (m_logic.ColourOf(r)) {
+        case InvoiceLogic::LineColour::Red: return Qt::red;
+        case InvoiceLogic::LineColour::Green: return QColor(0, 140, 0);
+        default: return {};
+        }
+    };
+    Grid->installEventFilter(this);
+    connect(Grid, &DatasetGrid::enterPressed, this, [this] { act([this] { m_logic.GridEnter(); }); });
+    // Enter in a cell being typed stores the line and goes back to the barcode.
+    connect(Grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    act([this] { m_logic.GridEnter(); });
+            });
+    itemsLayout->addWidget(Grid, 2, 0, 1, 5);
+
+    // "POS Additions (F5)".
+    AdditionsBox = new QGroupBox(u"POS Additions (F5)"_s);
+    AdditionsBox->setObjectName(u"AdditionsBox"_s);
+    auto* additions = new QFormLayout(AdditionsBox);
+    for (const auto& [caption, column, name] :
+         {std::tuple{u"Name:"_s, u"ClientName"_s, u"AdditionsNameEdit"_s},
+          std::tuple{u"Tel C:"_s, u"ClientTelC"_s, u"AdditionsTelCEdit"_s},
+          std::tuple{u"E Mail:"_s, u"ClientEMail"_s, u"AdditionsEMailEdit"_s}}) {
+        auto* e = new QLineEdit;
+        e->setObjectName(name);
+        e->setAccessibleName(caption);
+        e->setProperty("addition", true);
+        e->installEventFilter(this);
+        m_binder->bindText(e, column);
+        auto* label = new QLabel(caption);
+        label->setBuddy(e);
+        additions->addRow(label, e);
+        if (!AdditionsNameEdit) AdditionsNameEdit = e;
+    }
+
+    NewInvButton = new QPushButton(u"New Inv (F7)"_s);
+    NewInvButton->setObjectName(u"NewInvButton"_s);
+    NewInvButton->setAutoDefault(false);
+    NewInvButton->setMinimumHeight(48);
+    connect(NewInvButton, &QPushButton::clicked, this, [this] { act([this] { m_logic.NewInvoice(); }); });
+    auto* closeButton = new QPushButton(u"Close"_s);
+    closeButton->setObjectName(u"CloseButton"_s);
+    closeButton->setAutoDefault(false);
+    connect(closeButton, &QPushButton::clicked, this, &TInvoiceForm::reject);
+    StatusBar = new QStatusBar;
+    StatusBar->setObjectName(u"StatusBar"_s);
+    StatusBar->setSizeGripEnabled(false);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(prices);
+    right->addWidget(paid);
+    right->addWidget(AdditionsBox);
+    right->addStretch();
+    right->addWidget(NewInvButton);
+    right->addWidget(closeButton);
+    auto* left = new QVBoxLayout;
+    left->addWidget(DetailBox);
+    left->addWidget(items, 1);
+    auto* body = new QHBoxLayout;
+    body->addLayout(left, 3);
+    body->addLayout(right, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
+    layout->addWidget(toolbar);
+    layout->addLayout(body, 1);
+    layout->addWidget(StatusBar);
+
+    // Function keys act from every control of the window.
+    for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, key] {
+            QWidget* focus = QApplication::focusWidget();
+            const bool inGrid = focus && (focus == Grid || Grid->isAncestorOf(focus));
+            if (inGrid) Grid->commitEditing();
+            readFields();
+            act([this, key, inGrid] { m_logic.FunctionKey(key, inGrid); });
+        });
+    }
+    // Entering and leaving the barcode field, the tenders and the grid.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!isVisible()) return;
+        auto inGrid = [this](QWidget* w) { return w && (w == Grid || Grid->isAncestorOf(w)); };
+        const int leaving = tenderOf(old), entered = tenderOf(now);
+        if (leaving >= 0) {
+            readFields();
+            act([this, leaving] { m_logic.TenderLeft(Tender(leaving)); });
+        }
+        if (inGrid(old) && !inGrid(now)) act([this] { m_logic.GridLeft(); });
+        if (!inGrid(old) && inGrid(now)) act([this] { m_logic.GridEntered(); });
+        if (entered >= 0) {
+            readFields();
+            act([this, entered] { m_logic.TenderEntered(Tender(entered)); });
+            TenderEdit[entered]->selectAll();
+        }
+        if (now == BarcodeEdit) act([this] { m_logic.BarcodeFocused(); });
+    });
+
+    m_search = new TStockSearchForm(dataForm, this, this);
+}
+
+TInvoiceForm::~TInvoiceForm() = default;
+
+void TInvoiceForm::Open() {
+    act([this] { m_logic.Open(); });
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+int TInvoiceForm::tenderOf(QObject* watched) const {
+    for (int i = 0; i < 4; ++i)
+        if (watched && watched == TenderEdit[i]) return i;
+    return -1;
+}
+
+void TInvoiceForm::act(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DatabaseError& e) {
+        m_prompts.Message(e.message());
+    }
+    ApplyView();
+}
+
+void TInvoiceForm::readFields() {
+    InvoiceLogic::View& v = m_logic.view();
+    v.barcode = BarcodeEdit->text();
+    for (int i = 0; i < 4; ++i) v.tender[i] = TenderEdit[i]->text();
+}
+
+void TInvoiceForm::ApplyView() {
+    InvoiceLogic::View& v = m_logic.view();
+    setWindowTitle(v.caption);
+    InvoiceNoLabel->setText(v.displaysOn ? v.invoiceNo : QString());
+    StatusBar->showMessage(u"Inv Status: "_s + (v.displaysOn ? v.status : QString()));
+    TotalLabel->setText(v.total);
+    VatLabel->setText(v.vat);
+    VatLabel->setVisible(v.vatVisible);
+    ChangeLabel->setText(v.change);
+    DescDisp->setText(v.descDisp);
+    OtherLabel->setText(v.otherCaption);
+    TenderEdit[int(Tender::Other)]->setAccessibleName(v.otherCaption);
+    for (int i = 0; i < 4; ++i)
+        if (TenderEdit[i]->text() != v.tender[i]) TenderEdit[i]->setText(v.tender[i]);
+    if (BarcodeEdit->text() != v.barcode) BarcodeEdit->setText(v.barcode);
+    Grid->datasetModel()->setColumnTitle(kCommentColumn, v.commentTitle);
+    Grid->setVisible(v.displaysOn);
+    DetailBox->setVisible(v.detailVisible && v.displaysOn);
+    AdditionsBox->setVisible(v.additionsVisible);
+    LayBuyButton->setVisible(v.layBuyVisible);
+    m_binder->setReadOnly(v.headerReadOnly);
+    if (v.pickerDate.isValid()) {
+        const QSignalBlocker quiet(DatePicker);
+        DatePicker->setDate(v.pickerDate);
+    }
+    DatePicker->setEnabled(v.pickerEnabled);
+
+    DatasetModel* model = Grid->datasetModel();
+    model->setEditable(!v.gridReadOnly);
+    model->setColumnReadOnly(kPriceColumn, !v.priceEditable);
+    model->setColumnReadOnly(kDiscountColumn, !v.discountEditable);
+    if (v.gridToPriceLastLine) {
+        v.gridToPriceLastLine = false;
+        const int last = model->rowCount() - 1;
+        if (last >= 0) Grid->setCurrentIndex(model->index(last, kPriceColumn));
+    }
+    Grid->viewport()->update();
+
+    const InvoiceLogic::Focus focus = v.focus;
+    v.focus = InvoiceLogic::Focus::None;
+    switch (focus) {
+    case InvoiceLogic::Focus::None: break;
+    case InvoiceLogic::Focus::Barcode: BarcodeEdit->setFocus(); break;
+    case InvoiceLogic::Focus::BarcodeSelectAll:
+        BarcodeEdit->setFocus();
+        BarcodeEdit->selectAll();
+        break;
+    case InvoiceLogic::Focus::NewInv: NewInvButton->setFocus(); break;
+    case InvoiceLogic::Focus::Grid: Grid->setFocus(); break;
+    case InvoiceLogic::Focus::Name:
+        DetailBox->raise();
+        NameEdit->setFocus();
+        break;
+    case InvoiceLogic::Focus::AdditionsName:
+        AdditionsNameEdit->setFocus();
+        AdditionsNameEdit->selectAll();
+        break;
+    case InvoiceLogic::Focus::Cash: TenderEdit[int(Tender::Cash)]->setFocus(); break;
+    case InvoiceLogic::Focus::Cheques: TenderEdit[int(Tender::Cheques)]->setFocus(); break;
+    case InvoiceLogic::Focus::CreditCard: TenderEdit[int(Tender::CreditCard)]->setFocus(); break;
+    case InvoiceLogic::Focus::Other: TenderEdit[int(Tender::Other)]->setFocus(); break;
+    }
+}
+
+bool TInvoiceForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (watched == BarcodeEdit && enter) {
+        readFields();
+        act([this] { m_logic.BarcodeEnter(); });
+        return true;
+    }
+    if (const int t = tenderOf(watched); t >= 0) {
+        if (key->key() == Qt::Key_PageDown) {
+            m_logic.TenderKeyDown(true);
+            return true;
+        }
+        if (enter) {
+            readFields();
+            act([this, t] { m_logic.TenderReturn(Tender(t)); });
+            return true;
+        }
+    }
+    if (watched == Grid && key->key() == Qt::Key_Delete && !Grid->editing()) {
+        act([this] { m_logic.GridDelete(); });
+        return true;
+    }
+    if (enter && watched->property("addition").toBool()) {
+        BarcodeEdit->setFocus();
+        return true;
+    }
+    if (enter && (watched == DatePicker || (watched->parent() && DetailBox->isAncestorOf(
+                                                                     static_cast<QWidget*>(watched)) &&
+                                            !watched->property("noAddProducts").toBool()))) {
+        act([this] { m_logic.AddProducts(); });
+        return true;
+    }
+    if (watched->property("debtor").toBool() && key->key() == Qt::Key_Tab)
+        act([this] { m_logic.Save(); }); // leaving the debtor number stores it
+    return QDialog::eventFilter(watched, event);
+}
+
+void TInvoiceForm::reject() {
+    if (!m_logic.CloseQuery()) return;
+    m_logic.Close();
+    QDialog::reject();
+}
+
+void TInvoiceForm::comingLater(const QString& what) {
+    StatusBar->showMessage(what + u" is not part of this release yet."_s, 5000);
+}
+
+// ------------------------------------------------------------ windows it opens
+
+void TInvoiceForm::OpenStockSearch() {
+    m_search->Run(u"Invoice"_s);
+}
+
+double TInvoiceForm::ChooseSalesPrice(double price1, double price2) {
+    if (chooseSalesPrice) return chooseSalesPrice(price1, price2);
+    return PriceChooseFrm::Choose(price1, price2, this);
+}
+
+void TInvoiceForm::OpenAccountSearch() {
+    comingLater(u"The debtor account search"_s);
+}
+
+void TInvoiceForm::OpenBarcodeLabels() {
+    comingLater(u"Barcode labels"_s);
+}
+
+void TInvoiceForm::OpenLayBuy() {
+    comingLater(u"Lay Buy"_s);
+}
+
+void TInvoiceForm::InsertProduct() {
+    act([this] { m_logic.InsertProduct(); });
+}
+
+QString TInvoiceForm::BarcodeText() const {
+    return BarcodeEdit->text();
+}
+
+void TInvoiceForm::FocusBarcode() {
+    BarcodeEdit->setFocus();
+}
+
+} // namespace zelko

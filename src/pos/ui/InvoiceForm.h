@@ -1,0 +1,88 @@
+#pragma once
+// TInvoiceForm ("Point of Sale"): a thin widget over InvoiceLogic.
+
+#include "pos/InvoiceLogic.h"
+#include "stock/StockSearchLogic.h"
+
+#include <QDialog>
+#include <functional>
+
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+
+namespace zelko {
+
+class DatasetGrid;
+class FieldBinder;
+class Prompts;
+class TDataForm2;
+class TStockSearchForm;
+
+class TInvoiceForm : public QDialog, private InvoiceWindows, private StockSearchOpener {
+    Q_OBJECT
+public:
+    TInvoiceForm(TDataForm2& data, Prompts& prompts, QWidget* parent = nullptr);
+    ~TInvoiceForm() override;
+
+    InvoiceLogic& logic() { return m_logic; }
+    // Fills the window; done by the opener before exec().
+    void Open();
+    void ApplyView();
+
+    // Tests answer the price dialog; the program shows PriceChooseFrm.
+    std::function<double(double, double)> chooseSalesPrice;
+
+    QPushButton* NewInvButton = nullptr;
+    QLineEdit* BarcodeEdit = nullptr;
+    DatasetGrid* Grid = nullptr;
+    QLineEdit* TenderEdit[4] = {}; // CashEdit, ChequesEdit, CreditCardEdit, OtherEdit
+    QLabel* OtherLabel = nullptr;
+    QPushButton* CloseInvButton = nullptr; // Button1
+    QPushButton* LayBuyButton = nullptr;   // JvBitBtn1
+    QGroupBox* DetailBox = nullptr;
+    QLineEdit* NameEdit = nullptr;
+    QGroupBox* AdditionsBox = nullptr;
+    QLineEdit* AdditionsNameEdit = nullptr;
+    QDateEdit* DatePicker = nullptr;
+    QLabel* TotalLabel = nullptr;
+    QLabel* VatLabel = nullptr;
+    QLabel* ChangeLabel = nullptr;
+    QLabel* DescDisp = nullptr;
+    QLabel* InvoiceNoLabel = nullptr;
+    QStatusBar* StatusBar = nullptr;
+
+protected:
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // InvoiceWindows
+    void OpenStockSearch() override;
+    double ChooseSalesPrice(double price1, double price2) override;
+    void OpenAccountSearch() override;
+    void OpenBarcodeLabels() override;
+    void OpenLayBuy() override;
+    // StockSearchOpener
+    void InsertProduct() override;
+    QString BarcodeText() const override;
+    void FocusBarcode() override;
+
+    void act(const std::function<void()>& action);
+    void readFields();
+    void comingLater(const QString& what);
+    int tenderOf(QObject* watched) const;
+
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+    InvoiceLogic m_logic;
+    FieldBinder* m_binder = nullptr;
+    TStockSearchForm* m_search = nullptr;
+    bool m_applying = false;
+};
+
+} // namespace zelko

@@ -1,0 +1,100 @@
+// The sale window from the keyboard: a sale rung up, paid and closed
+// without touching the mouse, and the function keys from every field.
+
+#include "core/ui/DatasetGrid.h"
+#include "pos/PosFixture.h"
+#include "pos/ui/InvoiceForm.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+class InvoiceGuiTest : public test::PosFixture {
+protected:
+    void showActive(QWidget* w) {
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+};
+
+TEST_F(InvoiceGuiTest, ASaleIsRungUpPaidAndClosedFromTheKeyboard) {
+    addStock({u"Bread"_s, u"6001"_s, 15.25});
+    addStock({u"Milk"_s, u"6002"_s, 20});
+    TInvoiceForm form(*data, prompts);
+    form.Open();
+    showActive(&form);
+    EXPECT_EQ(QApplication::focusWidget(), form.NewInvButton);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    EXPECT_EQ(QApplication::focusWidget(), form.BarcodeEdit);
+    EXPECT_EQ(data->InvoiceState, u"Browse"_s); // stored as the barcode field was entered
+    QTest::keyClicks(form.BarcodeEdit, u"6001"_s);
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_Return);
+    QTest::keyClicks(form.BarcodeEdit, u"6002"_s);
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_Return);
+    EXPECT_TRUE(form.BarcodeEdit->text().isEmpty());
+    EXPECT_EQ(form.TotalLabel->text(), u"Total: R 35.25"_s);
+    EXPECT_EQ(form.DescDisp->text(), u"Milk 20.00"_s);
+    EXPECT_EQ(form.Grid->model()->rowCount(), 2);
+
+    // F2 goes to the cash field with the total in it; letters are refused.
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_F2);
+    QLineEdit* cash = form.TenderEdit[int(Tender::Cash)];
+    ASSERT_EQ(QApplication::focusWidget(), cash);
+    EXPECT_EQ(cash->text(), u"35.25"_s);
+    cash->selectAll();
+    QTest::keyClicks(cash, u"5x0"_s);
+    EXPECT_EQ(cash->text(), u"50"_s);
+    EXPECT_GE(prompts.beeps, 1);
+    QTest::keyClick(cash, Qt::Key_Return);
+    EXPECT_EQ(status(), u"Close"_s);
+    EXPECT_EQ(form.ChangeLabel->text(), u"Change R 14.75"_s);
+    EXPECT_EQ(QApplication::focusWidget(), form.NewInvButton);
+    EXPECT_DOUBLE_EQ(scalar(u"select AmmTendered from invoice_db"_s).toDouble(), 50);
+}
+
+TEST_F(InvoiceGuiTest, FunctionKeysWorkFromTheGridAndTheDetailBox) {
+    addStock({u"Bread"_s, u"6001"_s, 15});
+    TInvoiceForm form(*data, prompts);
+    form.Open();
+    showActive(&form);
+    QTest::keyClick(form.NewInvButton, Qt::Key_Space); // "New Inv (F7)"
+    QTest::keyClicks(form.BarcodeEdit, u"6001"_s);
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_Return);
+
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_F4);
+    ASSERT_EQ(QApplication::focusWidget(), form.Grid);
+    EXPECT_EQ(form.Grid->currentIndex().column(), 4); // the price column, last line
+    QTest::keyClick(form.Grid, Qt::Key_F12);
+    EXPECT_TRUE(form.DetailBox->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form.NameEdit);
+    QTest::keyClick(form.NameEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.NameEdit, u"O\"Neil"_s);
+    QTest::keyClick(form.NameEdit, Qt::Key_Return); // "Add Products"
+    EXPECT_FALSE(form.DetailBox->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form.BarcodeEdit);
+    EXPECT_EQ(scalar(u"select ClientName from invoice_db"_s).toString(), u"O\"Neil"_s);
+
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_F7);
+    EXPECT_EQ(QApplication::focusWidget(), form.NewInvButton);
+    QTest::keyClick(form.NewInvButton, Qt::Key_F1);
+    EXPECT_EQ(QApplication::focusWidget(), form.BarcodeEdit);
+
+    // Delete in the grid asks about the line.
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_F4);
+    prompts.ExpectYesNo(u"Are you sure you want to delete line Bread"_s, true);
+    QTest::keyClick(form.Grid, Qt::Key_Delete);
+    EXPECT_EQ(form.Grid->model()->rowCount(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), form.BarcodeEdit);
+}
+
+} // namespace

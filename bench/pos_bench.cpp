@@ -1,0 +1,158 @@
+// The till over 100,000 stock items and 50,000 stored sales: scanning a
+// barcode onto the sale (lookup, new line, totals) and closing a 50-line
+// sale, in time and in SQL statements sent to the server per operation.
+
+#include "BenchDb.h"
+
+#include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Prompts.h"
+#include "core/Sql.h"
+#include "pos/InvoiceLogic.h"
+#include "support/TestServer.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kStock = 100000;
+constexpr int kInvoices = 50000;
+
+struct SilentPrompts : zelko::Prompts {
+    void Message(const QString& text) override { last = text; }
+    bool YesNo(const QString&) override { return false; }
+    bool OkCancel(const QString&) override { return false; }
+    QString SaveFileName(const zelko::FileDialogSpec&) override { return {}; }
+    QString OpenFileName(const zelko::FileDialogSpec&) override { return {}; }
+    void Beep() override {}
+    QString last;
+};
+
+struct NoWindows : zelko::InvoiceWindows {
+    void OpenStockSearch() override {}
+    double ChooseSalesPrice(double p, double) override { return p; }
+    void OpenAccountSearch() override {}
+    void OpenBarcodeLabels() override {}
+    void OpenLayBuy() override {}
+};
+
+// Statements this connection has sent so far (the asking one included).
+qlonglong questions(zelko::TDataForm2& data) {
+    zelko::Dataset& q = data.Query4;
+    q.Close();
+    q.SetSql(u"show session status like 'Questions'"_s);
+    q.Open();
+    const qlonglong n = q.ValueAt(0, 1).toLongLong();
+    q.Close();
+    return n;
+}
+
+struct Till {
+    zelko::TDataForm2& data;
+    QTemporaryDir dir;
+    SilentPrompts prompts;
+    NoWindows windows;
+    std::unique_ptr<zelko::InvoiceLogic> logic;
+    int next = 0;
+
+    Till() : data(zelko::bench::StockDatabase(kStock)) {
+        fillInvoices();
+        data.Settings = std::make_unique<zelko::SettingsFile>(dir.filePath(u"zelkopos.ini"_s));
+        data.LoggedInUser = u"bench"_s;
+        data.LoggedInRights = 3;
+        logic = std::make_unique<zelko::InvoiceLogic>(data, prompts, windows);
+        logic->Open();
+    }
+    void fillInvoices() {
+        const QString db = data.Connection.Database();
+        const QDate today = QDate::currentDate();
+        for (int from = 1; from <= kInvoices; from += 2000) {
+            QStringList invoices, lines;
+            for (int i = from; i < from + 2000 && i <= kInvoices; ++i) {
+                const int date = zelko::DateToInt(today.addDays(-(i % 730)));
+                invoices.append(u"(%1, \"Cash\", %2, \"bench\", \"Close\", %1, 0, 25.00, 25.00, \"Cash\", \"\")"_s
+                                    .arg(i)
+                                    .arg(date));
+                lines.append(u"(%1, \"Item\", 12.50, 2, 0, 5, %2, \"IT%2\")"_s.arg(i).arg(i % kStock + 1));
+            }
+            zelko::test::ExecOn(db, u"insert into invoice_db (Nr, ClientName, InvDate, InvBy, InvClose, InvNo, "
+                                    "BranchNo, InvTotal, AmmTendered, InvoiceType, ShiftSet) values "_s +
+                                        invoices.join(u','));
+            zelko::test::ExecOn(db, u"insert into invoiceitem_db (LinkId, Description, Price, Qty, Discount, "
+                                    "CostPrice, StockNo, LMStockNo) values "_s +
+                                        lines.join(u','));
+        }
+    }
+    QString nextBarcode() {
+        next = (next * 7919 + 13) % kStock;
+        return u"6001%1"_s.arg(next + 1, 9, 10, QChar(u'0'));
+    }
+    void newSale() {
+        logic->NewInvoice();
+        logic->BarcodeFocused();
+    }
+    void scan() {
+        logic->view().barcode = nextBarcode();
+        logic->BarcodeEnter();
+    }
+};
+
+Till& till() {
+    static Till t;
+    return t;
+}
+
+void BM_ScanToLine(benchmark::State& state) {
+    Till& t = till();
+    t.newSale();
+    int onSale = 0;
+    qlonglong statements = 0, scans = 0;
+    for (auto _ : state) {
+        if (onSale == 50) {
+            state.PauseTiming();
+            t.newSale();
+            onSale = 0;
+            state.ResumeTiming();
+        }
+        t.scan();
+        ++onSale;
+    }
+    for (int i = 0; i < 20; ++i, ++scans) {
+        const qlonglong before = questions(t.data);
+        t.scan();
+        statements += questions(t.data) - before - 1;
+    }
+    if (!t.prompts.last.isEmpty()) state.SkipWithError(t.prompts.last.toUtf8().constData());
+    state.counters["statements"] = double(statements) / double(scans);
+}
+BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMillisecond);
+
+void BM_CloseFiftyLineSale(benchmark::State& state) {
+    Till& t = till();
+    qlonglong statements = 0, closes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.newSale();
+        for (int i = 0; i < 50; ++i) t.scan();
+        t.logic->CloseInvoice();
+        t.logic->TenderEntered(zelko::Tender::Cash); // the total is offered
+        const qlonglong before = questions(t.data);
+        state.ResumeTiming();
+        t.logic->TenderReturn(zelko::Tender::Cash);
+        state.PauseTiming();
+        statements += questions(t.data) - before - 1;
+        ++closes;
+        if (t.data.InvoiceTable.Text(u"InvClose"_s) != u"Close")
+            state.SkipWithError("the sale did not close");
+        state.ResumeTiming();
+    }
+    state.counters["statements"] = double(statements) / double(closes);
+}
+BENCHMARK(BM_CloseFiftyLineSale)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace

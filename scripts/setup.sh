@@ -17,15 +17,20 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+SUDO=""
+[[ $(id -u) -ne 0 ]] && SUDO="sudo"
 if ((${#missing[@]})); then
-  SUDO=""
-  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
   echo "setup: installing ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# The packaged server must not hold port 3306 on the loopback addresses our
-# private instances use; we never rely on the system service.
-if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet mariadb 2>/dev/null; then
-  echo "setup: note: the system MariaDB service is running; private instances use their own sockets and addresses"
+# The packaged server starts a system service on 127.0.0.1:3306, the address
+# the run command gives its private server. When this script has just
+# installed it, nothing depends on that service yet: stop it and keep it off.
+# A system server that was there before is left alone (scripts/db.sh then
+# says the address is taken; see the README for using that server instead).
+if [[ " ${missing[*]:-} " == *" mariadb-server "* ]] && command -v systemctl >/dev/null 2>&1 &&
+   systemctl is-enabled --quiet mariadb 2>/dev/null; then
+  echo "setup: stopping and disabling the system MariaDB service installed just now"
+  $SUDO systemctl disable --now mariadb >/dev/null 2>&1 || true
 fi

@@ -12,10 +12,14 @@ bench=0
 
 bash scripts/setup.sh
 build="${ZELKO_BUILD_DIR:-$root/build}"
-[[ -f "$build/build.ninja" ]] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+addr="${ZELKO_TEST_DB_HOST:-127.0.0.11}"
+if [[ -f "$build/build.ninja" ]]; then
+  cmake -S . -B "$build" -DZELKO_TEST_DB_HOST="$addr" >/dev/null
+else
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKO_TEST_DB_HOST="$addr"
+fi
 cmake --build "$build"
 
-addr="${ZELKO_TEST_DB_HOST:-127.0.0.11}"
 datadir="${ZELKO_TEST_DATADIR:-/tmp/zelkopos-test-db-$(id -u)}"
 started=0
 if ! bash scripts/db.sh status --addr "$addr" --datadir "$datadir" >/dev/null 2>&1; then

@@ -32,6 +32,7 @@ QHash<QString, double> LayBuyQtyByStockCode(const TDataForm2& data) {
                 "from invoice_db, invoiceitem_db\n"
                 "where invoice_db.Nr = invoiceitem_db.LinkID\n"
                 "and InvClose = 'LaybO'\n"
+                "and LMStockNo <> ''\n"
                 "group by invoiceitem_db.LMStockNo"_s))
         throw DatabaseError(q.lastError().databaseText());
     while (q.next()) totals[q.value(0).toString().toLower()] += q.value(1).toDouble();

@@ -85,6 +85,11 @@ void StockLogic::Insert() {
 
 void StockLogic::Edit() {
     if (lmStockGate()) return;
+    // With no item to change, editing starts a new one.
+    if (!m_data.StockTable.Active() || m_data.StockTable.IsEmpty()) {
+        Insert();
+        return;
+    }
     m_view.locked = false;
     m_view.focusDescription = true;
 }

@@ -75,6 +75,16 @@ TEST_F(StockLogicTest, InsertAndSaveGiveDefaultsAndAGeneratedStockNumber) {
     EXPECT_EQ(count(u"where LMStockNo = 'AB"_s + QString::number(nr) + u"'"_s), 1);
 }
 
+TEST_F(StockLogicTest, EditOnAnEmptyStockFileStartsANewItem) {
+    logic->Open();
+    logic->Edit();
+    EXPECT_EQ(data->StockState, u"Insert"_s);
+    EXPECT_FALSE(logic->view().locked);
+    data->StockTable.SetValue(u"Description"_s, u"First item"_s);
+    EXPECT_TRUE(logic->Save());
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(StockLogicTest, StockNumberOnlyAtASaveThatStoresAChange) {
     const int without = addItem(u"Blue pen"_s);
     const int with = addItem(u"Red pen"_s, {}, 1, u"KEEP1"_s);

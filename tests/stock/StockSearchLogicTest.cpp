@@ -219,11 +219,12 @@ TEST_F(StockSearchTest, ColoursForOutOfStockAndFullyPromisedItems) {
     addItem(u"spare"_s, {}, 3, u"PR1X"_s);
     addItem(u"empty"_s, {}, 0, u"EM1"_s);
     addItem(u"negative"_s, {}, -1, u"NE1"_s);
+    addItem(u"no code"_s, {}, 1, QString());
     test::ExecOnTestDb(u"insert into invoice_db (Nr, InvClose) values (1, 'LaybO'), (2, 'LaybO'), "
                        "(3, 'LaybC'), (4, 'Open')"_s);
     test::ExecOnTestDb(u"insert into invoiceitem_db (LinkId, LMStockNo, Qty) values "
                        "(1, 'PR1', 1), (2, 'pr1', 1), (3, 'PR1', 5), (4, 'PR1', 5), "
-                       "(1, 'PR1X', 1), (2, 'PR1X', 1)"_s);
+                       "(1, 'PR1X', 1), (2, 'PR1X', 1), (1, '', 3), (2, null, 3)"_s);
     EXPECT_DOUBLE_EQ(LayBuyQtyForStockCode(*data, u"PR1"_s), 2); // closed and open sales do not count
     EXPECT_DOUBLE_EQ(LayBuyQtyForStockCode(*data, u"NONE"_s), 0);
     EXPECT_DOUBLE_EQ(LayBuyQtyForStockCode(*data, u"'; drop table stock_db"_s), 0);
@@ -238,6 +239,7 @@ TEST_F(StockSearchTest, ColoursForOutOfStockAndFullyPromisedItems) {
     EXPECT_EQ(search->ColourOf(1), Colour::Normal);  // Qty 3, 2 on open lay-buys
     EXPECT_EQ(search->ColourOf(2), Colour::Lime);    // nothing on lay-buys: only out of stock
     EXPECT_EQ(search->ColourOf(3), Colour::Lime);
+    EXPECT_EQ(search->ColourOf(4), Colour::Normal); // lines without a code promise nothing
 
     test::ExecOnTestDb(u"update invoice_db set InvClose = 'LaybC' where Nr = 2"_s);
     search->InvalidateColours();

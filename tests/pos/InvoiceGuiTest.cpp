@@ -74,6 +74,15 @@ TEST_F(InvoiceGuiTest, FunctionKeysWorkFromTheGridAndTheDetailBox) {
     QTest::keyClick(form.BarcodeEdit, Qt::Key_F4);
     ASSERT_EQ(QApplication::focusWidget(), form.Grid);
     EXPECT_EQ(form.Grid->currentIndex().column(), 4); // the price column, last line
+    // A cell editor takes no more than its column holds (Comment: 10).
+    const QModelIndex comment = form.Grid->model()->index(0, 6);
+    form.Grid->setCurrentIndex(comment);
+    form.Grid->edit(comment);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 10);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), form.Grid);
     QTest::keyClick(form.Grid, Qt::Key_F12);
     EXPECT_TRUE(form.DetailBox->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form.NameEdit);

@@ -5,10 +5,31 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 
 namespace zelko {
 
+namespace {
+// Cell editors of text columns take no more characters than the column holds.
+class WidthDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* model = qobject_cast<const DatasetModel*>(index.model());
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && model) {
+            const int width = model->dataset().FieldWidth(model->columns()[index.column()].field);
+            if (width > 0) line->setMaxLength(width);
+        }
+        return editor;
+    }
+};
+} // namespace
+
 DatasetGrid::DatasetGrid(QWidget* parent) : QTableView(parent) {
+    setItemDelegate(new WidthDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAlternatingRowColors(true);

@@ -39,6 +39,7 @@ struct NoWindows : zelko::InvoiceWindows {
     void OpenAccountSearch() override {}
     void OpenBarcodeLabels() override {}
     void OpenLayBuy() override {}
+    void PrintPages(const QString&, const std::function<void(zelko::PageWriter&)>&) override {}
 };
 
 // Statements this connection has sent so far (the asking one included).

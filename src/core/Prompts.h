@@ -22,6 +22,8 @@ public:
     virtual void Message(const QString& text) = 0;
     // Yes/No question; true for Yes.
     virtual bool YesNo(const QString& text) = 0;
+    // Yes/No question in a box titled "Confirm" with No preselected.
+    virtual bool ConfirmDefaultNo(const QString& text) { return YesNo(text); }
     // OK/Cancel question; true for OK.
     virtual bool OkCancel(const QString& text) = 0;
     // File dialogs; the empty text when the user cancels.

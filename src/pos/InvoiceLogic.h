@@ -7,12 +7,15 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace zelko {
 
 class TDataForm2;
+class PageWriter;
 class Prompts;
+struct SaleDoc;
 
 // Windows and dialogs the sale window opens.
 class InvoiceWindows {
@@ -25,6 +28,9 @@ public:
     virtual void OpenAccountSearch() = 0; // the debtor of the invoice
     virtual void OpenBarcodeLabels() = 0; // labels of the invoice's lines
     virtual void OpenLayBuy() = 0;        // hand the open sale to the lay-buy window
+    // Pages through the printer driver: the output choice, a preview, the
+    // printer; render draws them.
+    virtual void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) = 0;
 };
 
 enum class Tender { Cash, Cheques, CreditCard, Other };
@@ -135,6 +141,15 @@ public:
     // the store failed (message shown, the sale stays in edit).
     bool NumberAndCloseInvoice();
     void LayBuy(); // "Lay Buy (F6)"
+
+    // --- printing -----------------------------------------------------------
+    // The sale as it prints now: the stored invoice with the till's values.
+    SaleDoc Sale();
+    // The receipt question, the drawer and the receipt after a sale closes.
+    void ReceiptAndDrawer();
+    // Pages through the printer driver: a quotation, the narrow receipt or the A4 page.
+    void ReceiptPrinting();
+    void PrintQuote(); // "Print Quote"
 
     // Minimum markup factor of Settings/MinimumMarkup (1 + m/100 for 1..199).
     static double MarkupFactor(int minimumMarkup);

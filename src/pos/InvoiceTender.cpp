@@ -199,6 +199,7 @@ void InvoiceLogic::CloseSale() {
         return;
     }
     if (!NumberAndCloseInvoice()) return;
+    ReceiptAndDrawer();
     ShowInvoiceHeader();
     m_view.focus = Focus::NewInv;
 }

@@ -4,6 +4,7 @@
 
 #include "core/Sql.h"
 #include "pos/InvoiceLogic.h"
+#include "print/PageWriter.h"
 #include "support/TestDb.h"
 
 #include <deque>
@@ -21,6 +22,15 @@ struct RecordingInvoiceWindows : InvoiceWindows {
     void OpenAccountSearch() override { ++accountSearch; }
     void OpenBarcodeLabels() override { ++labels; }
     void OpenLayBuy() override { ++layBuy; }
+    // Pages go to a record of every text, one record per print.
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override {
+        titles.append(title);
+        printed.push_back(std::make_unique<RecordingCanvas>());
+        PageWriter writer(*printed.back());
+        render(writer);
+    }
+    QStringList titles;
+    std::vector<std::unique_ptr<RecordingCanvas>> printed;
     int stockSearch = 0, accountSearch = 0, labels = 0, layBuy = 0;
     QList<QPair<double, double>> offered;
     std::deque<double> answers; // prices the "Choose Sales Price" dialog returns
@@ -31,6 +41,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         LoginAs(QStringLiteral("anna"), 3);
+        // Sales close without a receipt unless a test asks for one.
+        prompts.AnswerConfirmAlways(QStringLiteral("Do you want to print the Receipt?"), false);
         logic = std::make_unique<InvoiceLogic>(*data, prompts, windows);
     }
     void TearDown() override {

@@ -11,6 +11,8 @@ const char* kindName(ScriptedPrompts::Kind kind) {
         return "message";
     case ScriptedPrompts::Kind::YesNo:
         return "Yes/No question";
+    case ScriptedPrompts::Kind::Confirm:
+        return "Confirm question";
     case ScriptedPrompts::Kind::OkCancel:
         return "OK/Cancel question";
     case ScriptedPrompts::Kind::SaveFile:
@@ -36,6 +38,14 @@ ScriptedPrompts& ScriptedPrompts::ExpectMessageStartingWith(const QString& prefi
 }
 ScriptedPrompts& ScriptedPrompts::ExpectYesNo(const QString& text, bool yes) {
     m_queue.push_back({Kind::YesNo, text, yes, {}});
+    return *this;
+}
+ScriptedPrompts& ScriptedPrompts::ExpectConfirm(const QString& text, bool yes) {
+    m_queue.push_back({Kind::Confirm, text, yes, {}});
+    return *this;
+}
+ScriptedPrompts& ScriptedPrompts::AnswerConfirmAlways(const QString& text, bool yes) {
+    m_standing.insert(text, yes);
     return *this;
 }
 ScriptedPrompts& ScriptedPrompts::ExpectOkCancel(const QString& text, bool ok) {
@@ -76,6 +86,16 @@ void ScriptedPrompts::Message(const QString& text) {
 
 bool ScriptedPrompts::YesNo(const QString& text) {
     const Expectation* e = take(Kind::YesNo, text);
+    return e && e->answer;
+}
+
+bool ScriptedPrompts::ConfirmDefaultNo(const QString& text) {
+    const bool queued = !m_queue.empty() && m_queue.front().kind == Kind::Confirm && m_queue.front().text == text;
+    if (!queued && m_standing.contains(text)) {
+        shown.append(text);
+        return m_standing.value(text);
+    }
+    const Expectation* e = take(Kind::Confirm, text);
     return e && e->answer;
 }
 

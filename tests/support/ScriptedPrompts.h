@@ -5,6 +5,7 @@
 
 #include "core/Prompts.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -13,7 +14,7 @@ namespace zelko::test {
 
 class ScriptedPrompts : public Prompts {
 public:
-    enum class Kind { Message, YesNo, OkCancel, SaveFile, OpenFile };
+    enum class Kind { Message, YesNo, Confirm, OkCancel, SaveFile, OpenFile };
 
     ~ScriptedPrompts() override;
 
@@ -22,6 +23,11 @@ public:
     // A message whose text begins with prefix (texts carrying a system reason).
     ScriptedPrompts& ExpectMessageStartingWith(const QString& prefix);
     ScriptedPrompts& ExpectYesNo(const QString& text, bool yes);
+    // A Yes/No question titled "Confirm" with No preselected.
+    ScriptedPrompts& ExpectConfirm(const QString& text, bool yes);
+    // A standing answer to such a question wherever it comes, unless an
+    // expectation for it is next in the queue.
+    ScriptedPrompts& AnswerConfirmAlways(const QString& text, bool yes);
     ScriptedPrompts& ExpectOkCancel(const QString& text, bool ok);
     // Expect a file dialog with this title, answered with path ("" = cancel).
     ScriptedPrompts& ExpectSaveFile(const QString& title, const QString& path);
@@ -29,6 +35,7 @@ public:
 
     void Message(const QString& text) override;
     bool YesNo(const QString& text) override;
+    bool ConfirmDefaultNo(const QString& text) override;
     bool OkCancel(const QString& text) override;
     QString SaveFileName(const FileDialogSpec& spec) override;
     QString OpenFileName(const FileDialogSpec& spec) override;
@@ -51,6 +58,7 @@ private:
     };
     const Expectation* take(Kind kind, const QString& text);
     std::deque<Expectation> m_queue;
+    QHash<QString, bool> m_standing;
     Expectation m_current;
 };
 

@@ -23,6 +23,11 @@ bool QtPrompts::YesNo(const QString& text) {
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+bool QtPrompts::ConfirmDefaultNo(const QString& text) {
+    return QMessageBox::question(m_parent, u"Confirm"_s, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool QtPrompts::OkCancel(const QString& text) {
     return QMessageBox::question(m_parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Ok) == QMessageBox::Ok;

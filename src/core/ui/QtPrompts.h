@@ -14,6 +14,7 @@ public:
 
     void Message(const QString& text) override;
     bool YesNo(const QString& text) override;
+    bool ConfirmDefaultNo(const QString& text) override;
     bool OkCancel(const QString& text) override;
     QString SaveFileName(const FileDialogSpec& spec) override;
     QString OpenFileName(const FileDialogSpec& spec) override;

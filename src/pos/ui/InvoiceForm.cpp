@@ -6,6 +6,7 @@
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
 #include "pos/ui/PriceChooseForm.h"
+#include "print/PageWriter.h"
 #include "stock/ui/StockSearchForm.h"
 
 #include <QAbstractItemDelegate>
@@ -21,6 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -121,7 +125,7 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     toolbar->addWidget(invNoCaption);
     toolbar->addWidget(InvoiceNoLabel);
     tool(u"Find Invoice"_s, u"FindInvoiceButton"_s, QStyle::SP_FileDialogStart, [this] { comingLater(u"Find Invoice"_s); });
-    tool(u"Print Quote"_s, u"PrintQuoteButton"_s, QStyle::SP_FileDialogListView, [this] { comingLater(u"Print Quote"_s); });
+    tool(u"Print Quote"_s, u"PrintQuoteButton"_s, QStyle::SP_FileDialogListView, [this] { m_logic.PrintQuote(); });
 
     // "Invoice Detail" box, hidden until asked for.
     m_binder = new FieldBinder(invoice, this);
@@ -577,6 +581,27 @@ void TInvoiceForm::OpenBarcodeLabels() {
 
 void TInvoiceForm::OpenLayBuy() {
     comingLater(u"Lay Buy"_s);
+}
+
+void TInvoiceForm::PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) {
+    if (printPages) {
+        printPages(title, render);
+        return;
+    }
+    // The preview, maximised at full size, with the printer dialog behind its print button.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    printer.setFullPage(true);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(title);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&render](QPrinter* device) {
+        QPainter painter(device);
+        PainterCanvas canvas(painter, *device);
+        PageWriter writer(canvas);
+        render(writer);
+    });
+    preview.setWindowState(Qt::WindowMaximized);
+    preview.exec();
 }
 
 void TInvoiceForm::InsertProduct() {

@@ -19,6 +19,7 @@ namespace zelko {
 
 class DatasetGrid;
 class FieldBinder;
+class PageWriter;
 class Prompts;
 class TDataForm2;
 class TStockSearchForm;
@@ -36,6 +37,8 @@ public:
 
     // Tests answer the price dialog; the program shows PriceChooseFrm.
     std::function<double(double, double)> chooseSalesPrice;
+    // Tests take the pages; the program shows the print preview.
+    std::function<void(const QString&, const std::function<void(PageWriter&)>&)> printPages;
 
     QPushButton* NewInvButton = nullptr;
     QLineEdit* BarcodeEdit = nullptr;
@@ -67,6 +70,7 @@ private:
     void OpenAccountSearch() override;
     void OpenBarcodeLabels() override;
     void OpenLayBuy() override;
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override;
     // StockSearchOpener
     void InsertProduct() override;
     QString BarcodeText() const override;

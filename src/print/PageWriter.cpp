@@ -1,0 +1,190 @@
+#include "print/PageWriter.h"
+
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+namespace zelko {
+
+namespace {
+constexpr double kWide = 20.0; // inches: room enough for any text placed by its left edge
+} // namespace
+
+void PageWriter::SetMargins(double left, double top) {
+    m_left = left;
+    m_top = top;
+    m_x = left;
+    if (m_y < top) m_y = top;
+}
+
+void PageWriter::SetFont(const QString& family, double points, bool bold, bool italic) {
+    m_font = PageFont{family, points, bold, italic};
+}
+
+void PageWriter::GotoXY(double x, double y) {
+    m_x = x;
+    m_y = y;
+}
+
+void PageWriter::NewLine() {
+    m_y += m_canvas.LineHeight(m_font);
+    m_x = m_left;
+    m_nextTab = 0;
+}
+
+void PageWriter::NewPage() {
+    m_canvas.NewPage();
+    ++m_page;
+    m_x = m_left;
+    m_y = m_top;
+    m_nextTab = 0;
+}
+
+void PageWriter::Print(const QString& text) {
+    PrintLeft(text, m_left);
+}
+
+void PageWriter::PrintLeft(const QString& text, double x) {
+    m_canvas.DrawText(QRectF(x, m_y, kWide, m_canvas.LineHeight(m_font)), text, m_font, PageAlign::Left);
+}
+
+void PageWriter::PrintCenter(const QString& text, double x) {
+    m_canvas.DrawText(QRectF(x - kWide / 2, m_y, kWide, m_canvas.LineHeight(m_font)), text, m_font,
+                      PageAlign::Center);
+}
+
+void PageWriter::PrintRight(const QString& text, double x) {
+    m_canvas.DrawText(QRectF(x - kWide, m_y, kWide, m_canvas.LineHeight(m_font)), text, m_font,
+                      PageAlign::Right);
+}
+
+void PageWriter::ClearTabs() {
+    m_tabs.clear();
+    m_nextTab = 0;
+}
+
+void PageWriter::SetTab(double x, double width, PageAlign align, bool framed) {
+    if (x < 0) x = m_tabs.empty() ? m_left : m_tabs.back().x + m_tabs.back().width;
+    m_tabs.push_back({x, width, align, framed});
+}
+
+void PageWriter::PrintTab(const QString& text) {
+    if (m_nextTab >= m_tabs.size()) return; // more cells than stops: nothing to print into
+    const Tab& t = m_tabs[m_nextTab++];
+    const QRectF box(t.x, m_y, t.width, m_canvas.LineHeight(m_font));
+    if (t.framed) m_canvas.DrawFrame(box);
+    // A little air between a frame and its text.
+    const double pad = t.framed ? 0.03 : 0;
+    m_canvas.DrawText(box.adjusted(pad, 0, -pad, 0), text, m_font, t.align);
+}
+
+void PageWriter::PrintTab(const QString& text, bool bold) {
+    const bool was = m_font.bold;
+    m_font.bold = bold;
+    PrintTab(text);
+    m_font.bold = was;
+}
+
+void PageWriter::PrintBitmapRect(double x1, double y1, double x2, double y2, const QImage& image) {
+    m_canvas.DrawImage(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized(), image);
+}
+
+// ------------------------------------------------------------ painter
+
+PainterCanvas::PainterCanvas(QPainter& painter, QPagedPaintDevice& device)
+    : m_painter(painter), m_device(device), m_dpiX(device.logicalDpiX()), m_dpiY(device.logicalDpiY()) {}
+
+QRectF PainterCanvas::device(const QRectF& r) const {
+    // The painter's origin is the printable area's corner; positions are from the paper's.
+    const QRectF paper = m_device.pageLayout().paintRectPixels(int(m_dpiX));
+    return QRectF(r.x() * m_dpiX - paper.x(), r.y() * m_dpiY - paper.y(), r.width() * m_dpiX,
+                  r.height() * m_dpiY);
+}
+
+static QFont qtFont(const PageFont& f) {
+    QFont font(f.family);
+    font.setPointSizeF(f.points);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return font;
+}
+
+void PainterCanvas::DrawText(const QRectF& box, const QString& text, const PageFont& font, PageAlign align) {
+    m_painter.setFont(qtFont(font));
+    const Qt::Alignment a = Qt::AlignVCenter | (align == PageAlign::Left     ? Qt::AlignLeft
+                                                : align == PageAlign::Center ? Qt::AlignHCenter
+                                                                             : Qt::AlignRight);
+    m_painter.drawText(device(box), int(a) | Qt::TextSingleLine, text);
+}
+
+void PainterCanvas::DrawFrame(const QRectF& box) {
+    m_painter.save();
+    m_painter.setPen(QPen(Qt::black, 0));
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawRect(device(box));
+    m_painter.restore();
+}
+
+void PainterCanvas::DrawImage(const QRectF& box, const QImage& image) {
+    m_painter.drawImage(device(box), image);
+}
+
+void PainterCanvas::NewPage() {
+    m_device.newPage();
+}
+
+double PainterCanvas::LineHeight(const PageFont& font) const {
+    return QFontMetricsF(qtFont(font), &m_device).height() / m_dpiY;
+}
+
+// ------------------------------------------------------------ recording
+
+void RecordingCanvas::DrawText(const QRectF& box, const QString& text, const PageFont& font, PageAlign align) {
+    marks.push_back({m_page, box, text, font, align});
+}
+
+void RecordingCanvas::DrawFrame(const QRectF& box) {
+    Mark m{m_page, box, {}, {}, PageAlign::Left};
+    m.frame = true;
+    marks.push_back(m);
+}
+
+void RecordingCanvas::DrawImage(const QRectF& box, const QImage&) {
+    Mark m{m_page, box, {}, {}, PageAlign::Left};
+    m.image = true;
+    marks.push_back(m);
+}
+
+QStringList RecordingCanvas::Texts(int page) const {
+    QStringList texts;
+    for (const Mark& m : marks)
+        if (!m.frame && !m.image && (page == 0 || m.page == page)) texts.append(m.text);
+    return texts;
+}
+
+const RecordingCanvas::Mark* RecordingCanvas::Find(const QString& text) const {
+    for (const Mark& m : marks)
+        if (!m.frame && !m.image && m.text.contains(text)) return &m;
+    return nullptr;
+}
+
+// ------------------------------------------------------------ pdf
+
+void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render) {
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&pdf)) throw std::runtime_error("Cannot write " + path.toStdString());
+    PainterCanvas canvas(painter, pdf);
+    PageWriter writer(canvas);
+    render(writer);
+    painter.end();
+}
+
+} // namespace zelko

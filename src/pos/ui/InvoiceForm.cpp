@@ -7,6 +7,7 @@
 #include "core/ui/FieldBinder.h"
 #include "pos/ui/PriceChooseForm.h"
 #include "print/PageWriter.h"
+#include "print/ui/PrintOutput.h"
 #include "stock/ui/StockSearchForm.h"
 
 #include <QAbstractItemDelegate>
@@ -22,9 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -291,15 +289,18 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     labels->setToolTip(u"Print barcode labels of this invoice's items"_s);
     labels->setAutoDefault(false);
     connect(labels, &QPushButton::clicked, this, [this] { act([this] { m_logic.BarcodeLabels(); }); });
-    itemsLayout->addWidget(barcodeLabel, 0, 0);
-    itemsLayout->addWidget(BarcodeEdit, 0, 1);
-    itemsLayout->addWidget(searchStock, 0, 2);
-    itemsLayout->addWidget(closeInvoice, 0, 3);
-    itemsLayout->addWidget(labels, 0, 4);
+    auto* barcodeRow = new QHBoxLayout;
+    barcodeRow->addWidget(barcodeLabel);
+    barcodeRow->addWidget(BarcodeEdit, 1);
+    barcodeRow->addWidget(searchStock);
+    barcodeRow->addWidget(closeInvoice);
+    barcodeRow->addWidget(labels);
+    itemsLayout->addLayout(barcodeRow, 0, 0, 1, 5);
     auto* hints = new QHBoxLayout;
     for (const QString& hint : {u"Press F3 to search stock"_s, u"Press F2 to Close Invoice"_s,
                                 u"Press F4 for Qty or Desc."_s})
         hints->addWidget(new QLabel(hint));
+    hints->addStretch();
     itemsLayout->addLayout(hints, 1, 0, 1, 5);
     Grid = new DatasetGrid;
     Grid->setObjectName(u"InvoiceItemGrid"_s);
@@ -313,7 +314,11 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
                       {u"SellingPrice"_s, u"Full Price"_s, GridColumn::Money, true},
                       {u"Comment"_s},
                       {u"Discount"_s, u"Discount %"_s, GridColumn::Money}});
-    Grid->setColumnWidth(1, 320);
+    {
+        const int widths[] = {55, 260, 95, 60, 75, 85, 90, 80};
+        for (int c = 0; c < 8; ++c) Grid->setColumnWidth(c, widths[c]);
+        Grid->horizontalHeader()->setStretchLastSection(true);
+    }
     Grid->datasetModel()->setEditable(true);
     Grid->datasetModel()->onError = [this](const QString& m) { m_prompts.Message(m); };
     Grid->datasetModel()->rowTextColour = [this](int r) -> QColor {
@@ -366,6 +371,9 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     StatusBar->setObjectName(u"StatusBar"_s);
     StatusBar->setSizeGripEnabled(false);
 
+    for (QWidget* w : {static_cast<QWidget*>(prices), static_cast<QWidget*>(paid),
+                       static_cast<QWidget*>(AdditionsBox)})
+        w->setMaximumWidth(440);
     auto* right = new QVBoxLayout;
     right->addWidget(prices);
     right->addWidget(paid);
@@ -398,7 +406,7 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
         });
     }
     // Entering and leaving the barcode field, the tenders and the grid.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!isVisible()) return;
         auto inGrid = [this](QWidget* w) { return w && (w == Grid || Grid->isAncestorOf(w)); };
         const int leaving = tenderOf(old), entered = tenderOf(now);
@@ -419,7 +427,10 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     m_search = new TStockSearchForm(dataForm, this, this);
 }
 
-TInvoiceForm::~TInvoiceForm() = default;
+TInvoiceForm::~TInvoiceForm() {
+    // Hiding the window moves the focus; the logic must not hear of it any more.
+    disconnect(m_focusWatch);
+}
 
 void TInvoiceForm::Open() {
     act([this] { m_logic.Open(); });
@@ -584,24 +595,7 @@ void TInvoiceForm::OpenLayBuy() {
 }
 
 void TInvoiceForm::PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) {
-    if (printPages) {
-        printPages(title, render);
-        return;
-    }
-    // The preview, maximised at full size, with the printer dialog behind its print button.
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(title);
-    printer.setFullPage(true);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(title);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&render](QPrinter* device) {
-        QPainter painter(device);
-        PainterCanvas canvas(painter, *device);
-        PageWriter writer(canvas);
-        render(writer);
-    });
-    preview.setWindowState(Qt::WindowMaximized);
-    preview.exec();
+    PrintWithOutputChoice(this, m_prompts, title, render);
 }
 
 void TInvoiceForm::InsertProduct() {

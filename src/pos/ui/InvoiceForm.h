@@ -37,8 +37,6 @@ public:
 
     // Tests answer the price dialog; the program shows PriceChooseFrm.
     std::function<double(double, double)> chooseSalesPrice;
-    // Tests take the pages; the program shows the print preview.
-    std::function<void(const QString&, const std::function<void(PageWriter&)>&)> printPages;
 
     QPushButton* NewInvButton = nullptr;
     QLineEdit* BarcodeEdit = nullptr;
@@ -86,7 +84,7 @@ private:
     InvoiceLogic m_logic;
     FieldBinder* m_binder = nullptr;
     TStockSearchForm* m_search = nullptr;
-    bool m_applying = false;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace zelko

@@ -1,0 +1,94 @@
+#include "print/ui/PrintOutput.h"
+
+#include "core/Prompts.h"
+#include "print/PageWriter.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+enum Output { ToPrinter, ToPreview, ToFile };
+
+void draw(QPrinter* printer, const std::function<void(PageWriter&)>& render) {
+    QPainter painter(printer);
+    PainterCanvas canvas(painter, *printer);
+    PageWriter writer(canvas);
+    render(writer);
+}
+} // namespace
+
+void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
+                           const std::function<void(PageWriter&)>& render) {
+    QDialog choice(parent);
+    choice.setObjectName(u"PrintOutputDialog"_s);
+    choice.setWindowTitle(title);
+    auto* box = new QGroupBox(u"Report Destination"_s);
+    auto* options = new QVBoxLayout(box);
+    auto* group = new QButtonGroup(&choice);
+    const std::pair<QString, Output> items[] = {
+        {u"&Printer"_s, ToPrinter}, {u"Pre&view"_s, ToPreview}, {u"&File (PDF)"_s, ToFile}};
+    for (const auto& [caption, id] : items) {
+        auto* radio = new QRadioButton(caption);
+        group->addButton(radio, id);
+        options->addWidget(radio);
+    }
+    group->button(ToPrinter)->setChecked(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &choice, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &choice, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&choice);
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+    group->button(ToPrinter)->setFocus();
+    if (choice.exec() != QDialog::Accepted) return;
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    printer.setFullPage(true);
+    switch (group->checkedId()) {
+    case ToPrinter: {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setWindowTitle(title);
+        if (dialog.exec() == QDialog::Accepted) draw(&printer, render);
+        break;
+    }
+    case ToPreview: {
+        QPrintPreviewDialog preview(&printer, parent);
+        preview.setWindowTitle(title);
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&render](QPrinter* device) { draw(device, render); });
+        preview.setWindowState(Qt::WindowMaximized);
+        preview.exec();
+        break;
+    }
+    case ToFile: {
+        FileDialogSpec spec;
+        spec.title = title;
+        spec.filter = u"PDF Files|*.pdf|All Files|*.*"_s;
+        spec.defaultSuffix = u"pdf"_s;
+        const QString path = prompts.SaveFileName(spec);
+        if (path.isEmpty()) return;
+        try {
+            WritePdf(path, render);
+        } catch (const std::runtime_error& e) {
+            prompts.Message(QString::fromStdString(e.what()));
+        }
+        break;
+    }
+    }
+}
+
+} // namespace zelko

@@ -1,0 +1,19 @@
+#pragma once
+// Pages through the printer driver: the user chooses the output (the
+// printer, a preview shown maximised, or a PDF file), then the pages are
+// drawn there. Every window that prints pages calls this.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace zelko {
+
+class PageWriter;
+class Prompts;
+
+void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
+                           const std::function<void(PageWriter&)>& render);
+
+} // namespace zelko

@@ -15,7 +15,8 @@ cmake --build "$build" --target zelkopos
 program="$build/src/app/zelkopos"
 ini="$build/src/app/zelkopos.ini"
 [[ -w "$(dirname "$ini")" ]] || ini="${XDG_CONFIG_HOME:-$HOME/.config}/ZelkoPOS/zelkopos.ini"
-ip="$(sed -n 's/^[Ii][Pp][[:space:]]*=[[:space:]]*//p' "$ini" 2>/dev/null | head -1 | tr -d '\r')"
+ip=""
+[[ -f "$ini" ]] && ip="$(sed -n 's/^[Ii][Pp][[:space:]]*=[[:space:]]*//p' "$ini" | head -1 | tr -d '\r')"
 if [[ -z "$ip" || "$ip" == "127.0.0.1" ]]; then
   bash scripts/db.sh start --addr 127.0.0.1
   if [[ -z "$ip" ]]; then

@@ -53,8 +53,8 @@ struct SilentPrompts : zelko::Prompts {
     void Message(const QString&) override {}
     bool YesNo(const QString&) override { return false; }
     bool OkCancel(const QString&) override { return false; }
-    QString SaveFileName(const zelko::FileDialogSpec&) override { return {}; }
-    QString OpenFileName(const zelko::FileDialogSpec&) override { return {}; }
+    QString SaveFileName(const zelko::FileDialogOptions&) override { return {}; }
+    QString OpenFileName(const zelko::FileDialogOptions&) override { return {}; }
     void Beep() override {}
 };
 

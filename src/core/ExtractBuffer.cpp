@@ -48,12 +48,12 @@ bool ExtractBuffer::SaveToFile(const QString& path, QString* error) const {
 }
 
 bool ExtractBuffer::SaveWithDialog(Prompts& prompts) const {
-    FileDialogSpec spec;
-    spec.title = u"Csv Extraction"_s;
-    spec.filter = u"Csv Files|*.csv|All Files|*.*"_s;
-    spec.defaultSuffix = u"csv"_s;
-    spec.confirmOverwrite = true;
-    const QString path = prompts.SaveFileName(spec);
+    FileDialogOptions options;
+    options.title = u"Csv Extraction"_s;
+    options.filter = u"Csv Files|*.csv|All Files|*.*"_s;
+    options.defaultSuffix = u"csv"_s;
+    options.confirmOverwrite = true;
+    const QString path = prompts.SaveFileName(options);
     if (path.isEmpty()) return false;
     QString error;
     if (!SaveToFile(path, &error)) {

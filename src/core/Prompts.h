@@ -7,7 +7,7 @@
 
 namespace zelko {
 
-struct FileDialogSpec {
+struct FileDialogOptions {
     QString title;         // "Csv Extraction"
     QString filter;        // "Csv Files|*.csv|All Files|*.*" (the classic form)
     QString defaultSuffix; // "csv"
@@ -27,8 +27,8 @@ public:
     // OK/Cancel question; true for OK.
     virtual bool OkCancel(const QString& text) = 0;
     // File dialogs; the empty text when the user cancels.
-    virtual QString SaveFileName(const FileDialogSpec& spec) = 0;
-    virtual QString OpenFileName(const FileDialogSpec& spec) = 0;
+    virtual QString SaveFileName(const FileDialogOptions& options) = 0;
+    virtual QString OpenFileName(const FileDialogOptions& options) = 0;
     virtual void Beep() = 0;
 };
 

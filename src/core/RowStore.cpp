@@ -111,50 +111,50 @@ void RowStore::setValue(int row, int column, const QVariant& value) {
     setRow(row, std::move(values));
 }
 
-bool RowStore::textAt(int row, int column, QString* out) const {
+RowStore::CellKind RowStore::cell(int row, int column, std::string_view* raw,
+                                  const QVariant** value) const {
     const Ref& ref = m_refs[row];
     if (ref.raw < 0) {
-        const QVariant& v = m_values[ref.values][column];
-        if (v.isNull()) return false;
-        *out = v.toString();
-        return true;
+        *value = &m_values[ref.values][column];
+        return (*value)->isNull() ? CellKind::Null : CellKind::Value;
     }
-    const Cell& cell = m_cells[ref.raw + column];
-    if (cell.length < 0) return false;
-    *out = QString::fromUtf8(m_arena.data() + cell.offset, cell.length);
-    return true;
+    const Cell& c = m_cells[ref.raw + column];
+    if (c.length < 0) return CellKind::Null;
+    *raw = std::string_view(m_arena.data() + c.offset, std::size_t(c.length));
+    return CellKind::Raw;
+}
+
+bool RowStore::textAt(int row, int column, QString* out) const {
+    std::string_view raw;
+    const QVariant* value = nullptr;
+    switch (cell(row, column, &raw, &value)) {
+    case CellKind::Null: return false;
+    case CellKind::Raw: *out = QString::fromUtf8(raw.data(), qsizetype(raw.size())); return true;
+    case CellKind::Value: *out = value->toString(); return true;
+    }
+    return false;
 }
 
 bool RowStore::numberAt(int row, int column, double* out) const {
-    const Ref& ref = m_refs[row];
-    if (ref.raw < 0) {
-        const QVariant& v = m_values[ref.values][column];
-        if (v.isNull()) return false;
-        *out = v.toDouble();
-        return true;
+    std::string_view raw;
+    const QVariant* value = nullptr;
+    switch (cell(row, column, &raw, &value)) {
+    case CellKind::Null: return false;
+    case CellKind::Raw: *out = 0; std::from_chars(raw.data(), raw.data() + raw.size(), *out); return true;
+    case CellKind::Value: *out = value->toDouble(); return true;
     }
-    const Cell& cell = m_cells[ref.raw + column];
-    if (cell.length < 0) return false;
-    const char* p = m_arena.data() + cell.offset;
-    *out = 0;
-    std::from_chars(p, p + cell.length, *out);
-    return true;
+    return false;
 }
 
 bool RowStore::integerAt(int row, int column, qlonglong* out) const {
-    const Ref& ref = m_refs[row];
-    if (ref.raw < 0) {
-        const QVariant& v = m_values[ref.values][column];
-        if (v.isNull()) return false;
-        *out = v.toLongLong();
-        return true;
+    std::string_view raw;
+    const QVariant* value = nullptr;
+    switch (cell(row, column, &raw, &value)) {
+    case CellKind::Null: return false;
+    case CellKind::Raw: *out = 0; std::from_chars(raw.data(), raw.data() + raw.size(), *out); return true;
+    case CellKind::Value: *out = value->toLongLong(); return true;
     }
-    const Cell& cell = m_cells[ref.raw + column];
-    if (cell.length < 0) return false;
-    const char* p = m_arena.data() + cell.offset;
-    *out = 0;
-    std::from_chars(p, p + cell.length, *out);
-    return true;
+    return false;
 }
 
 } // namespace zelko

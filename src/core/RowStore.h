@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QVariant>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace zelko {
@@ -48,6 +49,9 @@ private:
         std::int32_t values; // index into m_values, or -1
     };
     QVariant decode(const Cell& cell, QMetaType::Type type) const;
+    // A cell for the fast readers: null, the server's text (raw) or a stored value.
+    enum class CellKind { Null, Raw, Value };
+    CellKind cell(int row, int column, std::string_view* raw, const QVariant** value) const;
 
     std::vector<QMetaType::Type> m_types;
     std::vector<char> m_arena;

@@ -9,6 +9,7 @@
 #include "core/Prompts.h"
 #include "core/Rights.h"
 #include "core/Sql.h"
+#include "stock/LayBuyQty.h"
 
 #include <QSet>
 #include <cmath>
@@ -65,13 +66,9 @@ void InvoiceLogic::Open() {
             m_view.displaysOn = false;
         else
             ShowTotals();
-        Dataset& stock = m_data.StockTable;
-        stock.Close();
-        stock.SqlClear();
-        stock.SqlAdd(u"select * from stock_db"_s);
-        stock.SqlAdd(u"where BranchNo is null"_s);
-        stock.SetReadOnly(true);
-        stock.Open();
+        m_data.StockTable.Close();
+        m_data.StockTable.SetReadOnly(true);
+        OpenOwnStock(m_data.StockTable);
     } catch (const DatabaseError& e) {
         m_prompts.Message(e.message());
     }
@@ -106,7 +103,7 @@ void InvoiceLogic::OpenInvoiceList() {
     inv.Open();
     inv.Last();
     m_data.InvoiceItemTable.Open();
-    m_stockQtyLoaded = false;
+    m_coloursLoaded = false;
 }
 
 void InvoiceLogic::ShowInvoiceHeader() {
@@ -159,7 +156,7 @@ void InvoiceLogic::ShowTotals() {
         m_view.tender[int(Tender::Other)] = tendered;
     else
         m_view.tender[int(Tender::Cheques)] = tendered;
-    m_stockQtyLoaded = false; // the lines may have changed: colours are read again
+    m_coloursLoaded = false; // the lines may have changed: colours are read again
 }
 
 bool InvoiceLogic::PostInvoiceItem() {
@@ -224,7 +221,7 @@ void InvoiceLogic::NewInvoice() {
     }
     resetDisplays();
     m_view.descDisp.clear();
-    m_stockQtyLoaded = false;
+    m_coloursLoaded = false;
     ShowInvoiceHeader();
     m_view.focus = Focus::Barcode;
 }
@@ -420,9 +417,23 @@ void InvoiceLogic::GridDelete() {
     m_view.focus = Focus::Barcode;
 }
 
+void InvoiceLogic::loadColours() {
+    const SettingsFile& s = *m_data.Settings;
+    const int markup = s.ReadInteger(u"Settings"_s, u"MinimumMarkup"_s, 0);
+    m_colourFactor = markup != 0 ? MarkupFactor(markup) : 0;
+    m_colourNegQty = s.ReadBool(u"Settings"_s, u"NegQty"_s, false);
+    m_coloursLoaded = true;
+    m_stockQty.clear();
+    if (!m_colourNegQty) return;
+    try {
+        loadStockQty();
+    } catch (const DatabaseError&) {
+        m_stockQty.clear(); // no colours rather than a message on every paint
+    }
+}
+
 void InvoiceLogic::loadStockQty() {
     m_stockQty.clear();
-    m_stockQtyLoaded = true;
     const Dataset& lines = m_data.InvoiceItemTable;
     QSet<int> numbers;
     for (int row = 0; row < lines.RecordCount(); ++row)
@@ -442,21 +453,13 @@ void InvoiceLogic::loadStockQty() {
 
 InvoiceLogic::LineColour InvoiceLogic::ColourOf(int row) {
     if (invClose() != u"Open") return LineColour::Normal;
+    if (!m_coloursLoaded) loadColours();
     const Dataset& lines = m_data.InvoiceItemTable;
-    const SettingsFile& s = *m_data.Settings;
     LineColour colour = LineColour::Normal;
-    const int markup = s.ReadInteger(u"Settings"_s, u"MinimumMarkup"_s, 0);
-    if (markup != 0 && lines.ValueAt(row, u"Price"_s).toDouble() <
-                           lines.ValueAt(row, u"CostPrice"_s).toDouble() * MarkupFactor(markup) - 1e-9)
+    if (m_colourFactor != 0 && lines.ValueAt(row, u"Price"_s).toDouble() <
+                                   lines.ValueAt(row, u"CostPrice"_s).toDouble() * m_colourFactor - 1e-9)
         colour = LineColour::Red;
-    if (s.ReadBool(u"Settings"_s, u"NegQty"_s, false)) {
-        if (!m_stockQtyLoaded) {
-            try {
-                loadStockQty();
-            } catch (const DatabaseError&) {
-                return colour;
-            }
-        }
+    if (m_colourNegQty) {
         const double onHand = std::nearbyint(m_stockQty.value(lines.ValueAt(row, u"StockNo"_s).toInt()));
         if (lines.ValueAt(row, u"Qty"_s).toDouble() > onHand) colour = LineColour::Green;
     }

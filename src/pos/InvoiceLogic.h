@@ -121,7 +121,6 @@ public:
     // red text: below the minimum markup. Read once per invoice, not per paint.
     enum class LineColour { Normal, Red, Green };
     LineColour ColourOf(int row);
-    void InvalidateLineColours() { m_stockQtyLoaded = false; }
 
     // --- keys ---------------------------------------------------------------
     // A function key pressed anywhere in the window (Qt::Key_F1 ...);
@@ -162,15 +161,20 @@ private:
     bool canAddLines() const;
     int lineCount() const;
     std::optional<double> tenderValue(Tender field);
+    double tenderAmount(Tender field) const; // 0 when the text is no number
     void resetDisplays();
+    void loadColours();
     void loadStockQty();
 
     TDataForm2& m_data;
     Prompts& m_prompts;
     InvoiceWindows& m_windows;
     View m_view;
-    bool m_stockQtyLoaded = false;
-    QHash<int, double> m_stockQty; // stock Nr -> Qty, for the line colours
+    // The line colours' inputs, read once per change of the lines, not per paint.
+    bool m_coloursLoaded = false;
+    double m_colourFactor = 0; // minimum markup factor, 0 when none is set
+    bool m_colourNegQty = false;
+    QHash<int, double> m_stockQty; // stock Nr -> Qty
 };
 
 // Takes the lines of the invoice shown in InvoiceItemTable off stock, one

@@ -55,6 +55,10 @@ std::optional<double> InvoiceLogic::tenderValue(Tender field) {
     return value;
 }
 
+double InvoiceLogic::tenderAmount(Tender field) const {
+    return QLocale::c().toDouble(m_view.tender[int(field)].trimmed());
+}
+
 // ------------------------------------------------------------ tender fields
 
 void InvoiceLogic::CloseInvoice() {
@@ -85,10 +89,8 @@ void InvoiceLogic::TenderLeft(Tender field) {
     if (TenderCode != TenderName(field, m_view.otherCaption) && TenderCode != u"Double")
         m_view.tender[int(field)] = u"0.00"_s;
     if (field == Tender::Cash && TenderCode == u"Double") {
-        // An unreadable amount was reported already when Enter was pressed.
-        bool ok = false;
-        const double value = QLocale::c().toDouble(m_view.tender[int(field)].trimmed(), &ok);
-        if (ok && value != 0) FirstTender = value;
+        // An unreadable amount (0 here) was reported already when Enter was pressed.
+        if (const double value = tenderAmount(field); value != 0) FirstTender = value;
     }
 }
 
@@ -122,11 +124,8 @@ void InvoiceLogic::ResolveSplitTender() {
         {Tender::CreditCard, Tender::Other, u"DoubleRO"},
         {Tender::Cheques, Tender::Other, u"DoubleHO"},
     };
-    auto value = [this](Tender t) {
-        return QLocale::c().toDouble(m_view.tender[int(t)].trimmed());
-    };
     for (const Pair& p : kPairs) {
-        const double a = value(p.first), b = value(p.second);
+        const double a = tenderAmount(p.first), b = tenderAmount(p.second);
         if (a > 0 && b > 0) {
             TenderCode = QString::fromUtf16(p.code);
             FirstTender = a;
@@ -242,7 +241,7 @@ bool InvoiceLogic::NumberAndCloseInvoice() {
         return false;
     }
     inv.RefreshRecord();
-    m_stockQtyLoaded = false;
+    m_coloursLoaded = false;
     return true;
 }
 

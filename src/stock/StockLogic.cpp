@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
+#include "stock/LayBuyQty.h"
 
 #include <QDate>
 #include <QDir>
@@ -34,17 +35,8 @@ void StockLogic::Open() {
 }
 
 void StockLogic::LoadStock() {
-    Dataset& stock = m_data.StockTable;
-    QVariant nr;
-    if (stock.Active() && !stock.IsEmpty()) nr = stock.Value(u"Nr"_s);
-    stock.Close();
-    stock.SqlClear();
-    stock.SqlAdd(u"select * from stock_db"_s);
-    stock.SqlAdd(u"where BranchNo is null"_s);
-    stock.SqlAdd(u"order by "_s + m_sortOrder);
-    stock.SetReadOnly(false);
-    stock.Open();
-    if (!nr.isNull()) stock.Locate(u"Nr"_s, nr);
+    m_data.StockTable.SetReadOnly(false);
+    OpenOwnStock(m_data.StockTable, m_sortOrder);
 }
 
 void StockLogic::SortByColumn(int gridColumn) {
@@ -168,8 +160,8 @@ void StockLogic::DeleteStockItem() {
     UpdateHQQty();
 }
 
-void StockLogic::ClearAllHQStock() {
-    if (const auto refusal = Refusal(Command::StockClearHQ, m_data.Rights())) {
+void StockLogic::clearStock(Command command, const QString& condition) {
+    if (const auto refusal = Refusal(command, m_data.Rights())) {
         m_prompts.Message(*refusal);
         return;
     }
@@ -179,7 +171,7 @@ void StockLogic::ClearAllHQStock() {
         q.Close();
         q.SqlClear();
         q.SqlAdd(u"Delete FROM stock_db"_s);
-        q.SqlAdd(u"where BranchNo is null"_s);
+        if (!condition.isEmpty()) q.SqlAdd(condition);
         q.ExecSql();
         LoadStock();
     } catch (const DatabaseError& e) {
@@ -188,23 +180,12 @@ void StockLogic::ClearAllHQStock() {
     UpdateHQQty();
 }
 
+void StockLogic::ClearAllHQStock() {
+    clearStock(Command::StockClearHQ, u"where BranchNo is null"_s);
+}
+
 void StockLogic::ClearAllStock() {
-    if (const auto refusal = Refusal(Command::StockClearAll, m_data.Rights())) {
-        m_prompts.Message(*refusal);
-        return;
-    }
-    if (!m_prompts.YesNo(u"Are you sure you want to Delete ALL THE STOCK!!!!"_s)) return;
-    Dataset& q = m_data.Query1;
-    try {
-        q.Close();
-        q.SqlClear();
-        q.SqlAdd(u"Delete FROM stock_db"_s);
-        q.ExecSql();
-        LoadStock();
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-    }
-    UpdateHQQty();
+    clearStock(Command::StockClearAll, QString());
 }
 
 void StockLogic::UpdateToLM() {

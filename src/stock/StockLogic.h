@@ -9,6 +9,7 @@ namespace zelko {
 
 class TDataForm2;
 class Prompts;
+enum class Command;
 
 // Windows the stock window opens.
 class StockWindows {
@@ -74,6 +75,8 @@ public:
 
 private:
     bool lmStockGate();
+    // The two clear commands: rights, the question, one delete.
+    void clearStock(Command command, const QString& condition);
 
     TDataForm2& m_data;
     Prompts& m_prompts;

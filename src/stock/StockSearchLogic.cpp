@@ -71,16 +71,7 @@ StockSearchLogic::ShowResult StockSearchLogic::Show() {
 }
 
 void StockSearchLogic::ReloadOrdered() {
-    Dataset& stock = m_data.StockTable;
-    QVariant nr;
-    if (stock.Active() && !stock.IsEmpty()) nr = stock.Value(u"Nr"_s);
-    stock.Close();
-    stock.SqlClear();
-    stock.SqlAdd(u"select * from stock_db"_s);
-    stock.SqlAdd(u"where BranchNo is null"_s);
-    if (!SearchOrder.isEmpty()) stock.SqlAdd(u"order by "_s + SearchOrder);
-    stock.Open();
-    if (!nr.isNull()) stock.Locate(u"Nr"_s, nr);
+    OpenOwnStock(m_data.StockTable, SearchOrder);
     m_layBuyLoaded = false;
 }
 

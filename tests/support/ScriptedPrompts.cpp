@@ -104,15 +104,15 @@ bool ScriptedPrompts::OkCancel(const QString& text) {
     return e && e->answer;
 }
 
-QString ScriptedPrompts::SaveFileName(const FileDialogSpec& spec) {
-    lastDialog = spec;
-    const Expectation* e = take(Kind::SaveFile, spec.title);
+QString ScriptedPrompts::SaveFileName(const FileDialogOptions& options) {
+    lastDialog = options;
+    const Expectation* e = take(Kind::SaveFile, options.title);
     return e ? e->path : QString();
 }
 
-QString ScriptedPrompts::OpenFileName(const FileDialogSpec& spec) {
-    lastDialog = spec;
-    const Expectation* e = take(Kind::OpenFile, spec.title);
+QString ScriptedPrompts::OpenFileName(const FileDialogOptions& options) {
+    lastDialog = options;
+    const Expectation* e = take(Kind::OpenFile, options.title);
     return e ? e->path : QString();
 }
 

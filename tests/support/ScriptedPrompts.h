@@ -37,15 +37,15 @@ public:
     bool YesNo(const QString& text) override;
     bool ConfirmDefaultNo(const QString& text) override;
     bool OkCancel(const QString& text) override;
-    QString SaveFileName(const FileDialogSpec& spec) override;
-    QString OpenFileName(const FileDialogSpec& spec) override;
+    QString SaveFileName(const FileDialogOptions& options) override;
+    QString OpenFileName(const FileDialogOptions& options) override;
     void Beep() override { ++beeps; }
 
     // Fails the current test when expectations are left; clears them.
     void VerifyAllAnswered();
 
     QStringList shown; // every prompt text in order
-    FileDialogSpec lastDialog;
+    FileDialogOptions lastDialog;
     int beeps = 0;
 
 private:

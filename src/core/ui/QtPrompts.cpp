@@ -41,20 +41,20 @@ QString QtPrompts::QtFilter(const QString& classicFilter) {
     return filters.join(u";;"_s);
 }
 
-QString QtPrompts::SaveFileName(const FileDialogSpec& spec) {
-    QFileDialog dialog(m_parent, spec.title, spec.initialName, QtFilter(spec.filter));
+QString QtPrompts::SaveFileName(const FileDialogOptions& options) {
+    QFileDialog dialog(m_parent, options.title, options.initialName, QtFilter(options.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(spec.defaultSuffix);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
+    dialog.setDefaultSuffix(options.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtPrompts::OpenFileName(const FileDialogSpec& spec) {
-    QFileDialog dialog(m_parent, spec.title, spec.initialName, QtFilter(spec.filter));
+QString QtPrompts::OpenFileName(const FileDialogOptions& options) {
+    QFileDialog dialog(m_parent, options.title, options.initialName, QtFilter(options.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(spec.defaultSuffix);
+    dialog.setDefaultSuffix(options.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
 }

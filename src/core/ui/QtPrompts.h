@@ -16,8 +16,8 @@ public:
     bool YesNo(const QString& text) override;
     bool ConfirmDefaultNo(const QString& text) override;
     bool OkCancel(const QString& text) override;
-    QString SaveFileName(const FileDialogSpec& spec) override;
-    QString OpenFileName(const FileDialogSpec& spec) override;
+    QString SaveFileName(const FileDialogOptions& options) override;
+    QString OpenFileName(const FileDialogOptions& options) override;
     void Beep() override;
 
     // "Csv Files|*.csv|All Files|*.*" -> "Csv Files (*.csv);;All Files (*.*)"

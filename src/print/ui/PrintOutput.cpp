@@ -75,11 +75,11 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
         break;
     }
     case ToFile: {
-        FileDialogSpec spec;
-        spec.title = title;
-        spec.filter = u"PDF Files|*.pdf|All Files|*.*"_s;
-        spec.defaultSuffix = u"pdf"_s;
-        const QString path = prompts.SaveFileName(spec);
+        FileDialogOptions pdfFile;
+        pdfFile.title = title;
+        pdfFile.filter = u"PDF Files|*.pdf|All Files|*.*"_s;
+        pdfFile.defaultSuffix = u"pdf"_s;
+        const QString path = prompts.SaveFileName(pdfFile);
         if (path.isEmpty()) return;
         try {
             WritePdf(path, render);

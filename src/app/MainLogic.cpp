@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/Registry.h"
+#include "core/UserAction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +68,7 @@ bool MainLogic::Show() {
     m_view.userLogin = lastLogin();
     m_view.userPassword.clear();
     if (!m_view.dbLogin.isEmpty()) {
+        m_data.Connection.SetTimeouts(ReadConnectionTimeouts(s));
         if (!m_data.Connection.Open(m_view.dbIp, databaseName(), m_view.dbLogin,
                                     m_view.dbPassword)) {
             m_prompts.Message(u"Unable to connect to MySQL Server, make sure the Database exist"_s);
@@ -106,9 +108,14 @@ bool MainLogic::IsBranch() const {
 
 bool MainLogic::DatabaseLogin() {
     SettingsFile& s = *m_data.Settings;
-    s.WriteString(kLogin, u"Username"_s, m_view.dbLogin);
-    s.WriteString(kLogin, u"Password"_s, EncodePassword(m_view.dbPassword));
-    s.WriteString(kLogin, u"Ip"_s, m_view.dbIp);
+    // A settings file that cannot be written is reported; the login goes
+    // on, it is only not remembered.
+    RunAction(m_prompts, [&] {
+        s.WriteString(kLogin, u"Username"_s, m_view.dbLogin);
+        s.WriteString(kLogin, u"Password"_s, EncodePassword(m_view.dbPassword));
+        s.WriteString(kLogin, u"Ip"_s, m_view.dbIp);
+    });
+    m_data.Connection.SetTimeouts(ReadConnectionTimeouts(s));
     if (!m_data.Connection.Open(m_view.dbIp, databaseName(), m_view.dbLogin, m_view.dbPassword)) {
         m_prompts.Message(u"Unable to connect to MySQL, make sure the Database exists"_s);
         return false;
@@ -174,7 +181,7 @@ bool MainLogic::UserLogin() {
     m_view.focusUserPassword = false;
     writeRegistry(u"LastLogin"_s, name);
     writeRegistry(u"LoggedIn"_s, name);
-    m_data.Settings->WriteString(kLogin, u"ULogin"_s, name);
+    RunAction(m_prompts, [&] { m_data.Settings->WriteString(kLogin, u"ULogin"_s, name); });
     m_view.statusUser = name + u" Logged In"_s;
     return true;
 }
@@ -202,6 +209,10 @@ void MainLogic::Close() {
 }
 
 void MainLogic::Run(Command command) {
+    RunAction(m_prompts, [&] { run(command); });
+}
+
+void MainLogic::run(Command command) {
     if (const auto refusal = Refusal(command, m_data.Rights())) {
         if (!refusal->isEmpty()) m_prompts.Message(*refusal);
         return;
@@ -223,12 +234,7 @@ void MainLogic::Run(Command command) {
         m_windows.StartHousing(m_data.ProgramDir + u'/' + kHousingFile);
         return;
     case Command::Setup:
-        try {
-            m_data.User_db.Open();
-        } catch (const DatabaseError& e) {
-            m_prompts.Message(e.message());
-            return;
-        }
+        m_data.User_db.Open();
         m_windows.OpenWindow(command, QString());
         return;
     default:

@@ -80,6 +80,7 @@ public:
     bool IsBranch() const;
 
 private:
+    void run(Command command);
     QString databaseName() const;
     void applyBranchAndLayBuy();
     void openLocalTables();

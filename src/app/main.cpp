@@ -7,6 +7,7 @@
 #include "core/DataForm2.h"
 #include "core/ExtractBuffer.h"
 #include "core/ui/ExtractForm.h"
+#include "core/ui/GuardedApplication.h"
 #include "core/ui/QtPrompts.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    zelko::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(zelko::MainLogic::kAppTitle);
     QApplication::setApplicationVersion(QStringLiteral(ZELKO_VERSION));
 

@@ -2,70 +2,11 @@
 
 #include "core/Helpers.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "core/Statement.h"
 
 using namespace Qt::StringLiterals;
 
 namespace zelko {
-
-// ------------------------------------------------------------ DbConnection
-
-DbConnection::DbConnection(QString connectionName) : m_name(std::move(connectionName)) {
-    QSqlDatabase::addDatabase(u"QMYSQL"_s, m_name);
-}
-
-DbConnection::~DbConnection() {
-    Close();
-    QSqlDatabase::removeDatabase(m_name);
-}
-
-QString DbConnection::ConnectionText(const QString& server, const QString& database,
-                                     const QString& user, const QString& password) {
-    return u"Driver={mySQL ODBC 3.51 Driver};Server="_s + server +
-           u";\"\"Port=3306;Option=4;Database="_s + database + u";Uid="_s + user + u";Pwd="_s +
-           password + u";\""_s;
-}
-
-bool DbConnection::Open(const QString& server, const QString& database, const QString& user,
-                        const QString& password) {
-    Close();
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    db.setHostName(server);
-    db.setPort(kPort);
-    db.setDatabaseName(database);
-    db.setUserName(user);
-    db.setPassword(password);
-    db.setConnectOptions(u"MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=60"_s);
-    m_server = server;
-    m_database = database;
-    m_text = ConnectionText(server, database, user, password);
-    if (!db.open()) {
-        m_error = db.lastError().text();
-        return false;
-    }
-    // Strict mode: a value too long for its column is refused, never cut.
-    QSqlQuery q(db);
-    if (!q.exec(u"set names utf8mb4"_s) ||
-        !q.exec(u"set session sql_mode = 'STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
-                "NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION'"_s)) {
-        m_error = q.lastError().text();
-        db.close();
-        return false;
-    }
-    m_error.clear();
-    return true;
-}
-
-void DbConnection::Close() {
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    if (db.isOpen()) db.close();
-}
-
-bool DbConnection::Connected() const {
-    return QSqlDatabase::database(m_name, false).isOpen();
-}
 
 // ------------------------------------------------------------ TDataForm2
 
@@ -174,16 +115,15 @@ void TDataForm2::track(Dataset& dataset, QString& stateText) {
             [&stateText](DataState state) { stateText = StateText(state); });
 }
 
-int TDataForm2::CurrentRights() const {
-    if (LoggedInUserNr == 0 || !Connection.Connected()) return 0;
-    QSqlQuery q(QSqlDatabase::database(Connection.Name(), false));
-    q.prepare(u"select Rights from user_db where Nr = ?"_s);
-    q.addBindValue(LoggedInUserNr);
-    if (!q.exec() || !q.next()) return 0;
-    return q.value(0).toInt();
+int TDataForm2::CurrentRights() {
+    if (LoggedInUserNr == 0) return 0;
+    // A user deleted in Setup since the login has no rights left.
+    return Statement(Connection, u"select Rights from user_db where Nr = ?"_s)
+        .Bind(LoggedInUserNr)
+        .Value<int>(0);
 }
 
-RightsContext TDataForm2::Rights(bool supervisor) const {
+RightsContext TDataForm2::Rights(bool supervisor) {
     RightsContext context;
     context.loggedIn = LoggedInRights != 0;
     context.rights = context.loggedIn ? CurrentRights() : 0;

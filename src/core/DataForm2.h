@@ -2,6 +2,7 @@
 // The main data module: the local connection, every shared dataset the
 // windows work on, their state texts, the settings file and who is logged in.
 
+#include "core/Connection.h"
 #include "core/Dataset.h"
 #include "core/Rights.h"
 #include "core/SettingsFile.h"
@@ -11,36 +12,6 @@
 #include <memory>
 
 namespace zelko {
-
-// The connection to a MySQL/MariaDB database: server, port 3306, database,
-// user and the (decoded) password.
-class DbConnection {
-public:
-    explicit DbConnection(QString connectionName);
-    ~DbConnection();
-    DbConnection(const DbConnection&) = delete;
-    DbConnection& operator=(const DbConnection&) = delete;
-
-    const QString& Name() const { return m_name; }
-    // Opens the connection; on failure returns false and keeps the server's
-    // message in LastError(). The session runs in strict mode with utf8mb4.
-    bool Open(const QString& server, const QString& database, const QString& user,
-              const QString& password);
-    void Close();
-    bool Connected() const;
-    QString LastError() const { return m_error; }
-    QString Server() const { return m_server; }
-    QString Database() const { return m_database; }
-    // The classic connection text of the same values, for display.
-    QString ConnectionString() const { return m_text; }
-
-    static constexpr int kPort = 3306;
-    static QString ConnectionText(const QString& server, const QString& database,
-                                  const QString& user, const QString& password);
-
-private:
-    QString m_name, m_error, m_server, m_database, m_text;
-};
 
 class TDataForm2 : public QObject {
     Q_OBJECT
@@ -85,9 +56,11 @@ public:
 
     // The Rights of the logged-in user's row as stored now (0 when nobody),
     // so a level changed in Setup counts at once, wherever User_db stands.
-    int CurrentRights() const;
+    // Throws DatabaseError when the row cannot be read: a lost connection is
+    // never taken for a lack of rights.
+    int CurrentRights();
     // The context rights checks take: current rights, logged in, supervisor.
-    RightsContext Rights(bool supervisor = false) const;
+    RightsContext Rights(bool supervisor = false);
 
 private:
     void track(Dataset& dataset, QString& stateText);

@@ -1,5 +1,9 @@
 #include "core/Dataset.h"
 
+#include "core/Connection.h"
+
+#include <QPointer>
+#include <cmath>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -27,15 +31,6 @@ QString StateText(DataState state) {
 }
 
 namespace {
-
-QString errorText(const QSqlError& error) {
-    const QString db = error.databaseText();
-    return db.isEmpty() ? error.text() : db;
-}
-
-QSqlDatabase database(const QString& connection) {
-    return QSqlDatabase::database(connection, false);
-}
 
 bool isTextType(QMetaType::Type t) {
     return t == QMetaType::QString || t == QMetaType::QByteArray || t == QMetaType::QChar;
@@ -65,6 +60,10 @@ Dataset::Dataset(QString connectionName, QString name, QObject* parent)
 
 Dataset::~Dataset() = default;
 
+DbConnection& Dataset::connection() const {
+    return DbConnection::Of(m_connection);
+}
+
 void Dataset::SetSql(const QString& text) {
     m_sql = text.split(u'\n');
 }
@@ -86,6 +85,13 @@ void Dataset::SetFieldReadOnly(const QString& field, bool readOnly) {
     if (const int idx = FieldIndex(field); idx >= 0 && !m_fields[idx].calculated)
         m_fields[idx].readOnly = readOnly;
 }
+void Dataset::SetFieldRequired(const QString& field, bool required) {
+    if (required)
+        m_requiredFields.insert(field.toLower());
+    else
+        m_requiredFields.remove(field.toLower());
+}
+
 void Dataset::SqlAdd(const QString& line) {
     m_sql.append(line);
 }
@@ -156,28 +162,21 @@ QMetaType::Type typeOf(const MYSQL_FIELD& f) {
     }
 }
 
-MYSQL* mysqlHandle(const QSqlDatabase& db) {
-    if (!db.isOpen() || !db.driver()) return nullptr;
-    const QVariant h = db.driver()->handle();
-    // The QMYSQL driver hands out its MYSQL* ("MYSQL*" or "st_mysql*").
-    const QByteArray type = h.isValid() ? QByteArray(h.typeName()) : QByteArray();
-    if (type != "MYSQL*" && type != "st_mysql*") return nullptr;
-    return *static_cast<MYSQL* const*>(h.constData());
-}
-
 } // namespace
 
 bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows) {
-    MYSQL* mysql = mysqlHandle(database(m_connection));
+    MYSQL* mysql = connection().Handle();
     if (!mysql) return false;
+    auto failure = [mysql] {
+        return DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
+    };
     const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(mysql, text.constData(), text.size()) != 0)
-        throw DatabaseError(QString::fromUtf8(mysql_error(mysql)));
+    if (mysql_real_query(mysql, text.constData(), text.size()) != 0) throw failure();
     MYSQL_RES* res = mysql_use_result(mysql);
     if (!res) {
         if (mysql_field_count(mysql) == 0)
             throw DatabaseError(m_name + u": the statement returns no rows"_s);
-        throw DatabaseError(QString::fromUtf8(mysql_error(mysql)));
+        throw failure();
     }
     const unsigned n = mysql_num_fields(res);
     const MYSQL_FIELD* info = mysql_fetch_fields(res);
@@ -192,14 +191,14 @@ bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowSto
     rows->reset(std::move(types));
     while (MYSQL_ROW row = mysql_fetch_row(res)) rows->appendRaw(row, mysql_fetch_lengths(res));
     const bool failed = mysql_errno(mysql) != 0;
-    const QString error = failed ? QString::fromUtf8(mysql_error(mysql)) : QString();
+    const DatabaseError error = failed ? failure() : DatabaseError(QString());
     mysql_free_result(res);
-    if (failed) throw DatabaseError(error);
+    if (failed) throw error;
     return true;
 }
 
 void Dataset::loadQt(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows) {
-    QSqlQuery q(database(m_connection));
+    QSqlQuery q(connection().Db());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     bool ok;
@@ -211,7 +210,7 @@ void Dataset::loadQt(const QString& sql, std::vector<FieldInfo>* fields, RowStor
             q.bindValue(u':' + it.key(), it.value());
         ok = ok && q.exec();
     }
-    if (!ok) throw DatabaseError(errorText(q.lastError()));
+    if (!ok) throw ErrorOf(q.lastError());
     const QSqlRecord rec = q.record();
     std::vector<QMetaType::Type> types;
     for (int i = 0; i < rec.count(); ++i) {
@@ -234,10 +233,13 @@ void Dataset::loadQt(const QString& sql, std::vector<FieldInfo>* fields, RowStor
 void Dataset::load(const QString& sql) {
     std::vector<FieldInfo> fields;
     RowStore rows;
-    if (!m_params.isEmpty() || !loadRaw(sql, &fields, &rows)) {
+    connection().Run([&] {
         fields.clear();
-        loadQt(sql, &fields, &rows);
-    }
+        if (!m_params.isEmpty() || !loadRaw(sql, &fields, &rows)) {
+            fields.clear();
+            loadQt(sql, &fields, &rows);
+        }
+    });
     Q_EMIT aboutToReset();
 
     // Calculated fields outlive re-opens; titles and read-only marks set by
@@ -293,10 +295,15 @@ void Dataset::Close() {
 }
 
 void Dataset::ExecSql() {
-    QSqlQuery q(database(m_connection));
-    if (!q.exec(Sql())) throw DatabaseError(errorText(q.lastError()));
-    m_rowsAffected = q.numRowsAffected();
-    m_lastInsertId = q.lastInsertId();
+    // Scratch statements may count up or down: not repeated after a lost connection.
+    connection().Run(
+        [this] {
+            QSqlQuery q(connection().Db());
+            if (!q.exec(Sql())) throw ErrorOf(q.lastError());
+            m_rowsAffected = q.numRowsAffected();
+            m_lastInsertId = q.lastInsertId();
+        },
+        false);
 }
 
 void Dataset::Refresh() {
@@ -445,6 +452,13 @@ QVariant Dataset::Value(const QString& field) const {
     return ValueAt(m_cur, idx);
 }
 
+QVariant Dataset::StoredValue(const QString& field) const {
+    const int idx = FieldIndex(field);
+    if (idx < 0) throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
+    if (m_cur < 0 || m_cur >= RecordCount() || idx >= m_dataFieldCount) return {};
+    return m_rows.value(m_cur, idx);
+}
+
 QVariant Dataset::convert(int fieldIndex, const QVariant& value) const {
     // An invalid QVariant stores NULL; any text, even an empty one, stores
     // text ("" is not NULL: the end of shift asks for ShiftSet = "").
@@ -455,15 +469,23 @@ QVariant Dataset::convert(int fieldIndex, const QVariant& value) const {
         if (text.isNull()) text = u""_s;
         return text;
     }
-    if (value.isNull()) return QVariant(QMetaType(type));
+    const QString& name = m_fields[fieldIndex].name;
+    const bool required = m_requiredFields.contains(name.toLower());
+    auto empty = [&] {
+        if (required) throw DatabaseError(name + u" needs a value."_s);
+        return QVariant(QMetaType(type));
+    };
+    if (value.isNull()) return empty();
     QVariant v = value;
+    const bool real = type == QMetaType::Double || type == QMetaType::Float;
     if (value.metaType().id() == QMetaType::QString) {
         const QString text = value.toString().trimmed();
-        if (text.isEmpty()) return QVariant(QMetaType(type));
+        if (text.isEmpty()) return empty();
         bool ok = false;
-        if (type == QMetaType::Double || type == QMetaType::Float) {
+        if (real) {
+            // "nan" and "inf" read as numbers but are no amount or quantity.
             const double d = text.toDouble(&ok);
-            if (ok) return d;
+            if (ok && std::isfinite(d)) return d;
         } else {
             const qlonglong n = text.toLongLong(&ok);
             if (ok) {
@@ -475,7 +497,7 @@ QVariant Dataset::convert(int fieldIndex, const QVariant& value) const {
         throw DatabaseError(u"'"_s + value.toString() + u"' is not a valid value for "_s +
                             m_fields[fieldIndex].name);
     }
-    if (!v.convert(QMetaType(type)))
+    if (!v.convert(QMetaType(type)) || (real && !std::isfinite(v.toDouble())))
         throw DatabaseError(u"'"_s + value.toString() + u"' is not a valid value for "_s +
                             m_fields[fieldIndex].name);
     return v;
@@ -500,13 +522,14 @@ int Dataset::FieldWidth(const QString& field) const {
     const QString table = TableName();
     if (table.isEmpty()) return 0;
     if (m_widths.isEmpty()) {
-        QSqlQuery q(database(m_connection));
-        q.prepare(u"select COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH from information_schema.COLUMNS "
-                  "where TABLE_SCHEMA = database() and TABLE_NAME = ?"_s);
-        q.addBindValue(table);
-        if (q.exec())
-            while (q.next())
-                m_widths.insert(q.value(0).toString().toLower(), q.value(1).toInt());
+        connection().Run([&] {
+            QSqlQuery q(connection().Db());
+            q.prepare(u"select COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH from information_schema.COLUMNS "
+                      "where TABLE_SCHEMA = database() and TABLE_NAME = ?"_s);
+            q.addBindValue(table);
+            if (!q.exec()) throw ErrorOf(q.lastError());
+            while (q.next()) m_widths.insert(q.value(0).toString().toLower(), q.value(1).toInt());
+        });
     }
     return m_widths.value(field.toLower(), 0);
 }
@@ -587,6 +610,7 @@ void Dataset::startNew(bool append) {
     m_cur = at;
     m_eof = m_bof = false;
     setState(DataState::Insert);
+    cancelOnRollback();
     Q_EMIT rowInserted(at);
     Q_EMIT currentChanged(m_cur);
     if (m_master) {
@@ -615,24 +639,45 @@ void Dataset::Edit() {
     m_buffer = m_rows.rowValues(m_cur);
     m_modified.assign(m_dataFieldCount, false);
     setState(DataState::Edit);
+    cancelOnRollback();
+}
+
+// The stored values of the rows with these Nr values, converted to the
+// dataset's columns, by Nr.
+QHash<qlonglong, QVariantList> Dataset::readStored(const QList<qlonglong>& keys) {
+    QStringList numbers;
+    for (qlonglong k : keys) numbers.append(QString::number(k));
+    const int key = keyIndex();
+    QHash<qlonglong, QVariantList> fresh;
+    connection().Run([&] {
+        fresh.clear();
+        QSqlQuery q(connection().Db());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (!q.exec(u"select * from "_s + backquoted(TableName()) + u" where Nr in ("_s +
+                    numbers.join(u',') + u')'))
+            throw ErrorOf(q.lastError());
+        const QSqlRecord rec = q.record();
+        std::vector<int> at(m_dataFieldCount);
+        for (int i = 0; i < m_dataFieldCount; ++i) at[i] = rec.indexOf(m_fields[i].name);
+        const int keyAt = rec.indexOf(m_fields[key].name);
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(m_dataFieldCount);
+            for (int i = 0; i < m_dataFieldCount; ++i) {
+                const QVariant v = at[i] < 0 ? QVariant() : q.value(at[i]);
+                values.append(v.isNull() ? QVariant(QMetaType(m_fields[i].type)) : convert(i, v));
+            }
+            fresh.insert(q.value(keyAt).toLongLong(), std::move(values));
+        }
+    });
+    return fresh;
 }
 
 void Dataset::rereadRow(int row) {
-    const int key = keyIndex();
-    QSqlQuery q(database(m_connection));
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    q.prepare(u"select * from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
-    q.addBindValue(m_rows.value(row, key));
-    if (!q.exec() || !q.next()) return;
-    const QSqlRecord rec = q.record();
-    QVariantList values = m_rows.rowValues(row);
-    for (int i = 0; i < m_dataFieldCount; ++i) {
-        const int at = rec.indexOf(m_fields[i].name);
-        if (at < 0) continue;
-        const QVariant v = q.value(at);
-        values[i] = v.isNull() ? QVariant(QMetaType(m_fields[i].type)) : convert(i, v);
-    }
-    m_rows.setRow(row, std::move(values));
+    const qlonglong nr = m_rows.value(row, keyIndex()).toLongLong();
+    QHash<qlonglong, QVariantList> fresh = readStored({nr});
+    if (auto it = fresh.find(nr); it != fresh.end()) m_rows.setRow(row, std::move(*it));
 }
 
 void Dataset::RefreshRecord() {
@@ -646,26 +691,7 @@ void Dataset::RefreshRecords(const QList<qlonglong>& keys) {
     const int key = keyIndex();
     if (!Active() || key < 0 || keys.isEmpty() || m_rows.empty()) return;
     CheckBrowseMode();
-    QStringList numbers;
-    for (qlonglong k : keys) numbers.append(QString::number(k));
-    QSqlQuery q(database(m_connection));
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!q.exec(u"select * from "_s + backquoted(TableName()) + u" where Nr in ("_s +
-                numbers.join(u',') + u')'))
-        throw DatabaseError(errorText(q.lastError()));
-    QHash<qlonglong, QVariantList> fresh;
-    const QSqlRecord rec = q.record();
-    while (q.next()) {
-        QVariantList values;
-        values.reserve(m_dataFieldCount);
-        for (int i = 0; i < m_dataFieldCount; ++i) {
-            const int at = rec.indexOf(m_fields[i].name);
-            const QVariant v = at < 0 ? QVariant() : q.value(at);
-            values.append(v.isNull() ? QVariant(QMetaType(m_fields[i].type)) : convert(i, v));
-        }
-        fresh.insert(q.value(rec.indexOf(m_fields[key].name)).toLongLong(), std::move(values));
-    }
+    QHash<qlonglong, QVariantList> fresh = readStored(keys);
     qlonglong nr = 0;
     for (int row = 0; row < RecordCount() && !fresh.isEmpty(); ++row) {
         if (!m_rows.integerAt(row, key, &nr)) continue;
@@ -677,13 +703,35 @@ void Dataset::RefreshRecords(const QList<qlonglong>& keys) {
     }
 }
 
+int Dataset::rowOfKey(qlonglong nr) const {
+    const int key = keyIndex();
+    qlonglong v = 0;
+    for (int row = 0; row < RecordCount(); ++row)
+        if (m_rows.integerAt(row, key, &v) && v == nr) return row;
+    return -1;
+}
+
+// Inside a transaction a dataset keeps what it needs to undo its own part
+// in memory when the work is rolled back, so the rows shown match the
+// database again; an edit begun or left unstored in the work is cancelled.
+void Dataset::undoOnRollback(std::function<void(Dataset&)> undo) {
+    DbConnection& c = connection();
+    if (!c.InTransaction()) return;
+    c.OnRollback([self = QPointer<Dataset>(this), undo = std::move(undo)] {
+        if (self && self->Active()) undo(*self);
+    });
+}
+
+void Dataset::cancelOnRollback() {
+    undoOnRollback([](Dataset& d) { d.Cancel(); });
+}
+
 void Dataset::Post() {
     if (!Editing()) return;
     if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
     const QString table = backquoted(TableName());
     const int key = keyIndex();
     const bool inserting = m_state == DataState::Insert;
-    QSqlQuery q(database(m_connection));
     QStringList columns;
     QVariantList values;
     for (int i = 0; i < m_dataFieldCount; ++i) {
@@ -692,43 +740,90 @@ void Dataset::Post() {
             values.append(m_buffer[i]);
         }
     }
-    if (inserting) {
-        QString sql = u"insert into "_s + table;
-        if (columns.isEmpty()) {
-            sql += u" () values ()"_s;
-        } else {
-            QStringList marks(columns.size(), u"?"_s);
-            sql += u" ("_s + columns.join(u", "_s) + u") values ("_s + marks.join(u", "_s) + u')';
-        }
-        bool ok = q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!ok || !q.exec()) throw DatabaseError(errorText(q.lastError()));
-        const QVariant id = q.lastInsertId();
-        if (id.isValid() && id.toLongLong() != 0 && m_buffer[key].isNull())
-            m_buffer[key] = convert(key, id);
-        m_rows.setRow(m_cur, m_buffer);
-        rereadRow(m_cur);
-    } else {
-        if (!columns.isEmpty()) {
+    try {
+        if (inserting) {
+            QString sql = u"insert into "_s + table;
+            if (columns.isEmpty()) {
+                sql += u" () values ()"_s;
+            } else {
+                QStringList marks(columns.size(), u"?"_s);
+                sql += u" ("_s + columns.join(u", "_s) + u") values ("_s + marks.join(u", "_s) +
+                       u')';
+            }
+            const QVariant id = connection().Run(
+                [&] {
+                    QSqlQuery q(connection().Db());
+                    bool ok = q.prepare(sql);
+                    for (const QVariant& v : values) q.addBindValue(v);
+                    if (!ok || !q.exec()) throw ErrorOf(q.lastError());
+                    return q.lastInsertId();
+                },
+                false);
+            if (id.isValid() && id.toLongLong() != 0 && m_buffer[key].isNull())
+                m_buffer[key] = convert(key, id);
+        } else if (!columns.isEmpty()) {
             QStringList sets;
-            for (const QString& c : columns)
-                sets.append(c + u" = ?"_s);
-            bool ok = q.prepare(u"update "_s + table + u" set "_s + sets.join(u", "_s) +
-                                u" where Nr = ?"_s);
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            q.addBindValue(m_rows.value(m_cur, key));
-            if (!ok || !q.exec()) throw DatabaseError(errorText(q.lastError()));
+            for (const QString& c : columns) sets.append(c + u" = ?"_s);
+            const QVariant nr = m_rows.value(m_cur, key);
+            // Setting the same values twice changes nothing more: repeatable.
+            connection().Run([&] {
+                QSqlQuery q(connection().Db());
+                bool ok = q.prepare(u"update "_s + table + u" set "_s + sets.join(u", "_s) +
+                                    u" where Nr = ?"_s);
+                for (const QVariant& v : values) q.addBindValue(v);
+                q.addBindValue(nr);
+                if (!ok || !q.exec()) throw ErrorOf(q.lastError());
+            });
         }
-        m_rows.setRow(m_cur, m_buffer);
+    } catch (const DatabaseError&) {
+        cancelOnRollback();
+        throw;
     }
+    const qlonglong nr = m_buffer[key].toLongLong();
+    if (inserting) {
+        undoOnRollback([nr](Dataset& d) { d.forgetRow(nr); });
+    } else {
+        undoOnRollback([nr, old = m_rows.rowValues(m_cur)](Dataset& d) { d.restoreRow(nr, old); });
+    }
+    m_rows.setRow(m_cur, m_buffer);
     m_buffer.clear();
     m_modified.clear();
     setState(DataState::Browse);
+    // A new record is read back so the column defaults show.
+    if (inserting) rereadRow(m_cur);
     Q_EMIT rowChanged(m_cur);
     // A new master record has its key only now: its details follow.
     if (inserting) Q_EMIT currentChanged(m_cur);
+}
+
+void Dataset::restoreRow(qlonglong nr, const QVariantList& values) {
+    if (Editing()) Cancel();
+    const int row = rowOfKey(nr);
+    if (row >= 0) {
+        m_rows.setRow(row, values);
+        Q_EMIT rowChanged(row);
+        return;
+    }
+    // A row deleted in the work comes back where the cursor is.
+    const int at = std::clamp(m_cur, 0, RecordCount());
+    Q_EMIT aboutToInsertRow(at);
+    m_rows.insert(at, values);
+    m_cur = at;
+    m_eof = m_bof = false;
+    Q_EMIT rowInserted(at);
+    Q_EMIT currentChanged(m_cur);
+}
+
+void Dataset::forgetRow(qlonglong nr) {
+    if (Editing()) Cancel();
+    const int row = rowOfKey(nr);
+    if (row < 0) return;
+    Q_EMIT aboutToRemoveRow(row);
+    m_rows.erase(row);
+    m_cur = m_rows.empty() ? -1 : std::min(m_cur, RecordCount() - 1);
+    m_eof = m_bof = m_rows.empty();
+    Q_EMIT rowRemoved(row);
+    Q_EMIT currentChanged(m_cur);
 }
 
 void Dataset::Cancel() {
@@ -761,10 +856,16 @@ void Dataset::Delete() {
         throw DatabaseError(m_name + u": Cannot perform this operation on an empty dataset"_s);
     if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
     if (m_state == DataState::Edit) Cancel();
-    QSqlQuery q(database(m_connection));
-    q.prepare(u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
-    q.addBindValue(m_rows.value(m_cur, keyIndex()));
-    if (!q.exec()) throw DatabaseError(errorText(q.lastError()));
+    const QVariant nr = m_rows.value(m_cur, keyIndex());
+    connection().Run([&] {
+        QSqlQuery q(connection().Db());
+        q.prepare(u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
+        q.addBindValue(nr);
+        if (!q.exec()) throw ErrorOf(q.lastError());
+    });
+    undoOnRollback([nr = nr.toLongLong(), old = m_rows.rowValues(m_cur)](Dataset& d) {
+        d.restoreRow(nr, old);
+    });
     const int row = m_cur;
     Q_EMIT aboutToRemoveRow(row);
     m_rows.erase(row);

@@ -5,8 +5,10 @@
 // Scratch queries (Query1..Query4) are Datasets used as close / clear / add
 // lines / open or execute.
 
-#include <QHash>
+#include "core/DatabaseError.h"
 #include "core/RowStore.h"
+
+#include <QHash>
 
 #include <QMetaType>
 #include <QObject>
@@ -20,20 +22,11 @@
 
 namespace zelko {
 
+class DbConnection;
+
 enum class DataState { Inactive, Browse, Edit, Insert };
 // "Browse", "Edit", "Insert" or "Other state" (closed included).
 QString StateText(DataState state);
-
-// A failed statement; what() and message() carry the database's own text.
-class DatabaseError : public std::runtime_error {
-public:
-    explicit DatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 struct FieldInfo {
     QString name;
@@ -75,6 +68,9 @@ public:
     // Grid title and read-only mark of a column, kept across re-opens.
     void SetFieldTitle(const QString& field, const QString& title);
     void SetFieldReadOnly(const QString& field, bool readOnly);
+    // A column that may not be emptied: an empty or NULL value is refused
+    // with "<Field> needs a value." instead of storing NULL.
+    void SetFieldRequired(const QString& field, bool required);
     // Read-only locking for display-only datasets.
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool ReadOnly() const { return m_readOnly; }
@@ -115,6 +111,8 @@ public:
     bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
     FieldInfo& Field(const QString& name);
     QVariant Value(const QString& field) const;
+    // The current record's value as stored, whatever an edit under way holds.
+    QVariant StoredValue(const QString& field) const;
     QVariant ValueAt(int row, int fieldIndex) const;
     QVariant ValueAt(int row, const QString& field) const;
     QString Text(const QString& field) const { return Value(field).toString(); }
@@ -179,6 +177,13 @@ private:
     int keyIndex() const;
     bool updatable() const;
     void rereadRow(int row);
+    QHash<qlonglong, QVariantList> readStored(const QList<qlonglong>& keys);
+    int rowOfKey(qlonglong nr) const;
+    DbConnection& connection() const;
+    void undoOnRollback(std::function<void(Dataset&)> undo);
+    void cancelOnRollback();
+    void restoreRow(qlonglong nr, const QVariantList& values);
+    void forgetRow(qlonglong nr);
 
     QString m_connection;
     QString m_name;
@@ -203,6 +208,7 @@ private:
     QVariantMap m_params;
     QHash<QString, QString> m_titles;
     QSet<QString> m_readOnlyFields;
+    QSet<QString> m_requiredFields;
     mutable QHash<QString, int> m_widths;
 };
 

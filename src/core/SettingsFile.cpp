@@ -130,16 +130,23 @@ void SettingsFile::WriteString(const QString& section, const QString& key, const
     } else if (sectionAt >= 0) {
         lines.insert(lastInSection + 1, key + u'=' + clean);
     }
+    auto failed = [this](const QString& reason) {
+        return SettingsError(u"Cannot write the settings file "_s + m_path + u": "_s + reason);
+    };
+    constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (!QFileInfo::exists(m_path)) {
+        // Created empty and private first: the saved file takes its permissions.
+        QFile created(m_path);
+        if (!created.open(QIODevice::WriteOnly)) throw failed(created.errorString());
+        created.setPermissions(kOwnerOnly);
+    }
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("Cannot write the settings file " + m_path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+    if (!file.open(QIODevice::WriteOnly)) throw failed(file.errorString());
     file.write(lines.join(u'\n').toUtf8());
     file.write("\n");
-    if (!file.commit())
-        throw std::runtime_error("Cannot write the settings file " + m_path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+    if (!file.commit()) throw failed(file.errorString());
+    QFile::setPermissions(m_path, kOwnerOnly);
 }
 
 void SettingsFile::WriteInteger(const QString& section, const QString& key, int value) {

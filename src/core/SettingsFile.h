@@ -4,8 +4,21 @@
 // the file at once, every read comes from it.
 
 #include <QString>
+#include <stdexcept>
 
 namespace zelko {
+
+// A settings file that cannot be written (read-only, disk full, a folder in
+// its place): "Cannot write the settings file <path>: <reason>".
+class SettingsError : public std::runtime_error {
+public:
+    explicit SettingsError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
 
 class SettingsFile {
 public:
@@ -20,7 +33,8 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool def) const;
     bool ValueExists(const QString& section, const QString& key) const;
 
-    // Writes throw std::runtime_error when the file cannot be written.
+    // Writes throw SettingsError when the file cannot be written. The file
+    // holds the database login: it is kept readable by its owner only.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteFloat(const QString& section, const QString& key, double value);

@@ -1,17 +1,16 @@
 #include "core/Transaction.h"
 
-#include "core/Dataset.h"
-
-#include <QSqlDatabase>
-#include <QSqlError>
+#include "core/Connection.h"
 
 namespace zelko {
 
-Transaction::Transaction(const QString& connectionName) : m_connection(connectionName) {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction()) throw DatabaseError(db.lastError().text());
+Transaction::Transaction(DbConnection& connection) : m_connection(connection) {
+    m_connection.begin();
     m_open = true;
 }
+
+Transaction::Transaction(const QString& connectionName)
+    : Transaction(DbConnection::Of(connectionName)) {}
 
 Transaction::~Transaction() {
     Rollback();
@@ -19,15 +18,14 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
     if (!m_open) return;
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.commit()) throw DatabaseError(db.lastError().text());
     m_open = false;
+    m_connection.commit();
 }
 
 void Transaction::Rollback() {
     if (!m_open) return;
     m_open = false;
-    QSqlDatabase::database(m_connection, false).rollback();
+    m_connection.rollback();
 }
 
 } // namespace zelko

@@ -33,17 +33,27 @@ bool InvoiceLogic::isCashSale() const {
     return m_data.InvoiceTable.Text(u"GLDebNo"_s) == cashDebtor();
 }
 
+// The status as stored: an edit under way (a close that failed, say) never
+// makes a sale look closed. A new invoice not yet stored is Open.
 QString InvoiceLogic::invClose() const {
     const Dataset& inv = m_data.InvoiceTable;
     if (!inv.Active() || inv.IsEmpty()) return {};
-    return inv.Text(u"InvClose"_s);
+    if (inv.State() == DataState::Insert) return inv.Text(u"InvClose"_s);
+    return inv.StoredValue(u"InvClose"_s).toString();
+}
+
+bool InvoiceLogic::IsFinal(const QString& status) {
+    return status == u"Close" || status == u"LaybO" || status == u"LaybC";
+}
+
+bool InvoiceLogic::storedFinal() const {
+    return IsFinal(invClose());
 }
 
 // Scanning, searching and deleting lines need an open invoice on display.
 bool InvoiceLogic::canAddLines() const {
     const QString status = invClose();
-    return m_view.displaysOn && !status.isEmpty() && status != u"Close" && status != u"LaybO" &&
-           status != u"LaybC";
+    return m_view.displaysOn && !status.isEmpty() && !IsFinal(status);
 }
 
 int InvoiceLogic::lineCount() const {
@@ -358,11 +368,13 @@ void InvoiceLogic::InsertProduct() {
         lines.SetValue(u"ModelNo"_s, stock.Value(u"ModelNo"_s));
         m_view.descDisp = stock.Text(u"Description"_s) + u' ' + QString::number(price, 'f', 2);
     } catch (const DatabaseError& e) {
+        if (lines.Editing()) lines.Cancel();
         m_prompts.Message(e.message());
+        return;
     }
-    PostInvoiceItem();
-    ShowTotals();
     m_view.focus = Focus::Barcode;
+    // A line the database refuses stays on screen to be corrected or undone.
+    if (PostInvoiceItem()) ShowTotals();
 }
 
 void InvoiceLogic::SearchStock() {
@@ -381,26 +393,26 @@ void InvoiceLogic::GridEntered() {
     // With a minimum markup set anybody may change prices: the markup guards them.
     m_view.priceEditable = markup || Allowed(Command::InvPriceEditable, rights);
     m_view.discountEditable = Allowed(Command::InvDiscountEditable, rights);
+    // A line the database refused is being corrected: it stays where it is.
+    if (m_data.InvoiceItemTable.Editing()) return;
     m_data.InvoiceItemTable.Last();
     m_view.gridToPriceLastLine = true;
 }
 
 void InvoiceLogic::GridLeft() {
-    PostInvoiceItem();
-    ShowTotals();
     m_view.gridReadOnly = false;
+    if (PostInvoiceItem()) ShowTotals();
 }
 
 void InvoiceLogic::GridEnter() {
-    PostInvoiceItem();
+    if (!PostInvoiceItem()) return; // the cashier corrects the line or undoes it (Esc)
     ShowTotals();
     m_view.focus = Focus::Barcode;
 }
 
 void InvoiceLogic::GridDelete() {
     Dataset& lines = m_data.InvoiceItemTable;
-    const QString status = invClose();
-    if (status == u"Close" || status == u"LaybO" || status == u"LaybC") {
+    if (storedFinal()) {
         m_prompts.Message(u"You can't delete an item on an closed Invoice!"_s);
     } else if (lines.Active() && !lines.IsEmpty() &&
                m_prompts.YesNo(u"Are you sure you want to delete line "_s + lines.Text(u"Description"_s))) {

@@ -136,6 +136,7 @@ public:
     void ResolveSplitTender();
     void CloseInv(); // "Close Inv" (Button1): the checks, then CloseSale
     void CloseSale();
+    void PrintInvoice(); // "Print Invoice"
     // Numbers, closes and stores the sale and takes it off stock; false when
     // the store failed (message shown, the sale stays in edit).
     bool NumberAndCloseInvoice();
@@ -153,11 +154,15 @@ public:
     // Minimum markup factor of Settings/MinimumMarkup (1 + m/100 for 1..199).
     static double MarkupFactor(int minimumMarkup);
     static QString TenderName(Tender field, const QString& otherCaption);
+    // "Close", "LaybO" and "LaybC": the sale has left the till.
+    static bool IsFinal(const QString& status);
 
 private:
     QString cashDebtor() const;
     bool isCashSale() const;
     QString invClose() const;
+    bool storedFinal() const;
+    bool otherCaptionFits();
     bool canAddLines() const;
     int lineCount() const;
     std::optional<double> tenderValue(Tender field);

@@ -8,6 +8,7 @@
 #include "core/Prompts.h"
 #include "core/Rights.h"
 #include "core/Sql.h"
+#include "core/Statement.h"
 #include "core/Transaction.h"
 
 #include <QLocale>
@@ -22,6 +23,8 @@ namespace {
 qint64 cents(double value) {
     return std::llround(value * 100.0);
 }
+// Tenders are stored as decimal(10,2).
+constexpr double kMaxAmount = 100000000.0;
 } // namespace
 
 double InvoiceLogic::MarkupFactor(int m) {
@@ -50,6 +53,11 @@ std::optional<double> InvoiceLogic::tenderValue(Tender field) {
     if (!ok) value = QLocale::system().toDouble(text, &ok);
     if (!ok || !std::isfinite(value)) {
         m_prompts.Message(u"'"_s + text + u"' is not a valid amount."_s);
+        return std::nullopt;
+    }
+    // The invoice stores tenders as decimal(10,2).
+    if (std::fabs(value) >= kMaxAmount) {
+        m_prompts.Message(u"'"_s + text + u"' is too large an amount."_s);
         return std::nullopt;
     }
     return value;
@@ -95,6 +103,7 @@ void InvoiceLogic::TenderLeft(Tender field) {
 }
 
 void InvoiceLogic::TenderReturn(Tender field) {
+    if (field == Tender::Other && !otherCaptionFits()) return;
     if (TenderCode != u"Double") {
         const std::optional<double> value = tenderValue(field);
         if (!value) return;
@@ -105,6 +114,7 @@ void InvoiceLogic::TenderReturn(Tender field) {
     } else {
         for (Tender t : {Tender::Cash, Tender::CreditCard, Tender::Cheques, Tender::Other})
             if (!tenderValue(t)) return;
+        if (tenderAmount(Tender::Other) > 0 && !otherCaptionFits()) return;
         ResolveSplitTender();
     }
     CloseInv();
@@ -135,15 +145,25 @@ void InvoiceLogic::ResolveSplitTender() {
     }
 }
 
+// The other tender's caption is stored as the sale's InvoiceType: one that
+// the column cannot hold is refused before anything is numbered.
+bool InvoiceLogic::otherCaptionFits() {
+    const int width = m_data.InvoiceTable.FieldWidth(u"InvoiceType"_s);
+    if (width <= 0 || m_view.otherCaption.size() <= width) return true;
+    m_prompts.Message(u"The other tender's name \""_s + m_view.otherCaption + u"\" is longer than "_s +
+                      QString::number(width) +
+                      u" characters, so a sale cannot be stored with it. Shorten it in Setup."_s);
+    return false;
+}
+
 // ------------------------------------------------------------ closing
 
 void InvoiceLogic::CloseInv() {
     if (!PostInvoiceItem()) return;
     const Dataset& lines = m_data.InvoiceItemTable;
-    const QString status = invClose();
     // The checks guard a sale being closed; a closed sale whose receipt is
     // printed again has already left the stock and passes straight through.
-    const bool closing = status != u"Close" && status != u"LaybO" && status != u"LaybC";
+    const bool closing = !storedFinal();
     const int markup = m_data.Settings->ReadInteger(u"Settings"_s, u"MinimumMarkup"_s, 0);
     if (closing && markup != 0) {
         const double factor = MarkupFactor(markup);
@@ -157,12 +177,7 @@ void InvoiceLogic::CloseInv() {
         }
     }
     if (closing && m_data.Settings->ReadBool(u"Settings"_s, u"NegQty"_s, false)) {
-        try {
-            loadStockQty();
-        } catch (const DatabaseError& e) {
-            m_prompts.Message(e.message());
-            return;
-        }
+        loadStockQty();
         const bool mayOversell =
             Allowed(Command::InvSellBeyondStock, m_data.Rights(SupervisorMode == u"True"));
         for (int row = 0; row < lines.RecordCount() && !mayOversell; ++row) {
@@ -181,6 +196,15 @@ void InvoiceLogic::CloseInv() {
         return;
     }
     CloseSale();
+}
+
+// "Print Invoice": a closed sale prints again; an open one is closed only
+// through every check of "Close Inv".
+void InvoiceLogic::PrintInvoice() {
+    if (storedFinal())
+        CloseSale();
+    else
+        CloseInv();
 }
 
 void InvoiceLogic::CloseSale() {
@@ -210,35 +234,36 @@ bool InvoiceLogic::NumberAndCloseInvoice() {
     else
         m_view.change = u"Change "_s + FormatMoney(paid - InvoiceTotal);
 
-    const QString status = invClose();
-    if (status == u"Close" || status == u"LaybC" || status == u"LaybO") return true;
+    if (storedFinal()) return true;
 
     Dataset& inv = m_data.InvoiceTable;
-    try {
-        inv.Edit();
-        // A quote printed earlier keeps the number it was given then.
-        if (inv.Integer(u"InvNo"_s) == 0) inv.SetValue(u"InvNo"_s, NextSalesNumber(m_data));
-        inv.SetValue(u"InvClose"_s, u"Close"_s);
-        inv.SetValue(u"InvTotal"_s, InvoiceTotal);
-        inv.SetValue(u"AmmTendered"_s, FirstTender);
-        inv.SetValue(u"Premium"_s, SecondTender);
-        inv.SetValue(u"InvoiceType"_s, TenderCode);
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-        return false;
-    }
-    // The sale is closed and taken off stock together or not at all.
-    try {
-        Transaction work(m_data.Connection.Name());
-        inv.Post();
-        TakeOffStock(m_data);
-        work.Commit();
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-        // A failed store leaves the invoice in edit; a failure after it was
-        // stored was rolled back, so show the invoice as it is stored.
-        if (!inv.Editing()) inv.RefreshRecord();
-        return false;
+    // The sale is numbered, closed and taken off stock together or not at
+    // all. Tills closing at the same moment may pick each other as deadlock
+    // victims: the whole work is done again a few times before the cashier
+    // hears of it. A failure leaves the invoice as it is stored.
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction work(m_data.Connection);
+            inv.Edit();
+            // A quote printed earlier keeps the number it was given then.
+            if (inv.Integer(u"InvNo"_s) == 0) inv.SetValue(u"InvNo"_s, NextSalesNumber(m_data));
+            inv.SetValue(u"InvClose"_s, u"Close"_s);
+            inv.SetValue(u"InvTotal"_s, InvoiceTotal);
+            inv.SetValue(u"AmmTendered"_s, FirstTender);
+            inv.SetValue(u"Premium"_s, SecondTender);
+            inv.SetValue(u"InvoiceType"_s, TenderCode);
+            inv.Post();
+            TakeOffStock(m_data);
+            work.Commit();
+            break;
+        } catch (const DatabaseError& e) {
+            if (inv.Editing()) inv.Cancel();
+            if (e.Retryable() && attempt < kAttempts) continue;
+            m_prompts.Message(e.message());
+            ShowInvoiceHeader();
+            return false;
+        }
     }
     inv.RefreshRecord();
     m_coloursLoaded = false;
@@ -263,49 +288,56 @@ void InvoiceLogic::LayBuy() {
 // ------------------------------------------------------------ the database
 
 int NextSalesNumber(TDataForm2& data) {
-    Dataset& q = data.Query2;
-    q.Close();
-    q.SqlClear();
-    q.SqlAdd(u"SELECT MAX(InvNo) as MaxNo FROM invoice_db"_s);
-    q.SqlAdd(u"where InvClose = \"Close\" or InvClose = \"LaybC\" or InvClose = \"LaybO\""_s);
-    q.Open();
-    const qlonglong highest = q.Value(u"MaxNo"_s).toLongLong();
-    q.Close();
+    // One MAX per status: each is answered from the (InvClose, InvNo) index.
+    const qlonglong highest =
+        Statement(data.Connection,
+                  u"select GREATEST("
+                  "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'Close'), 0), "
+                  "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybC'), 0), "
+                  "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybO'), 0)) as MaxNo"_s)
+            .Value<qlonglong>(0);
     // The counter catches up with the highest stored number and moves on in
     // one statement, so two tills closing at once get different numbers.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        q.SqlClear();
-        q.SqlAdd(u"update global_db"_s);
-        q.SqlAdd(u"set InvNo = LAST_INSERT_ID(GREATEST(IFNULL(InvNo, 0), "_s + SqlNumber(highest) +
-                 u") + 1)"_s);
-        q.SqlAdd(u"order by Nr limit 1"_s);
-        q.ExecSql();
-        if (q.RowsAffected() > 0) break;
+    qlonglong number = 0;
+    for (int attempt = 0; attempt < 2 && number <= 0; ++attempt) {
+        Statement next(data.Connection,
+                       u"update global_db\n"
+                       "set InvNo = LAST_INSERT_ID(GREATEST(IFNULL(InvNo, 0), ?) + 1)\n"
+                       "order by Nr limit 1"_s);
+        if (next.Bind(highest).Execute() > 0) {
+            number = next.LastInsertId().toLongLong();
+            break;
+        }
         // No counter row yet: start it at the next number.
-        q.SqlClear();
-        q.SqlAdd(u"insert ignore into global_db (Nr, InvNo, PurchaseInvNo)"_s);
-        q.SqlAdd(u"values (1, 0, 0)"_s);
-        q.ExecSql();
+        Statement(data.Connection,
+                  u"insert ignore into global_db (Nr, InvNo, PurchaseInvNo) values (1, 0, 0)"_s)
+            .Execute();
     }
-    const int number = q.LastInsertId().toInt();
     if (number <= 0) throw DatabaseError(u"global_db: no sales number could be taken"_s);
     if (data.GlobalTable.Active()) data.GlobalTable.Refresh();
-    return number;
+    return int(number);
 }
 
 void TakeOffStock(TDataForm2& data) {
     const Dataset& lines = data.InvoiceItemTable;
-    Dataset& q = data.Query2;
+    // Items are taken off in the order of their numbers, so two tills selling
+    // the same items in another order wait for each other instead of
+    // deadlocking.
+    QList<std::pair<qlonglong, double>> taken;
+    for (int row = 0; row < lines.RecordCount(); ++row)
+        taken.append({lines.ValueAt(row, u"StockNo"_s).toLongLong(),
+                      lines.ValueAt(row, u"Qty"_s).toDouble()});
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<qlonglong> items;
-    for (int row = 0; row < lines.RecordCount(); ++row) {
-        const qlonglong stockNo = lines.ValueAt(row, u"StockNo"_s).toLongLong();
-        q.Close();
-        q.SqlClear();
-        q.SqlAdd(u"update stock_db"_s);
-        q.SqlAdd(u"set Qty = Qty - "_s + SqlNumber(lines.ValueAt(row, u"Qty"_s).toDouble()));
-        q.SqlAdd(u"where Nr = "_s + SqlNumber(stockNo));
-        q.SqlAdd(u"and NonStockItem = \"False\""_s);
-        q.ExecSql();
+    for (const auto& [stockNo, qty] : taken) {
+        Statement(data.Connection, u"update stock_db\n"
+                                   "set Qty = Qty - ?\n"
+                                   "where Nr = ?\n"
+                                   "and NonStockItem = \"False\""_s)
+            .Bind(SqlNumber(qty))
+            .Bind(stockNo)
+            .Execute();
         items.append(stockNo);
     }
     // The stock view shows the new quantities without reading every item again.

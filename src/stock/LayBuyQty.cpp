@@ -2,9 +2,7 @@
 
 #include "core/DataForm2.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "core/Statement.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,32 +20,28 @@ void OpenOwnStock(Dataset& stock, const QString& order) {
     if (!nr.isNull()) stock.Locate(u"Nr"_s, nr);
 }
 
-double LayBuyQtyForStockCode(const TDataForm2& data, const QString& stockCode) {
-    QSqlQuery q(QSqlDatabase::database(data.Connection.Name(), false));
-    q.setForwardOnly(true);
-    q.prepare(u"SELECT invoiceitem_db.LMStockNo, SUM(invoiceitem_db.Qty) as Total, invoice_db.Invclose\n"
-              "from invoice_db, invoiceitem_db\n"
-              "where invoice_db.Nr = invoiceitem_db.LinkID\n"
-              "and InvClose = 'LaybO'\n"
-              "and LMStockNo = ?\n"
-              "group by invoiceitem_db.LMStockNo"_s);
-    q.addBindValue(stockCode);
-    if (!q.exec()) throw DatabaseError(q.lastError().databaseText());
-    return q.next() ? q.value(1).toDouble() : 0.0;
+double LayBuyQtyForStockCode(TDataForm2& data, const QString& stockCode) {
+    return Statement(data.Connection,
+                     u"SELECT SUM(invoiceitem_db.Qty) as Total\n"
+                     "from invoice_db, invoiceitem_db\n"
+                     "where invoice_db.Nr = invoiceitem_db.LinkID\n"
+                     "and InvClose = 'LaybO'\n"
+                     "and LMStockNo = ?"_s)
+        .Bind(stockCode)
+        .Value<double>(0.0);
 }
 
-QHash<QString, double> LayBuyQtyByStockCode(const TDataForm2& data) {
+QHash<QString, double> LayBuyQtyByStockCode(TDataForm2& data) {
     QHash<QString, double> totals;
-    QSqlQuery q(QSqlDatabase::database(data.Connection.Name(), false));
-    q.setForwardOnly(true);
-    if (!q.exec(u"SELECT invoiceitem_db.LMStockNo, SUM(invoiceitem_db.Qty) as Total\n"
-                "from invoice_db, invoiceitem_db\n"
-                "where invoice_db.Nr = invoiceitem_db.LinkID\n"
-                "and InvClose = 'LaybO'\n"
-                "and LMStockNo <> ''\n"
-                "group by invoiceitem_db.LMStockNo"_s))
-        throw DatabaseError(q.lastError().databaseText());
-    while (q.next()) totals[q.value(0).toString().toLower()] += q.value(1).toDouble();
+    for (const Row& row : Statement(data.Connection,
+                                    u"SELECT invoiceitem_db.LMStockNo, SUM(invoiceitem_db.Qty) as Total\n"
+                                    "from invoice_db, invoiceitem_db\n"
+                                    "where invoice_db.Nr = invoiceitem_db.LinkID\n"
+                                    "and InvClose = 'LaybO'\n"
+                                    "and LMStockNo <> ''\n"
+                                    "group by invoiceitem_db.LMStockNo"_s)
+                              .Rows())
+        totals[row.Text(0).toLower()] += row.Number(1);
     return totals;
 }
 

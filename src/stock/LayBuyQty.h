@@ -17,8 +17,8 @@ class Dataset;
 void OpenOwnStock(Dataset& stock, const QString& order = {});
 
 // Total Qty of the lines with this LM stock number on open lay-buys; 0 when none.
-double LayBuyQtyForStockCode(const TDataForm2& data, const QString& stockCode);
+double LayBuyQtyForStockCode(TDataForm2& data, const QString& stockCode);
 // The same for every stock code at once, keyed by the lower-cased code.
-QHash<QString, double> LayBuyQtyByStockCode(const TDataForm2& data);
+QHash<QString, double> LayBuyQtyByStockCode(TDataForm2& data);
 
 } // namespace zelko

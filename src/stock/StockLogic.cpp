@@ -9,7 +9,7 @@
 #include <QDate>
 #include <QDir>
 #include <QSqlDatabase>
-#include <QSqlQuery>
+#include "core/Statement.h"
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -121,17 +121,14 @@ void StockLogic::Undo() {
 }
 
 double StockLogic::BranchQTY(int nr) const {
-    QSqlQuery q(QSqlDatabase::database(m_data.Connection.Name(), false));
-    q.setForwardOnly(true);
-    q.prepare(u"SELECT stocktrnsferitem_db.StockNo, Sum(stocktrnsferitem_db.Qty) as TotalQTy\n"
-              "FROM stocktrnsferitem_db, stocktrnsfer_db\n"
-              "where stocktrnsferitem_db.LinkID = stocktrnsfer_db.Nr\n"
-              "and stocktrnsfer_db.Closed = 'True'\n"
-              "and StockNo = ?\n"
-              "Group By stocktrnsferitem_db.StockNo"_s);
-    q.addBindValue(nr);
-    if (!q.exec() || !q.next()) return 0;
-    return q.value(1).toDouble();
+    return Statement(m_data.Connection,
+                     u"SELECT Sum(stocktrnsferitem_db.Qty) as TotalQTy\n"
+                     "FROM stocktrnsferitem_db, stocktrnsfer_db\n"
+                     "where stocktrnsferitem_db.LinkID = stocktrnsfer_db.Nr\n"
+                     "and stocktrnsfer_db.Closed = 'True'\n"
+                     "and StockNo = ?"_s)
+        .Bind(nr)
+        .Value<double>(0.0);
 }
 
 void StockLogic::UpdateHQQty() {

@@ -1,6 +1,7 @@
 #include "pos/ui/InvoiceForm.h"
 
 #include "core/DataForm2.h"
+#include "core/UserAction.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
 #include "core/ui/DatasetGrid.h"
@@ -97,21 +98,23 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
         b->setAccessibleName(hint);
         b->setIcon(style()->standardIcon(icon));
         b->setFocusPolicy(Qt::NoFocus);
-        toolbar->addWidget(b);
+        // A widget in a toolbar is shown and hidden through its action.
+        QAction* a = toolbar->addWidget(b);
+        a->setObjectName(name + u"Action"_s);
         connect(b, &QToolButton::clicked, this, [this, f] { act(f); });
-        return b;
+        return a;
     };
     tool(u"Insert Invoice (F11)"_s, u"InsertInvoiceButton"_s, QStyle::SP_FileIcon, [this] { m_logic.NewInvoice(); });
     tool(u"Edit Invoice Details"_s, u"EditInvoiceButton"_s, QStyle::SP_FileDialogContentsView,
          [this] { m_logic.EditInvoiceDetails(); });
     tool(u"Undo Invoice Changes"_s, u"UndoInvoiceButton"_s, QStyle::SP_DialogResetButton, [this] { m_logic.Undo(); })
-        ->hide();
-    tool(u"Save Invoice"_s, u"SaveInvoiceButton"_s, QStyle::SP_DialogSaveButton, [this] { m_logic.Save(); })->hide();
+        ->setVisible(false);
+    tool(u"Save Invoice"_s, u"SaveInvoiceButton"_s, QStyle::SP_DialogSaveButton, [this] { m_logic.Save(); })->setVisible(false);
     tool(u"Previous Invoice"_s, u"PreviousInvoiceButton"_s, QStyle::SP_ArrowLeft,
          [this] { comingLater(u"Previous Invoice"_s); });
     tool(u"Next Invoice"_s, u"NextInvoiceButton"_s, QStyle::SP_ArrowRight, [this] { comingLater(u"Next Invoice"_s); });
-    tool(u"Print Invoice"_s, u"PrintInvoiceButton"_s, QStyle::SP_FileDialogDetailedView, [this] { m_logic.CloseSale(); })
-        ->hide();
+    tool(u"Print Invoice"_s, u"PrintInvoiceButton"_s, QStyle::SP_FileDialogDetailedView, [this] { m_logic.PrintInvoice(); })
+        ->setVisible(false);
     tool(u"Invoice Detail (F12)"_s, u"InvoiceDetailButton"_s, QStyle::SP_FileDialogInfoView,
          [this] { m_logic.ToggleDetail(); });
     tool(u"Su Login (F8)"_s, u"SuLoginButton"_s, QStyle::SP_DialogYesButton, [this] { comingLater(u"Su Login"_s); });
@@ -408,6 +411,10 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     // Entering and leaving the barcode field, the tenders and the grid.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!isVisible()) return;
+        // A message box or another window taking the focus and giving it
+        // back is no move between this window's fields: a line the database
+        // refused is reported once, not again on every return of the focus.
+        if ((old && old->window() != this) || (now && now->window() != this)) return;
         auto inGrid = [this](QWidget* w) { return w && (w == Grid || Grid->isAncestorOf(w)); };
         const int leaving = tenderOf(old), entered = tenderOf(now);
         if (leaving >= 0) {
@@ -444,11 +451,7 @@ int TInvoiceForm::tenderOf(QObject* watched) const {
 }
 
 void TInvoiceForm::act(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-    }
+    RunAction(m_prompts, action);
     ApplyView();
 }
 

@@ -1,6 +1,7 @@
 #include "stock/ui/StockForm.h"
 
 #include "core/DataForm2.h"
+#include "core/UserAction.h"
 #include "core/Prompts.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
@@ -186,11 +187,7 @@ void TStockForm::Open() {
 }
 
 void TStockForm::act(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-    }
+    RunAction(m_prompts, action);
     ApplyView();
 }
 

@@ -1,0 +1,264 @@
+#include "core/Connection.h"
+
+#include "core/SettingsFile.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <mysql.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+// Connections by name, for the datasets and statements that know only the name.
+QHash<QString, DbConnection*>& registry() {
+    static QHash<QString, DbConnection*> connections;
+    return connections;
+}
+// A connection idle this long is checked before it is used: the server may
+// have dropped it (its idle limit, a restart, a kill) in the meantime.
+constexpr qint64 kCheckAfterIdleMs = 1000;
+} // namespace
+
+ConnectionTimeouts ReadConnectionTimeouts(const SettingsFile& s) {
+    ConnectionTimeouts t;
+    auto read = [&s](const QString& key, int def) {
+        const int v = s.ReadInteger(u"Connection"_s, key, def);
+        return v > 0 ? v : def;
+    };
+    t.connect = read(u"ConnectTimeout"_s, t.connect);
+    t.read = read(u"ReadTimeout"_s, t.read);
+    t.write = read(u"WriteTimeout"_s, t.write);
+    return t;
+}
+
+DatabaseError ErrorOf(const QSqlError& error) {
+    const QString db = error.databaseText();
+    return DatabaseError(db.isEmpty() ? error.text() : db, error.nativeErrorCode().toInt());
+}
+
+DbConnection::DbConnection(QString connectionName) : m_name(std::move(connectionName)) {
+    QSqlDatabase::addDatabase(u"QMYSQL"_s, m_name);
+    registry().insert(m_name, this);
+}
+
+DbConnection::~DbConnection() {
+    Close();
+    registry().remove(m_name);
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+DbConnection& DbConnection::Of(const QString& connectionName) {
+    DbConnection* c = registry().value(connectionName);
+    if (!c) throw DatabaseError(u"No database connection named "_s + connectionName);
+    return *c;
+}
+
+QString DbConnection::ConnectionText(const QString& server, const QString& database,
+                                     const QString& user, const QString& password) {
+    return u"Driver={mySQL ODBC 3.51 Driver};Server="_s + server +
+           u";\"\"Port=3306;Option=4;Database="_s + database + u";Uid="_s + user + u";Pwd="_s +
+           password + u";\""_s;
+}
+
+bool DbConnection::Open(const QString& server, const QString& database, const QString& user,
+                        const QString& password) {
+    Close();
+    m_server = server;
+    m_database = database;
+    m_user = user;
+    m_password = password;
+    m_text = ConnectionText(server, database, user, password);
+    m_wanted = connect();
+    return m_wanted;
+}
+
+bool DbConnection::connect() {
+    QSqlDatabase db = Db();
+    if (db.isOpen()) db.close();
+    db.setHostName(m_server);
+    db.setPort(kPort);
+    db.setDatabaseName(m_database);
+    db.setUserName(m_user);
+    db.setPassword(m_password);
+    db.setConnectOptions(u"MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
+                         "MYSQL_OPT_WRITE_TIMEOUT=%3"_s.arg(m_timeouts.connect)
+                             .arg(m_timeouts.read)
+                             .arg(m_timeouts.write));
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    // Strict mode: a value too long for its column is refused, never cut.
+    QSqlQuery q(db);
+    if (!q.exec(u"set names utf8mb4"_s) ||
+        !q.exec(u"set session sql_mode = 'STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
+                "NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION'"_s)) {
+        m_error = q.lastError().text();
+        db.close();
+        return false;
+    }
+    m_error.clear();
+    m_idle.start();
+    return true;
+}
+
+bool DbConnection::reopen() {
+    QSqlDatabase db = Db();
+    if (db.isOpen()) db.close();
+    return connect();
+}
+
+void DbConnection::Close() {
+    m_wanted = false;
+    QSqlDatabase db = Db();
+    if (db.isOpen()) db.close();
+}
+
+bool DbConnection::Connected() const {
+    return Db().isOpen();
+}
+
+st_mysql* DbConnection::Handle() const {
+    const QSqlDatabase db = Db();
+    if (!db.isOpen() || !db.driver()) return nullptr;
+    const QVariant h = db.driver()->handle();
+    // The QMYSQL driver hands out its MYSQL* ("MYSQL*" or "st_mysql*").
+    const QByteArray type = h.isValid() ? QByteArray(h.typeName()) : QByteArray();
+    if (type != "MYSQL*" && type != "st_mysql*") return nullptr;
+    return *static_cast<MYSQL* const*>(h.constData());
+}
+
+DatabaseError DbConnection::unreachable(const QString& reason, int code) const {
+    return DatabaseError(u"The database server at "_s + m_server + u" cannot be reached: "_s +
+                             reason,
+                         code ? code : 2003);
+}
+
+DatabaseError DbConnection::lostInTransaction(const QString& reason, int code) const {
+    return DatabaseError(u"The connection to the database server at "_s + m_server +
+                             u" was lost; nothing of this was stored. Please try again: "_s +
+                             reason,
+                         code);
+}
+
+void DbConnection::beforeStatement() {
+    if (m_depth > 0) {
+        // The work of a transaction whose connection was lost is gone: no
+        // later statement of it may run on a fresh connection on its own.
+        if (m_broken) throw lostInTransaction(u"the work was undone"_s, 2013);
+        return;
+    }
+    if (!m_wanted) return; // never opened: the statement reports it
+    if (!Db().isOpen()) {
+        if (!reopen()) throw unreachable(m_error, 2003);
+        return;
+    }
+    if (m_idle.isValid() && m_idle.elapsed() < kCheckAfterIdleMs) return;
+    MYSQL* mysql = Handle();
+    if (mysql && mysql_ping(mysql) != 0) {
+        const QString reason = QString::fromUtf8(mysql_error(mysql));
+        if (!reopen()) throw unreachable(m_error.isEmpty() ? reason : m_error, 2003);
+    }
+    m_idle.restart();
+}
+
+void DbConnection::afterLost(const DatabaseError& error, bool repeatable) {
+    if (m_depth > 0) {
+        m_broken = true;
+        reopen(); // for the next action; this work is lost either way
+        throw lostInTransaction(error.message(), error.code());
+    }
+    if (!reopen()) {
+        Close();
+        m_wanted = true; // tried again on the next action
+        throw unreachable(m_error.isEmpty() ? error.message() : m_error, error.code());
+    }
+    // "Gone away" is found before the statement is sent: nothing reached the
+    // server. Otherwise a change may have been made before the line dropped.
+    if (!repeatable && error.code() != 2006)
+        throw DatabaseError(u"The connection to the database server at "_s + m_server +
+                                u" was lost while a change was sent; it may not have been "
+                                "stored. Please look at it again: "_s +
+                                error.message(),
+                            error.code());
+}
+
+void DbConnection::OnRollback(std::function<void()> restore) {
+    if (m_depth > 0) m_undo.push_back(std::move(restore));
+}
+
+void DbConnection::begin() {
+    if (m_depth == 0) {
+        Run([this] {
+            QSqlDatabase db = Db();
+            if (!db.transaction()) throw ErrorOf(db.lastError());
+        });
+        m_undo.clear();
+        m_rollbackOnly = false;
+        m_broken = false;
+    }
+    ++m_depth;
+}
+
+void DbConnection::runUndo() {
+    std::vector<std::function<void()>> undo;
+    undo.swap(m_undo);
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+}
+
+void DbConnection::commit() {
+    if (m_depth > 1) {
+        --m_depth;
+        return;
+    }
+    if (m_broken || m_rollbackOnly) {
+        const bool broken = m_broken;
+        rollback();
+        throw broken ? lostInTransaction(u"the work was undone"_s, 2013)
+                     : DatabaseError(u"The work was not finished and has been undone."_s);
+    }
+    QSqlDatabase db = Db();
+    if (!db.commit()) {
+        const DatabaseError e = ErrorOf(db.lastError());
+        if (e.ConnectionLost()) {
+            // The server may or may not have stored the work before the line
+            // dropped: what is in memory is taken back, and the user is told
+            // to look again.
+            m_depth = 0;
+            m_broken = false;
+            reopen();
+            runUndo();
+            throw DatabaseError(u"The connection to the database server at "_s + m_server +
+                                    u" was lost while the work was stored; it may not have been "
+                                    "stored. Please look at it again: "_s +
+                                    e.message(),
+                                e.code());
+        }
+        rollback();
+        throw e;
+    }
+    m_depth = 0;
+    m_undo.clear();
+    m_idle.restart();
+}
+
+void DbConnection::rollback() {
+    if (m_depth > 1) {
+        --m_depth;
+        m_rollbackOnly = true;
+        return;
+    }
+    if (m_depth == 0) return;
+    if (!m_broken) Db().rollback();
+    m_depth = 0;
+    m_broken = false;
+    m_rollbackOnly = false;
+    runUndo();
+}
+
+} // namespace zelko

@@ -1,0 +1,137 @@
+#pragma once
+// The connection to a MySQL/MariaDB database (server, port 3306, database,
+// user, decoded password; the session in strict mode with utf8mb4), and the
+// one place where statements meet it: Run() opens a lost connection again
+// and repeats what can safely be repeated, so a till left logged in
+// overnight, a server restart or a killed connection cost the cashier
+// nothing but, at most, one message.
+
+#include "core/DatabaseError.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct st_mysql;
+class QSqlError;
+
+namespace zelko {
+
+class SettingsFile;
+
+// Seconds. A till must not hang for minutes on a server that stopped
+// answering; a long report still fits in the read timeout.
+struct ConnectionTimeouts {
+    int connect = 5;
+    int read = 20;
+    int write = 20;
+};
+// Section [Connection], keys ConnectTimeout, ReadTimeout, WriteTimeout.
+ConnectionTimeouts ReadConnectionTimeouts(const SettingsFile& settings);
+
+// The error of a failed Qt statement, with the server's number.
+DatabaseError ErrorOf(const QSqlError& error);
+
+class DbConnection {
+public:
+    explicit DbConnection(QString connectionName);
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    // The connection of this name; throws DatabaseError when there is none.
+    static DbConnection& Of(const QString& connectionName);
+
+    const QString& Name() const { return m_name; }
+    void SetTimeouts(ConnectionTimeouts timeouts) { m_timeouts = timeouts; }
+    ConnectionTimeouts Timeouts() const { return m_timeouts; }
+    // Opens the connection; on failure returns false and keeps the server's
+    // message in LastError().
+    bool Open(const QString& server, const QString& database, const QString& user,
+              const QString& password);
+    void Close();
+    bool Connected() const;
+    QString LastError() const { return m_error; }
+    QString Server() const { return m_server; }
+    QString Database() const { return m_database; }
+    // The classic connection text of the same values, for display.
+    QString ConnectionString() const { return m_text; }
+    QSqlDatabase Db() const { return QSqlDatabase::database(m_name, false); }
+    // The client library's handle of the open connection, nullptr when closed.
+    st_mysql* Handle() const;
+
+    static constexpr int kPort = 3306;
+    static QString ConnectionText(const QString& server, const QString& database,
+                                  const QString& user, const QString& password);
+
+    // Runs one statement: attempt() throws DatabaseError on failure. Before
+    // it, a connection idle for a while is checked and opened again when the
+    // server dropped it. When the connection is lost during the statement
+    // outside a transaction, it is opened again and the statement runs once
+    // more if it is repeatable (a read, or a write whose second run changes
+    // nothing more) or never reached the server. Inside a transaction nothing
+    // is repeated: the work is lost with the connection, which is opened
+    // again for the next action, and the message says so. A server that
+    // cannot be reached gives "The database server at <address> cannot be
+    // reached: <reason>".
+    template <class F>
+    auto Run(F&& attempt, bool repeatable = true) -> decltype(attempt());
+
+    // Transactions nest: only the outermost begins and commits (see Transaction).
+    bool InTransaction() const { return m_depth > 0; }
+    // Inside a transaction: restore is called when the transaction is rolled
+    // back (last registered first), so rows held in memory match the
+    // database again. Outside one it is dropped.
+    void OnRollback(std::function<void()> restore);
+
+private:
+    friend class Transaction;
+    void begin();
+    void commit();
+    void rollback();
+    void runUndo();
+    void beforeStatement();
+    void afterLost(const DatabaseError& error, bool repeatable);
+    bool connect();
+    bool reopen();
+    DatabaseError unreachable(const QString& reason, int code) const;
+    DatabaseError lostInTransaction(const QString& reason, int code) const;
+    struct Touch {
+        DbConnection* c;
+        ~Touch() { c->m_idle.restart(); }
+    };
+
+    QString m_name, m_error, m_server, m_database, m_user, m_password, m_text;
+    ConnectionTimeouts m_timeouts;
+    bool m_wanted = false; // opened by the program and not closed by it
+    QElapsedTimer m_idle;
+    int m_depth = 0;
+    bool m_rollbackOnly = false; // an inner transaction was left without commit
+    bool m_broken = false;       // the connection was lost inside the transaction
+    std::vector<std::function<void()>> m_undo;
+};
+
+template <class F>
+auto DbConnection::Run(F&& attempt, bool repeatable) -> decltype(attempt()) {
+    beforeStatement();
+    try {
+        Touch touch{this};
+        return attempt();
+    } catch (const DatabaseError& e) {
+        if (!e.ConnectionLost()) throw;
+        afterLost(e, repeatable); // throws unless the statement may run again
+    }
+    try {
+        Touch touch{this};
+        return attempt();
+    } catch (const DatabaseError& e) {
+        if (!e.ConnectionLost()) throw;
+        Close();
+        m_wanted = true; // opened again on the next action
+        throw unreachable(e.message(), e.code());
+    }
+}
+
+} // namespace zelko

@@ -1,0 +1,68 @@
+#pragma once
+// One-off statements: every value bound to a "?", rows read as typed values,
+// a failure always a DatabaseError, and the connection's reconnect rules
+// applied (DbConnection::Run). The windows' shared views are Datasets; a
+// single read or write outside them is a Statement:
+//
+//     const int rights = Statement(data.Connection,
+//                                  "select Rights from user_db where Nr = ?")
+//                            .Bind(userNr).Value<int>(0);
+//     Statement(data.Connection, "update stock_db set Qty = Qty - ? where Nr = ?")
+//         .Bind(qty).Bind(nr).Execute();
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+namespace zelko {
+
+class DbConnection;
+
+// One row of a result.
+class Row {
+public:
+    explicit Row(QVariantList values) : m_values(std::move(values)) {}
+    int size() const { return int(m_values.size()); }
+    bool IsNull(int column) const { return m_values.value(column).isNull(); }
+    qlonglong Long(int column) const { return m_values.value(column).toLongLong(); }
+    int Int(int column) const { return m_values.value(column).toInt(); }
+    double Number(int column) const { return m_values.value(column).toDouble(); }
+    QString Text(int column) const { return m_values.value(column).toString(); }
+    const QVariant& Value(int column) const { return m_values.at(column); }
+
+private:
+    QVariantList m_values;
+};
+
+class Statement {
+public:
+    Statement(DbConnection& connection, QString sql);
+
+    Statement& Bind(const QVariant& value);
+    // A write. A change that counts up or down ("Qty = Qty - 1", an insert)
+    // is not repeated after a lost connection; pass repeatable when running
+    // it twice changes nothing more ("set InvClose = 'Close' where Nr = 7").
+    // Returns the rows affected.
+    int Execute(bool repeatable = false);
+    QVariant LastInsertId() const { return m_lastInsertId; }
+    // A read of a bounded result: every row.
+    std::vector<Row> Rows();
+    // The first row, if there is one.
+    std::optional<Row> First();
+    // The first column of the first row; fallback when there is no row or it is NULL.
+    template <class T>
+    T Value(T fallback = T()) {
+        const std::optional<Row> row = First();
+        if (!row || row->size() == 0 || row->IsNull(0)) return fallback;
+        return row->Value(0).value<T>();
+    }
+
+private:
+    DbConnection& m_connection;
+    QString m_sql;
+    QVariantList m_binds;
+    QVariant m_lastInsertId;
+};
+
+} // namespace zelko

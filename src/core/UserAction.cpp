@@ -1,0 +1,23 @@
+#include "core/UserAction.h"
+
+#include "core/DatabaseError.h"
+#include "core/Prompts.h"
+#include "core/SettingsFile.h"
+
+namespace zelko {
+
+bool RunAction(Prompts& prompts, const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const DatabaseError& e) {
+        prompts.Message(e.message());
+    } catch (const SettingsError& e) {
+        prompts.Message(e.message());
+    } catch (const std::exception& e) {
+        prompts.Message(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+} // namespace zelko

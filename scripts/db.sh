@@ -11,7 +11,9 @@
 # start creates the instance on first use, creates the `zelko` database from
 # schema/zelko.sql when it is missing, and the account $ZELKO_DB_USER
 # (default zelko) with password $ZELKO_DB_PASSWORD (default zelko).
-# --fast trades durability for speed (the test server).
+# --fast trades durability for speed (the test server). With ZELKO_DB_SCRATCH
+# set, the account may also create the scratch databases of tests and
+# benchmarks (zt_*, zb_*).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -80,11 +82,24 @@ start() {
     client -e "select 1" >/dev/null 2>&1 || { echo "db.sh: server did not start; see $datadir/error.log" >&2; tail -20 "$datadir/error.log" >&2; exit 1; }
     echo "db.sh: server on $addr:3306 started ($datadir)"
   fi
+  # The program's account reaches its own database only: reading and
+  # storing records, plus what backup (mysqldump: LOCK TABLES, SHOW VIEW,
+  # TRIGGER) and restore (re-creating the tables: CREATE, DROP, ALTER, INDEX)
+  # need. Rights an older version granted more widely are taken back.
   client <<SQL
 CREATE USER IF NOT EXISTS '$db_user'@'%' IDENTIFIED BY '$db_password';
-GRANT ALL PRIVILEGES ON *.* TO '$db_user'@'%';
-FLUSH PRIVILEGES;
+REVOKE ALL PRIVILEGES, GRANT OPTION FROM '$db_user'@'%';
+GRANT SELECT, INSERT, UPDATE, DELETE, LOCK TABLES, SHOW VIEW, TRIGGER, CREATE, DROP, ALTER, INDEX
+  ON \`$db_name\`.* TO '$db_user'@'%';
 SQL
+  # The test server's account also makes and drops the databases of test
+  # (zt_<pid>) and benchmark (zb_<pid>_...) runs, and nothing else.
+  if [[ -n "${ZELKO_DB_SCRATCH:-}" ]]; then
+    client <<SQL
+GRANT ALL PRIVILEGES ON \`zt\\_%\`.* TO '$db_user'@'%';
+GRANT ALL PRIVILEGES ON \`zb\\_%\`.* TO '$db_user'@'%';
+SQL
+  fi
   if ! client -e "use \`$db_name\`" >/dev/null 2>&1; then
     client -e "CREATE DATABASE \`$db_name\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"
     client "$db_name" < "$schema"

@@ -25,7 +25,7 @@ started=0
 if ! bash scripts/db.sh status --addr "$addr" --datadir "$datadir" >/dev/null 2>&1; then
   started=1
 fi
-bash scripts/db.sh start --addr "$addr" --datadir "$datadir" --fast
+ZELKO_DB_SCRATCH=1 bash scripts/db.sh start --addr "$addr" --datadir "$datadir" --fast
 if ((started)); then
   trap 'bash scripts/db.sh stop --addr "$addr" --datadir "$datadir" >/dev/null' EXIT
 fi

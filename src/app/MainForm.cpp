@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
 
+#include "core/ui/ThemeIcon.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -58,7 +60,7 @@ TMainForm::TMainForm(MainLogic& logic, QWidget* parent) : QMainWindow(parent), m
     logOut->setText(u"Log Out"_s);
     logOut->setToolTip(u"Log Out"_s);
     logOut->setAccessibleName(u"Log Out"_s);
-    logOut->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    logOut->setIcon(ThemeIcon(u"system-log-out"_s, QStyle::SP_DialogCancelButton));
     logOut->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar->addWidget(logOut);
     auto* exitButton = new QToolButton;
@@ -66,7 +68,7 @@ TMainForm::TMainForm(MainLogic& logic, QWidget* parent) : QMainWindow(parent), m
     exitButton->setText(u"Exit Program"_s);
     exitButton->setToolTip(u"Exit Program"_s);
     exitButton->setAccessibleName(u"Exit Program"_s);
-    exitButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    exitButton->setIcon(ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton));
     exitButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar->addWidget(exitButton);
     connect(logOut, &QToolButton::clicked, this, [this] {
@@ -178,15 +180,22 @@ QToolButton* TMainForm::addToolButton(Command command, const QString& hint,
     button->setToolTip(hint);
     button->setAccessibleName(hint);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    static const std::map<Command, QStyle::StandardPixmap> icons = {
-        {Command::PointOfSale, QStyle::SP_DesktopIcon},
-        {Command::PurchasePanel, QStyle::SP_FileDialogDetailedView},
-        {Command::LayBuy, QStyle::SP_DialogSaveButton},
-        {Command::StockAdmin, QStyle::SP_DirIcon},
-        {Command::BranchAdmin, QStyle::SP_DriveNetIcon},
-        {Command::VariousLists, QStyle::SP_FileDialogListView},
-        {Command::HousingPlugin, QStyle::SP_ComputerIcon}};
-    button->setIcon(style()->standardIcon(icons.at(command)));
+    // One theme, one size (the toolbar's 48 pixels), an icon whose meaning
+    // fits each command.
+    struct Icon {
+        const char16_t* name;
+        QStyle::StandardPixmap fallback;
+    };
+    static const std::map<Command, Icon> icons = {
+        {Command::PointOfSale, {u"accessories-calculator", QStyle::SP_DesktopIcon}},
+        {Command::PurchasePanel, {u"x-office-document", QStyle::SP_FileDialogDetailedView}},
+        {Command::LayBuy, {u"x-office-calendar", QStyle::SP_FileDialogInfoView}},
+        {Command::StockAdmin, {u"package-x-generic", QStyle::SP_DirIcon}},
+        {Command::BranchAdmin, {u"network-workgroup", QStyle::SP_DriveNetIcon}},
+        {Command::VariousLists, {u"x-office-spreadsheet", QStyle::SP_FileDialogListView}},
+        {Command::HousingPlugin, {u"go-home", QStyle::SP_ComputerIcon}}};
+    const Icon& icon = icons.at(command);
+    button->setIcon(ThemeIcon(QString::fromUtf16(icon.name), icon.fallback));
     QAction* action = findChild<QToolBar*>(u"MainToolBar"_s)->addWidget(button);
     if (command == Command::HousingPlugin) m_housingAction = action;
     connect(button, &QToolButton::clicked, this, [this, command] { run(command); });

@@ -22,6 +22,8 @@ QHash<QString, DbConnection*>& registry() {
 // A connection idle this long is checked before it is used: the server may
 // have dropped it (its idle limit, a restart, a kill) in the meantime.
 constexpr qint64 kCheckAfterIdleMs = 1000;
+// A server found down is not asked again within this time.
+constexpr qint64 kDownWithinActionMs = 1500;
 } // namespace
 
 ConnectionTimeouts ReadConnectionTimeouts(const SettingsFile& s) {
@@ -104,6 +106,7 @@ bool DbConnection::connect() {
     }
     m_error.clear();
     m_idle.start();
+    m_down.invalidate();
     return true;
 }
 
@@ -155,14 +158,24 @@ void DbConnection::beforeStatement() {
     }
     if (!m_wanted) return; // never opened: the statement reports it
     if (!Db().isOpen()) {
-        if (!reopen()) throw unreachable(m_error, 2003);
+        // One action meets a server that is down once: its further
+        // statements do not wait for the connect timeout each.
+        if (m_down.isValid() && m_down.elapsed() < kDownWithinActionMs)
+            throw unreachable(m_error, 2003);
+        if (!reopen()) {
+            m_down.start();
+            throw unreachable(m_error, 2003);
+        }
         return;
     }
     if (m_idle.isValid() && m_idle.elapsed() < kCheckAfterIdleMs) return;
     MYSQL* mysql = Handle();
     if (mysql && mysql_ping(mysql) != 0) {
         const QString reason = QString::fromUtf8(mysql_error(mysql));
-        if (!reopen()) throw unreachable(m_error.isEmpty() ? reason : m_error, 2003);
+        if (!reopen()) {
+            MarkDown();
+            throw unreachable(m_error.isEmpty() ? reason : m_error, 2003);
+        }
     }
     m_idle.restart();
 }
@@ -174,8 +187,7 @@ void DbConnection::afterLost(const DatabaseError& error, bool repeatable) {
         throw lostInTransaction(error.message(), error.code());
     }
     if (!reopen()) {
-        Close();
-        m_wanted = true; // tried again on the next action
+        MarkDown();
         throw unreachable(m_error.isEmpty() ? error.message() : m_error, error.code());
     }
     // "Gone away" is found before the statement is sent: nothing reached the
@@ -186,6 +198,12 @@ void DbConnection::afterLost(const DatabaseError& error, bool repeatable) {
                                 "stored. Please look at it again: "_s +
                                 error.message(),
                             error.code());
+}
+
+void DbConnection::MarkDown() {
+    QSqlDatabase db = Db();
+    if (db.isOpen()) db.close();
+    m_down.start(); // still wanted: tried again on the next action
 }
 
 void DbConnection::OnRollback(std::function<void()> restore) {

@@ -96,6 +96,7 @@ private:
     void afterLost(const DatabaseError& error, bool repeatable);
     bool connect();
     bool reopen();
+    void MarkDown();
     DatabaseError unreachable(const QString& reason, int code) const;
     DatabaseError lostInTransaction(const QString& reason, int code) const;
     struct Touch {
@@ -107,6 +108,7 @@ private:
     ConnectionTimeouts m_timeouts;
     bool m_wanted = false; // opened by the program and not closed by it
     QElapsedTimer m_idle;
+    QElapsedTimer m_down; // since the server was last found down
     int m_depth = 0;
     bool m_rollbackOnly = false; // an inner transaction was left without commit
     bool m_broken = false;       // the connection was lost inside the transaction
@@ -128,8 +130,7 @@ auto DbConnection::Run(F&& attempt, bool repeatable) -> decltype(attempt()) {
         return attempt();
     } catch (const DatabaseError& e) {
         if (!e.ConnectionLost()) throw;
-        Close();
-        m_wanted = true; // opened again on the next action
+        MarkDown();
         throw unreachable(e.message(), e.code());
     }
 }

@@ -52,6 +52,11 @@ TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
                               "and InvClose = :InvClose\n"
                               "order by :order"_s);
 
+    // An emptied quantity, price or discount would drop the line out of the
+    // total and take nothing off stock: the cell is refused instead.
+    for (const char16_t* field : {u"Qty", u"Price", u"Discount"})
+        InvoiceItemTable.SetFieldRequired(QString::fromUtf16(field), true);
+
     // Calculated fields.
     InvoiceItemTable.AddCalculatedField(
         u"SellingPrice"_s, QMetaType::Double, [](const Dataset& d, int row) -> QVariant {

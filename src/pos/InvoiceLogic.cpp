@@ -286,6 +286,11 @@ void InvoiceLogic::AddProducts() {
 void InvoiceLogic::DatePicked(const QDate& date) {
     Dataset& inv = m_data.InvoiceTable;
     if (!inv.Active() || inv.IsEmpty() || !date.isValid()) return;
+    if (date.year() < 1 || date.year() > 9999) {
+        m_prompts.Message(u"Choose a date between 0001/01/01 and 9999/12/31."_s);
+        ShowInvoiceHeader();
+        return;
+    }
     const QString picked = date.toString(u"yyyy/MM/dd"_s);
     if (picked == IntToDateText(inv.Integer(u"InvDate"_s)) || picked == u"1899/12/30") return;
     try {

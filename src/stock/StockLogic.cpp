@@ -87,7 +87,15 @@ void StockLogic::Edit() {
 }
 
 QString StockLogic::MakeLMStockNo(const QString& description, int nr) {
-    return StripBlanks(description.left(2).toUpper()) + QString::number(nr);
+    // The first two characters, whole: a character outside the basic plane
+    // (an emoji) is two UTF-16 units and is never cut in half.
+    qsizetype end = 0;
+    for (int taken = 0; taken < 2 && end < description.size(); ++taken)
+        end += description.at(end).isHighSurrogate() && end + 1 < description.size() &&
+                       description.at(end + 1).isLowSurrogate()
+                   ? 2
+                   : 1;
+    return StripBlanks(description.left(end).toUpper()) + QString::number(nr);
 }
 
 bool StockLogic::Save() {

@@ -5,6 +5,8 @@
 #include "core/Sql.h"
 
 #include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +23,11 @@ void DbTest::SetUp() {
     try {
         CreateFreshDatabase(TestDatabaseName());
     } catch (const std::exception& e) {
-        FAIL() << e.what();
+        // Every test of this program needs the server: one line, then stop,
+        // instead of a crash in the first test that uses its data module.
+        std::fprintf(stderr, "%s\n", e.what());
+        std::fflush(stderr);
+        std::_Exit(1);
     }
     data = NewDataForm(u"local"_s);
 }

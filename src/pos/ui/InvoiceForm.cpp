@@ -169,6 +169,8 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     connect(debtorSearch, &QPushButton::clicked, this, [this] { act([this] { m_logic.DebtorSearch(); }); });
     detail->addWidget(debtorSearch, row - 1, 4);
     DatePicker = new QDateEdit;
+    // Dates are stored as yyyymmdd: four-digit years only.
+    DatePicker->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     DatePicker->setObjectName(u"DatePicker"_s);
     DatePicker->setDisplayFormat(u"yyyy/MM/dd"_s);
     DatePicker->setCalendarPopup(true);

@@ -796,7 +796,7 @@ void Dataset::Post() {
     if (inserting) Q_EMIT currentChanged(m_cur);
 }
 
-void Dataset::restoreRow(qlonglong nr, const QVariantList& values) {
+void Dataset::restoreRow(qlonglong nr, const QVariantList& values, int position) {
     if (Editing()) Cancel();
     const int row = rowOfKey(nr);
     if (row >= 0) {
@@ -804,8 +804,8 @@ void Dataset::restoreRow(qlonglong nr, const QVariantList& values) {
         Q_EMIT rowChanged(row);
         return;
     }
-    // A row deleted in the work comes back where the cursor is.
-    const int at = std::clamp(m_cur, 0, RecordCount());
+    // A row deleted in the work comes back where it was.
+    const int at = std::clamp(position < 0 ? m_cur : position, 0, RecordCount());
     Q_EMIT aboutToInsertRow(at);
     m_rows.insert(at, values);
     m_cur = at;
@@ -863,8 +863,8 @@ void Dataset::Delete() {
         q.addBindValue(nr);
         if (!q.exec()) throw ErrorOf(q.lastError());
     });
-    undoOnRollback([nr = nr.toLongLong(), old = m_rows.rowValues(m_cur)](Dataset& d) {
-        d.restoreRow(nr, old);
+    undoOnRollback([nr = nr.toLongLong(), old = m_rows.rowValues(m_cur), at = m_cur](Dataset& d) {
+        d.restoreRow(nr, old, at);
     });
     const int row = m_cur;
     Q_EMIT aboutToRemoveRow(row);

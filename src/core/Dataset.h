@@ -182,7 +182,7 @@ private:
     DbConnection& connection() const;
     void undoOnRollback(std::function<void(Dataset&)> undo);
     void cancelOnRollback();
-    void restoreRow(qlonglong nr, const QVariantList& values);
+    void restoreRow(qlonglong nr, const QVariantList& values, int position = -1);
     void forgetRow(qlonglong nr);
 
     QString m_connection;

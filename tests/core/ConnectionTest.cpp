@@ -1,0 +1,208 @@
+// Lost connections, nesting transactions and rows put back on rollback,
+// against the shared test server and a private one that is stopped,
+// restarted and frozen under a connected program.
+
+#include "core/Registry.h"
+#include "core/Rights.h"
+#include "core/Statement.h"
+#include "core/Transaction.h"
+#include "core/UserAction.h"
+#include "support/PrivateServer.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+namespace {
+
+QString idOf(TDataForm2& d) {
+    return QString::number(Statement(d.Connection, u"select CONNECTION_ID()"_s).Value<qlonglong>());
+}
+
+class ConnectionTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        LoginAs(u"anna"_s, 4);
+        test::ExecOnTestDb(u"insert into stock_db (Nr, Description, Qty) values (1, 'Tea', 10), "
+                           "(2, 'Milk', 20)"_s);
+    }
+    double storedQty(int nr) {
+        return Statement(data->Connection, u"select Qty from stock_db where Nr = ?"_s)
+            .Bind(nr)
+            .Value<double>(-1);
+    }
+};
+
+TEST_F(ConnectionTest, IdleLimitAndKilledConnectionComeBackWithTheirSessionSettings) {
+    Statement(data->Connection, u"set session wait_timeout = 2"_s).Execute();
+    QThread::msleep(3000); // the server drops the idle connection
+    EXPECT_EQ(data->CurrentRights(), 4);
+
+    data->StockTable.Open();
+    test::ExecOnTestDb(u"KILL "_s + idOf(*data));
+    // Right after the kill, with no idle check: the read runs once more.
+    EXPECT_EQ(data->CurrentRights(), 4);
+    // Opened datasets stay usable, and the new session is strict again.
+    data->StockTable.Refresh();
+    EXPECT_EQ(data->StockTable.RecordCount(), 2);
+    const QString mode = Statement(data->Connection, u"select @@session.sql_mode"_s).Value<QString>();
+    EXPECT_TRUE(mode.contains(u"STRICT_ALL_TABLES"_s)) << mode.toStdString();
+
+    // A write that counts down is never run twice: either it ran once, or the
+    // cashier is told it may not have been stored.
+    test::ExecOnTestDb(u"KILL "_s + idOf(*data));
+    try {
+        Statement(data->Connection, u"update stock_db set Qty = Qty - 1 where Nr = 1"_s).Execute();
+        EXPECT_EQ(storedQty(1), 9);
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"it may not have been stored"_s)) << e.message().toStdString();
+        EXPECT_EQ(storedQty(1), 10);
+    }
+}
+
+TEST_F(ConnectionTest, LostInsideATransactionUndoesTheWorkOnceAndTheNextActionWorks) {
+    Dataset& stock = data->StockTable;
+    stock.SetSql(u"select * from stock_db order by Nr"_s);
+    stock.Open();
+    {
+        Transaction work(data->Connection);
+        stock.Edit();
+        stock.SetValue(u"Qty"_s, 99);
+        stock.Post();
+        test::ExecOnTestDb(u"KILL "_s + idOf(*data));
+        try {
+            Statement(data->Connection, u"update stock_db set Qty = 0 where Nr = 2"_s).Execute();
+            FAIL() << "a statement on a lost transaction ran";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(u"The connection to the database server at "_s)) << e.message().toStdString();
+        }
+        // Nothing of the lost work runs on the new connection on its own.
+        EXPECT_THROW(Statement(data->Connection, u"update stock_db set Qty = 0 where Nr = 2"_s).Execute(),
+                     DatabaseError);
+        EXPECT_THROW(work.Commit(), DatabaseError);
+    }
+    EXPECT_EQ(stock.Number(u"Qty"_s), 10); // the row in memory is the stored one again
+    EXPECT_EQ(storedQty(1), 10);
+    EXPECT_EQ(storedQty(2), 20);
+}
+
+TEST_F(ConnectionTest, TransactionsNestAndOnlyTheOutermostCommits) {
+    auto other = NewDataForm(u"other"_s);
+    auto seenByOther = [&] {
+        return Statement(other->Connection, u"select count(*) from notes_db"_s).Value<int>();
+    };
+    {
+        Transaction outer(data->Connection);
+        {
+            Transaction inner(data->Connection);
+            Statement(data->Connection, u"insert into notes_db (Description) values ('a')"_s).Execute();
+            inner.Commit();
+        }
+        EXPECT_EQ(seenByOther(), 0); // the inner commit committed nothing
+        outer.Commit();
+    }
+    EXPECT_EQ(seenByOther(), 1);
+    {
+        Transaction outer(data->Connection);
+        {
+            Transaction inner(data->Connection);
+            Statement(data->Connection, u"insert into notes_db (Description) values ('b')"_s).Execute();
+        } // left without Commit: the whole work is undone
+        EXPECT_THROW(outer.Commit(), DatabaseError);
+    }
+    EXPECT_EQ(seenByOther(), 1);
+}
+
+TEST_F(ConnectionTest, RollbackPutsTheDatasetRowsBackAsStored) {
+    Dataset& stock = data->StockTable;
+    stock.SetSql(u"select * from stock_db order by Nr"_s);
+    stock.Open();
+    auto rows = [&] {
+        QStringList out;
+        for (int r = 0; r < stock.RecordCount(); ++r)
+            out << stock.ValueAt(r, u"Description"_s).toString() + u'=' +
+                       QString::number(stock.ValueAt(r, u"Qty"_s).toDouble());
+        return out.join(u',');
+    };
+    const QString before = rows();
+    {
+        Transaction work(data->Connection);
+        stock.First();
+        stock.Edit();
+        stock.SetValue(u"Qty"_s, 1);
+        stock.Post(); // changed
+        stock.Append();
+        stock.SetValue(u"Description"_s, u"Jam"_s);
+        stock.Post(); // added
+        stock.Locate(u"Nr"_s, 2);
+        stock.Delete(); // removed
+        stock.First();
+        stock.Edit();
+        stock.SetValue(u"Description"_s, u"half typed"_s); // an edit left open in the work
+    } // rolled back
+    EXPECT_FALSE(stock.Editing());
+    EXPECT_EQ(rows(), before);
+    stock.Refresh();
+    EXPECT_EQ(rows(), before);
+}
+
+// --------------------------------------------------------- a private server
+
+TEST(PrivateServerTest, RestartDownAndFrozenServerEachGiveOneMessageAndComeBack) {
+    SetRegistryFile(QDir::tempPath() + u"/zelko-private-registry.ini"_s);
+    test::PrivateServer server;
+    server.Start();
+    TDataForm2 data(u"private"_s);
+    data.Connection.SetTimeouts({2, 2, 2});
+    ASSERT_TRUE(data.Connection.Open(server.Host(), u"zelko"_s, u"zelko"_s, u"zelko"_s))
+        << data.Connection.LastError().toStdString();
+    Statement(data.Connection, u"delete from user_db"_s).Execute();
+    Statement add(data.Connection, u"insert into user_db (UserName, Password, Rights) values ('ann', '', 4)"_s);
+    add.Execute();
+    data.LoggedInUserNr = add.LastInsertId().toInt();
+    data.LoggedInRights = 4;
+
+    // A restart between two sales.
+    server.Stop();
+    server.Start();
+    EXPECT_EQ(data.CurrentRights(), 4);
+
+    // Down: one message per action, naming the server, never a refusal.
+    server.Stop();
+    test::ScriptedPrompts prompts;
+    prompts.ExpectMessageStartingWith(u"The database server at "_s + server.Host() +
+                                      u" cannot be reached: "_s);
+    EXPECT_FALSE(RunAction(prompts, [&] {
+        if (auto refusal = Refusal(Command::PointOfSale, data.Rights())) prompts.Message(*refusal);
+        data.StockTable.Open();
+        Statement(data.Connection, u"select 1"_s).Execute();
+    }));
+    prompts.VerifyAllAnswered();
+    EXPECT_EQ(prompts.shown.size(), 1);
+
+    // Back on the next action once the server is.
+    server.Start();
+    QThread::msleep(1600);
+    EXPECT_EQ(data.CurrentRights(), 4);
+
+    // Frozen: the read timeout ends the wait, then the next action works.
+    QThread::msleep(1100); // idle: the connection is checked first
+    server.Freeze();
+    try {
+        data.CurrentRights();
+        ADD_FAILURE() << "a frozen server answered";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(u"The database server at "_s)) << e.message().toStdString();
+    }
+    server.Thaw();
+    QThread::msleep(1600);
+    EXPECT_EQ(data.CurrentRights(), 4);
+}
+
+} // namespace
+} // namespace zelko

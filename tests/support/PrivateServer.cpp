@@ -1,0 +1,62 @@
+#include "support/PrivateServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <csignal>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko::test {
+
+PrivateServer::PrivateServer() {
+    const QByteArray host = qgetenv("ZELKO_PRIVATE_DB_HOST");
+    m_host = host.isEmpty() ? u"127.0.0.12"_s : QString::fromLocal8Bit(host);
+    m_datadir = QDir::tempPath() + u"/zelkopos-private-db-"_s +
+                QString::number(QCoreApplication::applicationPid());
+}
+
+PrivateServer::~PrivateServer() {
+    Thaw();
+    Stop();
+    QDir(m_datadir).removeRecursively();
+}
+
+void PrivateServer::script(const QString& command) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(u"bash"_s, {QStringLiteral(ZELKO_SOURCE_DIR) + u"/scripts/db.sh"_s, command,
+                        u"--addr"_s, m_host, u"--datadir"_s, m_datadir, u"--fast"_s});
+    p.waitForFinished(120000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error("private test server " + m_host.toStdString() + ": db.sh " +
+                                 command.toStdString() + " failed: " +
+                                 p.readAll().toStdString());
+}
+
+void PrivateServer::Start() {
+    script(u"start"_s);
+}
+
+void PrivateServer::Stop() {
+    if (pid() > 0) script(u"stop"_s);
+}
+
+int PrivateServer::pid() const {
+    QFile f(m_datadir + u"/mysqld.pid"_s);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const int n = f.readAll().trimmed().toInt();
+    return n > 0 && ::kill(n, 0) == 0 ? n : 0;
+}
+
+void PrivateServer::Freeze() {
+    if (const int p = pid()) ::kill(p, SIGSTOP);
+}
+
+void PrivateServer::Thaw() {
+    if (const int p = pid()) ::kill(p, SIGCONT);
+}
+
+} // namespace zelko::test

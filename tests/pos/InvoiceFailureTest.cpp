@@ -1,0 +1,179 @@
+// What the till shows when something fails: a close that cannot be stored,
+// amounts and names the invoice cannot hold, lines the database refuses,
+// and tills closing the same items at the same moment.
+
+#include "core/UserAction.h"
+#include "pos/PosFixture.h"
+
+#include <set>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+const QString kReceipt = u"Do you want to print the Receipt?"_s;
+
+class InvoiceFailureTest : public test::PosFixture {
+protected:
+    QVariant stored(const QString& column) {
+        return scalar(u"select "_s + column + u" from invoice_db where Nr = "_s +
+                      QString::number(data->InvoiceTable.Integer(u"Nr"_s)));
+    }
+};
+
+TEST_F(InvoiceFailureTest, AFailedCloseShowsOneMessageAndLeavesTheSaleAsStored) {
+    struct Case {
+        const char* name;
+        Tender tender;
+        QString amount;
+        QString otherCaption;
+        bool refuseStock; // the server refuses taking the stock off
+        QString message;  // shown once; a prefix
+    };
+    const Case cases[] = {
+        {"amount too large for the column", Tender::Cash, u"123456789"_s, {}, false,
+         u"'123456789' is too large an amount."_s},
+        {"other tender's name too long", Tender::Other, u"10"_s, u"Gift Certificate"_s, false,
+         u"The other tender's name \"Gift Certificate\" is longer than 15 characters"_s},
+        {"stock take-off refused", Tender::Cash, u"10"_s, {}, true, u"refused by test"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(u"delete from stock_db"_s);
+        const int item = addStock({u"Tea"_s, u"11"_s, 10, 5, 7});
+        if (!c.otherCaption.isEmpty())
+            data->Settings->WriteString(u"Settings"_s, u"OtherDescr"_s, c.otherCaption);
+        exec(u"drop trigger if exists refuse_stock"_s);
+        if (c.refuseStock)
+            exec(u"create trigger refuse_stock before update on stock_db for each row "
+                 "signal sqlstate '45000' set message_text = 'refused by test'"_s);
+        openWithNewInvoice();
+        scan(u"11"_s);
+        logic->CloseInvoice();
+        prompts.shown.clear();
+        prompts.ExpectMessageStartingWith(c.message);
+        pay(c.tender, c.amount);
+        prompts.VerifyAllAnswered();
+        EXPECT_EQ(prompts.shown.size(), 1) << prompts.shown.join(u" | "_s).toStdString();
+        EXPECT_FALSE(prompts.shown.contains(kReceipt)); // no receipt, no drawer
+
+        EXPECT_EQ(stored(u"InvClose"_s).toString(), u"Open"_s);
+        EXPECT_EQ(stored(u"InvNo"_s).toInt(), 0);
+        EXPECT_EQ(scalar(u"select Qty from stock_db where Nr = "_s + QString::number(item)).toDouble(), 7);
+        EXPECT_FALSE(data->InvoiceTable.Editing());
+        EXPECT_EQ(status(), u"Open"_s);
+        EXPECT_EQ(logic->view().status, u"Open"_s);
+        EXPECT_TRUE(logic->view().invoiceNo.endsWith(u"/0"_s));
+
+        // The next invoice leaves the failed one open: no closed sale that never left stock.
+        logic->NewInvoice();
+        EXPECT_EQ(scalar(u"select count(*) from invoice_db where InvClose = 'Close'"_s).toInt(), 0);
+        data->Settings->WriteString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
+        logic->Close();
+    }
+}
+
+TEST_F(InvoiceFailureTest, ALineTheDatabaseRefusesIsReportedOnceAndCanBeUndone) {
+    addStock({u"Tea"_s, u"11"_s, 10, 5, 7});
+    openWithNewInvoice();
+    scan(u"11"_s);
+    Dataset& lines = data->InvoiceItemTable;
+
+    // Texts that are no quantity are refused in the cell itself.
+    for (const QString& text : {u"nan"_s, u"inf"_s, u"-inf"_s, u""_s}) {
+        lines.Edit();
+        EXPECT_THROW(lines.SetValue(u"Qty"_s, text), DatabaseError) << text.toStdString();
+        lines.Cancel();
+    }
+    EXPECT_THROW((lines.Edit(), lines.SetValue(u"Price"_s, u"  "_s)), DatabaseError);
+    lines.Cancel();
+
+    // A barcode scanned into the quantity: the server refuses it, once.
+    logic->GridEntered();
+    lines.Edit();
+    lines.SetValue(u"Qty"_s, u"6001234567890"_s);
+    prompts.ExpectMessageStartingWith(u"Out of range value for column 'Qty'"_s);
+    logic->GridLeft();
+    prompts.VerifyAllAnswered();
+    // The focus coming back to the lines stores nothing and says nothing again.
+    logic->GridEntered();
+    EXPECT_TRUE(lines.Editing());
+    logic->Undo();
+    EXPECT_EQ(lines.Number(u"Qty"_s), 1);
+    EXPECT_EQ(scalar(u"select Qty from invoiceitem_db"_s).toDouble(), 1);
+}
+
+TEST_F(InvoiceFailureTest, PrintInvoiceClosesAnOpenSaleOnlyThroughTheChecks) {
+    data->Settings->WriteString(u"Settings"_s, u"MinimumMarkup"_s, u"50"_s);
+    addStock({u"Tea"_s, u"11"_s, 10, 9, 7}); // below the minimum price
+    openWithNewInvoice();
+    scan(u"11"_s);
+    prompts.ExpectMessage(u"One Item is below Minimum Sales Price Fix Item!"_s);
+    logic->PrintInvoice();
+    EXPECT_EQ(stored(u"InvClose"_s).toString(), u"Open"_s);
+}
+
+TEST_F(InvoiceFailureTest, ADateBeyondTheYear9999IsRefused) {
+    openWithNewInvoice();
+    const int before = data->InvoiceTable.Integer(u"InvDate"_s);
+    prompts.ExpectMessage(u"Choose a date between 0001/01/01 and 9999/12/31."_s);
+    logic->DatePicked(QDate(10000, 1, 1));
+    EXPECT_EQ(data->InvoiceTable.Integer(u"InvDate"_s), before);
+}
+
+TEST_F(InvoiceFailureTest, ThreeTillsClosingOverlappingSalesAreNeverRefused) {
+    constexpr int kTills = 3, kSales = 15;
+    const QString codes[] = {u"A"_s, u"B"_s, u"C"_s, u"D"_s};
+    for (const QString& c : codes) addStock({c, c, 1, 0, 1000});
+    std::vector<int> numbers[kTills];
+    QStringList refusals[kTills];
+    auto till = [&](int t) {
+        auto form = NewDataForm(u"till"_s + QString::number(t));
+        form->LoggedInUserNr = data->LoggedInUserNr;
+        form->LoggedInRights = 3;
+        form->LoggedInUser = u"anna"_s;
+        test::ScriptedPrompts answers;
+        answers.AnswerConfirmAlways(kReceipt, false);
+        test::RecordingInvoiceWindows windows;
+        InvoiceLogic sale(*form, answers, windows);
+        RunAction(answers, [&] {
+            sale.Open();
+            for (int i = 0; i < kSales; ++i) {
+                sale.NewInvoice();
+                sale.BarcodeFocused();
+                // Each till rings the same items up in another order.
+                for (int k = 0; k < 4; ++k) {
+                    sale.view().barcode = codes[(k + t) % 4];
+                    sale.BarcodeEnter();
+                }
+                sale.CloseInvoice();
+                sale.TenderEntered(Tender::Cash);
+                sale.view().tender[int(Tender::Cash)] = u"10"_s;
+                sale.TenderReturn(Tender::Cash);
+                numbers[t].push_back(form->InvoiceTable.Integer(u"InvNo"_s));
+            }
+        });
+        for (const QString& shown : answers.shown)
+            if (shown != kReceipt) refusals[t].append(shown);
+        answers.VerifyAllAnswered();
+    };
+    std::vector<std::thread> tills;
+    for (int t = 0; t < kTills; ++t) tills.emplace_back(till, t);
+    for (std::thread& t : tills) t.join();
+
+    std::set<int> all;
+    for (int t = 0; t < kTills; ++t) {
+        EXPECT_TRUE(refusals[t].isEmpty()) << refusals[t].join(u" | "_s).toStdString();
+        all.insert(numbers[t].begin(), numbers[t].end());
+    }
+    EXPECT_EQ(int(all.size()), kTills * kSales);
+    EXPECT_EQ(all.count(0), 0u);
+    EXPECT_EQ(scalar(u"select count(*) from invoice_db where InvClose = 'Close'"_s).toInt(), kTills * kSales);
+    // Stock taken off equals what was sold.
+    EXPECT_EQ(scalar(u"select sum(1000 - Qty) from stock_db"_s).toDouble(), 4.0 * kTills * kSales);
+    EXPECT_EQ(scalar(u"select sum(Qty) from invoiceitem_db"_s).toDouble(), 4.0 * kTills * kSales);
+}
+
+} // namespace

@@ -8,7 +8,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QStatusBar>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,6 +111,21 @@ TEST_F(MainFormGuiTest, ControlsCarryTheirCaptionsAsAccessibleNames) {
     EXPECT_EQ(form->DbPasswordEdit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(form->UserLoginEdit->maxLength(), 45);
     EXPECT_TRUE(form->windowTitle().startsWith(u"zelkopos.com Point of Sale: Version "_s));
+}
+
+TEST_F(MainFormGuiTest, ToolbarIconsComeFromOneThemeAtOneSize) {
+    showForm();
+    QSet<QString> names;
+    for (Command c : {Command::PointOfSale, Command::PurchasePanel, Command::LayBuy,
+                      Command::StockAdmin, Command::BranchAdmin, Command::VariousLists}) {
+        const QIcon icon = form->Button(c)->icon();
+        SCOPED_TRACE(form->Button(c)->toolTip().toStdString());
+        EXPECT_FALSE(icon.name().isEmpty()); // from the icon theme, not a style fallback
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(48, 48)));
+        names.insert(icon.name());
+    }
+    EXPECT_EQ(names.size(), 6);                              // each command its own picture
+    EXPECT_FALSE(names.contains(u"document-save"_s)); // "Lay Buy" is no floppy disk
 }
 
 TEST_F(MainFormGuiTest, CloseAsksFirst) {

@@ -167,6 +167,10 @@ TEST(PrivateServerTest, RestartDownAndFrozenServerEachGiveOneMessageAndComeBack)
     data.LoggedInUserNr = add.LastInsertId().toInt();
     data.LoggedInRights = 4;
 
+    // The program's account reaches its own database and nothing else.
+    EXPECT_THROW(Statement(data.Connection, u"create database zelko_other"_s).Execute(), DatabaseError);
+    EXPECT_THROW(Statement(data.Connection, u"select count(*) from mysql.user"_s).Value<int>(), DatabaseError);
+
     // A restart between two sales.
     server.Stop();
     server.Start();

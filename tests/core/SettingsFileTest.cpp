@@ -1,9 +1,11 @@
 #include "core/SettingsFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -114,6 +116,31 @@ TEST_F(SettingsFileTest, PathBesideTheProgramOrInTheUserConfig) {
     }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SettingsFileTest, TheFileIsKeptReadableByItsOwnerOnly) {
+    SettingsFile s(path);
+    s.WriteString(u"Login"_s, u"Password"_s, u"wxyz"_s);
+    auto mode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(), 0600);
+    ::chmod(QFile::encodeName(path).constData(), 0644); // as an older version left it
+    s.WriteString(u"Login"_s, u"Ip"_s, u"10.0.0.2"_s);
+    EXPECT_EQ(mode(), 0600);
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsNamedInTheError) {
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be
+    SettingsFile s(path);
+    try {
+        s.WriteString(u"Login"_s, u"Ip"_s, u"10.0.0.2"_s);
+        FAIL() << "the write was not refused";
+    } catch (const SettingsError& e) {
+        EXPECT_TRUE(e.message().startsWith(u"Cannot write the settings file "_s + path + u": "_s))
+            << e.message().toStdString();
+    }
 }
 
 } // namespace

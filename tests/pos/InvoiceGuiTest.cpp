@@ -107,3 +107,72 @@ TEST_F(InvoiceGuiTest, FunctionKeysWorkFromTheGridAndTheDetailBox) {
 }
 
 } // namespace
+
+namespace {
+
+// Message boxes as the cashier meets them: the box takes the focus into a
+// window of its own and gives it back when it closes.
+class FocusTakingPrompts : public test::ScriptedPrompts {
+public:
+    void Message(const QString& text) override {
+        ScriptedPrompts::Message(text);
+        if (shown.size() > 5) return; // an endless loop is a failure, not a hang
+        QWidget* back = QApplication::focusWidget();
+        QLineEdit box;
+        box.show();
+        box.activateWindow();
+        box.setFocus();
+        QApplication::processEvents();
+        box.hide();
+        if (back) {
+            back->window()->activateWindow();
+            back->setFocus();
+        }
+        QApplication::processEvents();
+    }
+};
+
+class InvoiceFocusGuiTest : public test::PosFixture {};
+
+TEST_F(InvoiceFocusGuiTest, ARefusedLineIsReportedOnceWhateverTheFocusDoes) {
+    addStock({u"Bread"_s, u"6001"_s, 15.25});
+    FocusTakingPrompts boxes;
+    boxes.AnswerConfirmAlways(u"Do you want to print the Receipt?"_s, false);
+    TInvoiceForm form(*data, boxes);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    QTest::keyClicks(form.BarcodeEdit, u"6001"_s);
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_Return);
+
+    // A barcode scanned into the quantity cell, then the cashier moves on.
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_F4);
+    ASSERT_TRUE(form.Grid->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == form.Grid);
+    Dataset& lines = data->InvoiceItemTable;
+    lines.Edit();
+    lines.SetValue(u"Qty"_s, u"6001234567890"_s);
+    boxes.ExpectMessageStartingWith(u"Out of range value for column 'Qty'"_s);
+    form.BarcodeEdit->setFocus();
+    QApplication::processEvents();
+    // Back into the lines to correct it: no second box.
+    form.Grid->setFocus();
+    QApplication::processEvents();
+    boxes.VerifyAllAnswered();
+    EXPECT_EQ(boxes.shown.size(), 1) << boxes.shown.join(u" | "_s).toStdString();
+    EXPECT_TRUE(lines.Editing());
+}
+
+TEST_F(InvoiceFocusGuiTest, HiddenToolbarCommandsStayHidden) {
+    TInvoiceForm form(*data, prompts);
+    form.Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const char* name : {"PrintInvoiceButton", "SaveInvoiceButton", "UndoInvoiceButton"})
+        EXPECT_FALSE(form.findChild<QWidget*>(QString::fromLatin1(name))->isVisible()) << name;
+    EXPECT_TRUE(form.findChild<QWidget*>(u"InsertInvoiceButton"_s)->isVisible());
+}
+
+} // namespace

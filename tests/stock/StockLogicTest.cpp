@@ -47,7 +47,9 @@ TEST(MakeLMStockNo, FirstTwoCharactersUpperCasedWithoutBlanksThenNr) {
         int nr;
         QString expected;
     } cases[] = {{u"Blue pen"_s, 57, u"BL57"_s}, {u"A pen"_s, 8, u"A8"_s},  {u"ab cd"_s, 12, u"AB12"_s},
-                 {u" x-ray"_s, 3, u"X3"_s},      {u"q"_s, 400, u"Q400"_s}, {u"\u00e9clair"_s, 5, u"\u00c9C5"_s}};
+                 {u" x-ray"_s, 3, u"X3"_s},      {u"q"_s, 400, u"Q400"_s}, {u"\u00e9clair"_s, 5, u"\u00c9C5"_s},
+                 // a character outside the basic plane is taken whole, never halved
+                 {u"A\U0001F600 smile"_s, 50, u"A\U0001F60050"_s}, {u"\U0001F600\U0001F601x"_s, 2, u"\U0001F600\U0001F6012"_s}};
     for (const Case& c : cases) EXPECT_EQ(StockLogic::MakeLMStockNo(c.description, c.nr), c.expected);
 }
 

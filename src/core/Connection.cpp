@@ -39,8 +39,10 @@ ConnectionTimeouts ReadConnectionTimeouts(const SettingsFile& s) {
 }
 
 DatabaseError ErrorOf(const QSqlError& error) {
-    const QString db = error.databaseText();
-    return DatabaseError(db.isEmpty() ? error.text() : db, error.nativeErrorCode().toInt());
+    QString text = error.databaseText();
+    if (text.isEmpty()) text = error.text().trimmed();
+    if (text.isEmpty()) text = u"The database did not say why the statement failed."_s;
+    return DatabaseError(text, error.nativeErrorCode().toInt());
 }
 
 DbConnection::DbConnection(QString connectionName) : m_name(std::move(connectionName)) {
@@ -156,7 +158,10 @@ void DbConnection::beforeStatement() {
         if (m_broken) throw lostInTransaction(u"the work was undone"_s, 2013);
         return;
     }
-    if (!m_wanted) return; // never opened: the statement reports it
+    if (!m_wanted) {
+        if (!Db().isOpen()) throw DatabaseError(u"There is no connection to the database server."_s);
+        return;
+    }
     if (!Db().isOpen()) {
         // One action meets a server that is down once: its further
         // statements do not wait for the connect timeout each.

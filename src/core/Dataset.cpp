@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <cmath>
+#include <optional>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -560,21 +561,36 @@ void Dataset::SetMaster(Dataset* master, const QString& detailField, const QStri
 
 void Dataset::masterMoved() {
     if (!Active()) return;
-    // A detail follows its master: pending line edits are stored first, as
-    // any move of the cursor would do.
+    // A detail follows its master: a pending line edit is stored first, as
+    // any move of the cursor would do. One the database refuses is undone
+    // and reported; it is never dropped without a word.
+    std::optional<DatabaseError> unstored;
     if (Editing()) {
         try {
             Post();
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
             Cancel();
+            unstored.emplace(u"The line being edited was not stored: "_s + e.message(), e.code());
         }
     }
-    load(effectiveSql());
+    try {
+        load(effectiveSql());
+    } catch (const DatabaseError&) {
+        // The lines of the record left behind are not shown under the new one.
+        Q_EMIT aboutToReset();
+        m_rows.clear();
+        m_cur = -1;
+        m_eof = m_bof = true;
+        Q_EMIT dataReset();
+        Q_EMIT currentChanged(m_cur);
+        throw;
+    }
     m_cur = m_rows.empty() ? -1 : 0;
     m_eof = m_rows.empty();
     m_bof = true;
     Q_EMIT dataReset();
     Q_EMIT currentChanged(m_cur);
+    if (unstored) throw *unstored;
 }
 
 // ---------------------------------------------------------------- editing
@@ -818,12 +834,19 @@ void Dataset::forgetRow(qlonglong nr) {
     if (Editing()) Cancel();
     const int row = rowOfKey(nr);
     if (row < 0) return;
+    removeRow(row);
+    Q_EMIT currentChanged(m_cur);
+}
+
+// Takes a row out of memory; the cursor stays on its record, or on the row
+// that took the removed one's place.
+void Dataset::removeRow(int row) {
     Q_EMIT aboutToRemoveRow(row);
     m_rows.erase(row);
+    if (m_cur > row) --m_cur;
     m_cur = m_rows.empty() ? -1 : std::min(m_cur, RecordCount() - 1);
     m_eof = m_bof = m_rows.empty();
     Q_EMIT rowRemoved(row);
-    Q_EMIT currentChanged(m_cur);
 }
 
 void Dataset::Cancel() {
@@ -833,13 +856,7 @@ void Dataset::Cancel() {
     m_buffer.clear();
     m_modified.clear();
     m_state = DataState::Browse; // signalled once the rows are consistent
-    if (inserting) {
-        Q_EMIT aboutToRemoveRow(row);
-        m_rows.erase(row);
-        m_cur = m_rows.empty() ? -1 : std::min(row, RecordCount() - 1);
-        m_eof = m_bof = m_rows.empty();
-        Q_EMIT rowRemoved(row);
-    }
+    if (inserting) removeRow(row);
     Q_EMIT stateChanged(m_state);
     if (inserting)
         Q_EMIT currentChanged(m_cur);
@@ -866,12 +883,7 @@ void Dataset::Delete() {
     undoOnRollback([nr = nr.toLongLong(), old = m_rows.rowValues(m_cur), at = m_cur](Dataset& d) {
         d.restoreRow(nr, old, at);
     });
-    const int row = m_cur;
-    Q_EMIT aboutToRemoveRow(row);
-    m_rows.erase(row);
-    m_cur = m_rows.empty() ? -1 : std::min(row, RecordCount() - 1);
-    m_eof = m_bof = m_rows.empty();
-    Q_EMIT rowRemoved(row);
+    removeRow(m_cur);
     Q_EMIT currentChanged(m_cur);
 }
 

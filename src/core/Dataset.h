@@ -184,6 +184,7 @@ private:
     void cancelOnRollback();
     void restoreRow(qlonglong nr, const QVariantList& values, int position = -1);
     void forgetRow(qlonglong nr);
+    void removeRow(int row);
 
     QString m_connection;
     QString m_name;

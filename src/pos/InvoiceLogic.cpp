@@ -216,19 +216,28 @@ void InvoiceLogic::NewInvoice() {
     Dataset& inv = m_data.InvoiceTable;
     try {
         inv.Append();
-        inv.SetValue(u"InvDate"_s, DateToInt(QDate::currentDate()));
-        inv.SetValue(u"ClientName"_s, u"Cash"_s);
-        inv.SetValue(u"GLDebNo"_s, cashDebtor());
-        inv.SetValue(u"InvBy"_s, m_data.LoggedInUser);
-        inv.SetValue(u"InvClose"_s, u"Open"_s);
-        bool ok = false;
-        const int branch =
-            m_data.Settings->ReadString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s).trimmed().toInt(&ok);
-        inv.SetValue(u"BranchNo"_s, ok ? branch : 0);
-        inv.SetValue(u"ShiftSet"_s, QString(u""_s));
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
+    } catch (const DatabaseError&) {
+        // The new invoice's lines cannot be read (the server is away): no
+        // half-made invoice is left behind, and the boundary reports it once.
+        if (inv.Editing()) {
+            try {
+                inv.Cancel();
+            } catch (const DatabaseError&) {
+                // the same failure, reported by the boundary
+            }
+        }
+        throw;
     }
+    inv.SetValue(u"InvDate"_s, DateToInt(QDate::currentDate()));
+    inv.SetValue(u"ClientName"_s, u"Cash"_s);
+    inv.SetValue(u"GLDebNo"_s, cashDebtor());
+    inv.SetValue(u"InvBy"_s, m_data.LoggedInUser);
+    inv.SetValue(u"InvClose"_s, u"Open"_s);
+    bool ok = false;
+    const int branch =
+        m_data.Settings->ReadString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s).trimmed().toInt(&ok);
+    inv.SetValue(u"BranchNo"_s, ok ? branch : 0);
+    inv.SetValue(u"ShiftSet"_s, QString(u""_s));
     resetDisplays();
     m_view.descDisp.clear();
     m_coloursLoaded = false;

@@ -175,4 +175,22 @@ TEST_F(InvoiceFocusGuiTest, HiddenToolbarCommandsStayHidden) {
     EXPECT_TRUE(form.findChild<QWidget*>(u"InsertInvoiceButton"_s)->isVisible());
 }
 
+TEST_F(InvoiceFocusGuiTest, ClosingAfterTheConnectionIsGoneShowsOneMessageAndCloses) {
+    TInvoiceForm form(*data, prompts);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    data->Connection.Close(); // the server is gone
+    const QString gone = u"There is no connection to the database server."_s;
+    // F11: one message, and no half-made invoice is left behind.
+    prompts.ExpectMessage(gone);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    EXPECT_FALSE(data->InvoiceTable.Editing());
+    // Esc closes the window; the program goes on.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(prompts.shown.size(), 1) << prompts.shown.join(u" | "_s).toStdString();
+}
+
 } // namespace

@@ -567,8 +567,12 @@ bool TInvoiceForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TInvoiceForm::reject() {
-    if (!m_logic.CloseQuery()) return;
-    m_logic.Close();
+    // The cashier answered the closing question: the window closes even when
+    // the database could not be reached while the changes were undone.
+    bool close = true;
+    RunAction(m_prompts, [this, &close] { close = m_logic.CloseQuery(); });
+    if (!close) return;
+    RunAction(m_prompts, [this] { m_logic.Close(); });
     QDialog::reject();
 }
 

@@ -713,6 +713,8 @@ void Dataset::RefreshRecords(const QList<qlonglong>& keys) {
         if (!m_rows.integerAt(row, key, &nr)) continue;
         auto it = fresh.find(nr);
         if (it == fresh.end()) continue;
+        // Read inside a transaction, the row goes back if the work is undone.
+        undoOnRollback([nr, old = m_rows.rowValues(row)](Dataset& d) { d.restoreRow(nr, old); });
         m_rows.setRow(row, std::move(*it));
         fresh.erase(it);
         Q_EMIT rowChanged(row);

@@ -15,7 +15,7 @@ bool RunAction(Prompts& prompts, const std::function<void()>& action) {
     } catch (const SettingsError& e) {
         prompts.Message(e.message());
     } catch (const std::exception& e) {
-        prompts.Message(QString::fromLocal8Bit(e.what()));
+        prompts.Message(QString::fromUtf8(e.what())); // the program's own exceptions carry UTF-8
     }
     return false;
 }

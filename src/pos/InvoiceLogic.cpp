@@ -9,6 +9,7 @@
 #include "core/Prompts.h"
 #include "core/Rights.h"
 #include "core/Sql.h"
+#include "core/Statement.h"
 #include "stock/LayBuyQty.h"
 
 #include <QSet>
@@ -35,25 +36,17 @@ bool InvoiceLogic::isCashSale() const {
 
 // The status as stored: an edit under way (a close that failed, say) never
 // makes a sale look closed. A new invoice not yet stored is Open.
-QString InvoiceLogic::invClose() const {
+InvStatus InvoiceLogic::status() const {
     const Dataset& inv = m_data.InvoiceTable;
-    if (!inv.Active() || inv.IsEmpty()) return {};
-    if (inv.State() == DataState::Insert) return inv.Text(u"InvClose"_s);
-    return inv.StoredValue(u"InvClose"_s).toString();
-}
-
-bool InvoiceLogic::IsFinal(const QString& status) {
-    return status == u"Close" || status == u"LaybO" || status == u"LaybC";
-}
-
-bool InvoiceLogic::storedFinal() const {
-    return IsFinal(invClose());
+    if (!inv.Active() || inv.IsEmpty()) return InvStatus::None;
+    if (inv.State() == DataState::Insert) return InvStatusOf(inv.Text(u"InvClose"_s));
+    return InvStatusOf(inv.StoredValue(u"InvClose"_s).toString());
 }
 
 // Scanning, searching and deleting lines need an open invoice on display.
 bool InvoiceLogic::canAddLines() const {
-    const QString status = invClose();
-    return m_view.displaysOn && !status.isEmpty() && !IsFinal(status);
+    const InvStatus s = status();
+    return m_view.displaysOn && s != InvStatus::None && !IsFinal(s);
 }
 
 int InvoiceLogic::lineCount() const {
@@ -67,28 +60,24 @@ void InvoiceLogic::Open() {
     SettingsFile& s = *m_data.Settings;
     m_view.additionsVisible = s.ReadBool(u"Settings"_s, u"ShowAdditions"_s, false);
     m_view.layBuyVisible = s.ReadBool(u"LayBuySetup"_s, u"Enable"_s, false);
-    try {
-        OpenInvoiceList();
-        ShowInvoiceHeader();
-        // The last sale of the list is not shown when it is closed: the
-        // cashier starts a new invoice or moves to one.
-        if (invClose() != u"Open")
-            m_view.displaysOn = false;
-        else
-            ShowTotals();
-        m_data.StockTable.Close();
-        m_data.StockTable.SetReadOnly(true);
-        OpenOwnStock(m_data.StockTable);
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-    }
-    SupervisorMode = u"False"_s;
+    m_supervisor = false;
     m_view.descDisp.clear();
-    FirstTender = SecondTender = 0;
+    m_firstTender = m_secondTender = 0;
     m_view.otherCaption = s.ReadString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
     m_view.commentTitle = s.ReadString(u"Settings"_s, u"CommentDescr"_s, u"Comment"_s);
     m_view.focus = Focus::NewInv;
-    QuoteMode.clear();
+    m_quoteMode.clear();
+    OpenInvoiceList();
+    ShowInvoiceHeader();
+    // The last sale of the list is not shown when it is closed: the
+    // cashier starts a new invoice or moves to one.
+    if (status() != InvStatus::Open)
+        m_view.displaysOn = false;
+    else
+        ShowTotals();
+    m_data.StockTable.Close();
+    m_data.StockTable.SetReadOnly(true);
+    OpenOwnStock(m_data.StockTable);
 }
 
 void InvoiceLogic::OpenInvoiceList() {
@@ -96,9 +85,9 @@ void InvoiceLogic::OpenInvoiceList() {
     // when Settings/CurrentUser is set.
     const bool ownOnly = !Allowed(Command::InvListOtherUsers, m_data.Rights()) ||
                          m_data.Settings->ReadBool(u"Settings"_s, u"CurrentUser"_s, false);
-    InvoiceUserFilter = ownOnly ? u"and InvBy = "_s + SqlQuote(m_data.LoggedInUser) : QString();
+    m_invoiceUserFilter = ownOnly ? u"and InvBy = "_s + SqlQuote(m_data.LoggedInUser) : QString();
     QString dateFilter;
-    if (!ShowAllInvoices) {
+    if (!m_showAllInvoices) {
         const QDate today = QDate::currentDate();
         dateFilter = u"and InvDate > "_s + QString::number(DateToInt(QDate(today.year(), today.month(), 1)));
     }
@@ -109,7 +98,7 @@ void InvoiceLogic::OpenInvoiceList() {
     inv.SqlAdd(u"select * from invoice_db"_s);
     inv.SqlAdd(u"where ((InvClose='Open') or (InvClose='Close') or (InvClose='LaybO') or (InvClose='LaybC'))"_s);
     if (!dateFilter.isEmpty()) inv.SqlAdd(dateFilter);
-    if (!InvoiceUserFilter.isEmpty()) inv.SqlAdd(InvoiceUserFilter);
+    if (!m_invoiceUserFilter.isEmpty()) inv.SqlAdd(m_invoiceUserFilter);
     inv.Open();
     inv.Last();
     m_data.InvoiceItemTable.Open();
@@ -122,10 +111,13 @@ void InvoiceLogic::ShowInvoiceHeader() {
     if (invDate != 0) m_view.pickerDate = IntToDate(invDate);
     m_view.caption = isCashSale() ? u"Point of Sale"_s
                                   : u"Debtor Invoice ("_s + inv.Text(u"ClientName"_s) + u')';
-    const bool open = invClose() == u"Open";
+    const bool open = status() == InvStatus::Open;
     m_view.headerReadOnly = !open;
     m_view.pickerEnabled = open;
-    m_view.status = invClose();
+    m_view.status = inv.Active() && !inv.IsEmpty()
+                        ? (inv.State() == DataState::Insert ? inv.Text(u"InvClose"_s)
+                                                            : inv.StoredValue(u"InvClose"_s).toString())
+                        : QString();
     m_view.invoiceNo = inv.Active() && !inv.IsEmpty()
                            ? QString::number(inv.Integer(u"BranchNo"_s)) + u'/' +
                                  QString::number(inv.Integer(u"InvNo"_s))
@@ -133,22 +125,16 @@ void InvoiceLogic::ShowInvoiceHeader() {
 }
 
 void InvoiceLogic::ShowTotals() {
-    Dataset& q = m_data.Query1;
-    double total = 0;
-    try {
-        q.Close();
-        q.SqlClear();
-        q.SqlAdd(u"SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total FROM invoiceitem_db"_s);
-        q.SqlAdd(u"where LinkId = "_s + QString::number(m_data.InvoiceTable.Active()
-                                                          ? m_data.InvoiceTable.Integer(u"Nr"_s)
-                                                          : 0));
-        q.Open();
-        total = q.Number(u"Total"_s);
-        q.Close();
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-    }
-    InvoiceTotal = RoundMoney(total);
+    const qlonglong nr = m_data.InvoiceTable.Active() && !m_data.InvoiceTable.IsEmpty()
+                             ? m_data.InvoiceTable.Value(u"Nr"_s).toLongLong()
+                             : 0;
+    const double total =
+        Statement(m_data.Connection,
+                  u"SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total "
+                  "FROM invoiceitem_db\nwhere LinkId = ?"_s)
+            .Bind(nr)
+            .Value<double>(0);
+    m_invoiceTotal = RoundMoney(total);
     m_view.total = u"Total: "_s + FormatMoney(total);
     const double vat = m_data.Settings->ReadFloat(u"Settings"_s, u"Vat"_s, 14);
     m_view.vatVisible = vat != 0;
@@ -166,19 +152,14 @@ void InvoiceLogic::ShowTotals() {
         m_view.tender[int(Tender::Other)] = tendered;
     else
         m_view.tender[int(Tender::Cheques)] = tendered;
-    m_coloursLoaded = false; // the lines may have changed: colours are read again
+    // The lines may have changed: their colours are read again now, in the
+    // action, so painting never meets the database.
+    loadColours();
 }
 
-bool InvoiceLogic::PostInvoiceItem() {
+void InvoiceLogic::PostInvoiceItem() {
     Dataset& lines = m_data.InvoiceItemTable;
-    if (!lines.Editing()) return true;
-    try {
-        lines.Post();
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-        return false;
-    }
-    return true;
+    if (lines.Editing()) lines.Post();
 }
 
 bool InvoiceLogic::CloseQuery() {
@@ -206,12 +187,12 @@ void InvoiceLogic::resetDisplays() {
     m_view.total = u"Total R 0.00"_s;
     m_view.vat = u"VAT: R 0.00"_s;
     for (QString& t : m_view.tender) t = u"0.00"_s;
-    SupervisorMode = u"False"_s;
-    FirstTender = SecondTender = 0;
+    m_supervisor = false;
+    m_firstTender = m_secondTender = 0;
 }
 
 void InvoiceLogic::NewInvoice() {
-    if (!Save()) return;
+    Save();
     m_view.displaysOn = true;
     Dataset& inv = m_data.InvoiceTable;
     try {
@@ -245,20 +226,22 @@ void InvoiceLogic::NewInvoice() {
     m_view.focus = Focus::Barcode;
 }
 
-bool InvoiceLogic::Save() {
+void InvoiceLogic::Save() {
     Dataset& inv = m_data.InvoiceTable;
     if (inv.Editing()) {
         const bool inserting = inv.State() == DataState::Insert;
-        try {
-            inv.Post(); // a new invoice is read back with its Nr and defaults
-            if (!inserting) inv.RefreshRecord();
-        } catch (const DatabaseError& e) {
-            m_prompts.Message(e.message());
-            return false;
-        }
+        inv.Post(); // a new invoice is read back with its Nr and defaults
+        if (!inserting) inv.RefreshRecord();
     }
     ShowInvoiceHeader();
-    return true;
+}
+
+void InvoiceLogic::SetShowAllInvoices(bool on) {
+    m_showAllInvoices = on;
+    Save();
+    OpenInvoiceList();
+    ShowInvoiceHeader();
+    ShowTotals();
 }
 
 void InvoiceLogic::Undo() {
@@ -268,9 +251,8 @@ void InvoiceLogic::Undo() {
 }
 
 void InvoiceLogic::EditInvoiceDetails() {
-    if (invClose() != u"Open") {
-        if (auto refusal = Refusal(Command::InvEditClosedDetails,
-                                   m_data.Rights(SupervisorMode == u"True"))) {
+    if (status() != InvStatus::Open) {
+        if (auto refusal = Refusal(Command::InvEditClosedDetails, m_data.Rights(m_supervisor))) {
             m_prompts.Message(*refusal);
             return;
         }
@@ -288,8 +270,8 @@ void InvoiceLogic::ToggleDetail() {
 
 void InvoiceLogic::AddProducts() {
     m_view.detailVisible = false;
-    Save();
     m_view.focus = Focus::Barcode;
+    Save();
 }
 
 void InvoiceLogic::DatePicked(const QDate& date) {
@@ -302,12 +284,8 @@ void InvoiceLogic::DatePicked(const QDate& date) {
     }
     const QString picked = date.toString(u"yyyy/MM/dd"_s);
     if (picked == IntToDateText(inv.Integer(u"InvDate"_s)) || picked == u"1899/12/30") return;
-    try {
-        inv.Edit();
-        inv.SetValue(u"InvDate"_s, DateToInt(date));
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-    }
+    inv.Edit();
+    inv.SetValue(u"InvDate"_s, DateToInt(date));
 }
 
 void InvoiceLogic::DebtorSearch() {
@@ -315,7 +293,7 @@ void InvoiceLogic::DebtorSearch() {
         m_prompts.Message(*refusal);
         return;
     }
-    if (invClose() == u"Close") {
+    if (status() == InvStatus::Close) {
         m_prompts.Message(u"Invoice already closed!"_s);
         return;
     }
@@ -349,7 +327,7 @@ void InvoiceLogic::BarcodeEnter() {
     LocateOptions whole;
     whole.caseInsensitive = true;
     if (stock.Active() && stock.Locate(byLMStockNo ? u"LMStockNo"_s : u"Barcode"_s, code, whole)) {
-        if (!Save()) return;
+        Save();
         InsertProduct();
     } else {
         m_prompts.Beep();
@@ -370,10 +348,9 @@ void InvoiceLogic::InsertProduct() {
         const double price1 = stock.Number(u"SalesPrice"_s);
         const double price2 = stock.Number(u"SalesPrice2"_s);
         double price = price1;
-        if (price2 != 0 && price2 != price1 && EnableSecondPrice) {
+        if (price2 != 0 && price2 != price1 && m_enableSecondPrice) {
             m_prompts.Beep();
-            ChosenPrice = m_windows.ChooseSalesPrice(price1, price2);
-            price = ChosenPrice;
+            price = m_windows.ChooseSalesPrice(price1, price2);
         }
         lines.SetValue(u"Price"_s, price);
         lines.SetValue(u"CostPrice"_s, stock.Value(u"CostPrice"_s));
@@ -381,18 +358,18 @@ void InvoiceLogic::InsertProduct() {
         lines.SetValue(u"LMStockNo"_s, stock.Value(u"LMStockNo"_s));
         lines.SetValue(u"ModelNo"_s, stock.Value(u"ModelNo"_s));
         m_view.descDisp = stock.Text(u"Description"_s) + u' ' + QString::number(price, 'f', 2);
-    } catch (const DatabaseError& e) {
+    } catch (const DatabaseError&) {
         if (lines.Editing()) lines.Cancel();
-        m_prompts.Message(e.message());
-        return;
+        throw;
     }
     m_view.focus = Focus::Barcode;
     // A line the database refuses stays on screen to be corrected or undone.
-    if (PostInvoiceItem()) ShowTotals();
+    PostInvoiceItem();
+    ShowTotals();
 }
 
 void InvoiceLogic::SearchStock() {
-    if (!Save()) return;
+    Save();
     if (!canAddLines()) {
         m_prompts.Message(kCreateFirst);
         return;
@@ -401,9 +378,9 @@ void InvoiceLogic::SearchStock() {
 }
 
 void InvoiceLogic::GridEntered() {
-    m_view.gridReadOnly = invClose() == u"Close";
+    m_view.gridReadOnly = status() == InvStatus::Close;
     const bool markup = m_data.Settings->ReadInteger(u"Settings"_s, u"MinimumMarkup"_s, 0) != 0;
-    const RightsContext rights = m_data.Rights(SupervisorMode == u"True");
+    const RightsContext rights = m_data.Rights(m_supervisor);
     // With a minimum markup set anybody may change prices: the markup guards them.
     m_view.priceEditable = markup || Allowed(Command::InvPriceEditable, rights);
     m_view.discountEditable = Allowed(Command::InvDiscountEditable, rights);
@@ -415,29 +392,26 @@ void InvoiceLogic::GridEntered() {
 
 void InvoiceLogic::GridLeft() {
     m_view.gridReadOnly = false;
-    if (PostInvoiceItem()) ShowTotals();
+    PostInvoiceItem(); // a refused line stays to be corrected or undone (Esc)
+    ShowTotals();
 }
 
 void InvoiceLogic::GridEnter() {
-    if (!PostInvoiceItem()) return; // the cashier corrects the line or undoes it (Esc)
+    PostInvoiceItem();
     ShowTotals();
     m_view.focus = Focus::Barcode;
 }
 
 void InvoiceLogic::GridDelete() {
     Dataset& lines = m_data.InvoiceItemTable;
-    if (storedFinal()) {
+    if (IsFinal(status())) {
         m_prompts.Message(u"You can't delete an item on an closed Invoice!"_s);
     } else if (lines.Active() && !lines.IsEmpty() &&
                m_prompts.YesNo(u"Are you sure you want to delete line "_s + lines.Text(u"Description"_s))) {
-        try {
-            if (lines.State() == DataState::Insert)
-                lines.Cancel();
-            else
-                lines.Delete();
-        } catch (const DatabaseError& e) {
-            m_prompts.Message(e.message());
-        }
+        if (lines.State() == DataState::Insert)
+            lines.Cancel();
+        else
+            lines.Delete();
     }
     ShowTotals();
     m_view.focus = Focus::Barcode;
@@ -450,12 +424,7 @@ void InvoiceLogic::loadColours() {
     m_colourNegQty = s.ReadBool(u"Settings"_s, u"NegQty"_s, false);
     m_coloursLoaded = true;
     m_stockQty.clear();
-    if (!m_colourNegQty) return;
-    try {
-        loadStockQty();
-    } catch (const DatabaseError&) {
-        m_stockQty.clear(); // no colours rather than a message on every paint
-    }
+    if (m_colourNegQty) loadStockQty();
 }
 
 void InvoiceLogic::loadStockQty() {
@@ -478,8 +447,8 @@ void InvoiceLogic::loadStockQty() {
 }
 
 InvoiceLogic::LineColour InvoiceLogic::ColourOf(int row) {
-    if (invClose() != u"Open") return LineColour::Normal;
-    if (!m_coloursLoaded) loadColours();
+    // Painting reads what the last action loaded; it never asks the database.
+    if (status() != InvStatus::Open || !m_coloursLoaded) return LineColour::Normal;
     const Dataset& lines = m_data.InvoiceItemTable;
     LineColour colour = LineColour::Normal;
     if (m_colourFactor != 0 && lines.ValueAt(row, u"Price"_s).toDouble() <
@@ -499,7 +468,7 @@ bool InvoiceLogic::FunctionKey(int key, bool inGrid) {
     if (f < 1 || f > 12) return false;
     if (inGrid) {
         // Keys pressed in the grid store the line being typed first.
-        if (!PostInvoiceItem()) return true;
+        PostInvoiceItem();
         ShowTotals();
         if (f == 10) {
             ToggleDetail();
@@ -512,7 +481,8 @@ bool InvoiceLogic::FunctionKey(int key, bool inGrid) {
         m_view.focus = Focus::BarcodeSelectAll;
         return true;
     case 2:
-        if (Save()) CloseInvoice();
+        Save();
+        CloseInvoice();
         return true;
     case 3:
         SearchStock();

@@ -4,6 +4,8 @@
 // The widget TInvoiceForm copies the field texts into View before an action
 // and shows View afterwards; everything the cashier can do is a method here.
 
+#include "core/InvStatus.h"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -72,26 +74,35 @@ public:
     View& view() { return m_view; }
     TDataForm2& data() { return m_data; }
 
-    // Program-wide values of the sale window.
-    double InvoiceTotal = 0;
-    double FirstTender = 0, SecondTender = 0;
-    QString TenderCode;
-    QString PrintKind;
-    QString QuoteMode;
-    QString SupervisorMode = QStringLiteral("False");
-    QString InvoiceUserFilter;
-    double ChosenPrice = 0;
-    bool EnableSecondPrice = false; // "Options" / "Enable Second Price"
-    bool ShowAllInvoices = false;   // "Options" / "Show all Invoices"
+    // The sale under way, as the window and the receipts read it.
+    double InvoiceTotal() const { return m_invoiceTotal; }
+    double FirstTender() const { return m_firstTender; }
+    double SecondTender() const { return m_secondTender; }
+    // "Cash", "CreditCard", "Cheques", the other tender's caption, "Double"
+    // while a split is typed, "Double<xy>" once resolved; empty before Enter.
+    const QString& TenderCode() const { return m_tenderCode; }
+    const QString& PrintKind() const { return m_printKind; }
+    const QString& QuoteMode() const { return m_quoteMode; }
+    bool SupervisorMode() const { return m_supervisor; }
+
+    // "Options": "Enable Second Price", and "Show all Invoices" (the
+    // invoice is stored and the list read again).
+    void SetEnableSecondPrice(bool on) { m_enableSecondPrice = on; }
+    void SetShowAllInvoices(bool on);
+    // Set by "Su Login (F8)" and cleared by "Su Disable (F9)".
+    void SetSupervisorMode(bool on) { m_supervisor = on; }
+
+    // Every action throws DatabaseError when the database fails it; the
+    // window reports it once (RunAction) and shows the view.
 
     // --- the window -------------------------------------------------------
     void Open();
     void OpenInvoiceList();
     void ShowInvoiceHeader();
     void ShowTotals();
-    // Stores a line being edited; false (message shown, line kept in edit)
-    // when the database refuses it.
-    bool PostInvoiceItem();
+    // Stores a line being edited; one the database refuses stays in edit to
+    // be corrected or undone.
+    void PostInvoiceItem();
     // Asks before closing over an unsaved invoice; true when the window may close.
     bool CloseQuery();
     void Close();
@@ -99,7 +110,7 @@ public:
     // --- invoices -----------------------------------------------------------
     void NewInvoice();
     // Stores the invoice when it is being edited and re-reads it.
-    bool Save();
+    void Save();
     void Undo();
     void EditInvoiceDetails();
     void ToggleDetail(); // "Invoice Detail (F12)"
@@ -137,9 +148,9 @@ public:
     void CloseInv(); // "Close Inv" (Button1): the checks, then CloseSale
     void CloseSale();
     void PrintInvoice(); // "Print Invoice"
-    // Numbers, closes and stores the sale and takes it off stock; false when
-    // the store failed (message shown, the sale stays in edit).
-    bool NumberAndCloseInvoice();
+    // Numbers, closes and stores the sale and takes it off stock, all or
+    // nothing; on failure the invoice is shown as it is stored.
+    void NumberAndCloseInvoice();
     void LayBuy(); // "Lay Buy (F6)"
 
     // --- printing -----------------------------------------------------------
@@ -154,14 +165,11 @@ public:
     // Minimum markup factor of Settings/MinimumMarkup (1 + m/100 for 1..199).
     static double MarkupFactor(int minimumMarkup);
     static QString TenderName(Tender field, const QString& otherCaption);
-    // "Close", "LaybO" and "LaybC": the sale has left the till.
-    static bool IsFinal(const QString& status);
 
 private:
     QString cashDebtor() const;
     bool isCashSale() const;
-    QString invClose() const;
-    bool storedFinal() const;
+    InvStatus status() const;
     bool otherCaptionFits();
     bool canAddLines() const;
     int lineCount() const;
@@ -169,6 +177,7 @@ private:
     double tenderAmount(Tender field) const; // 0 when the text is no number
     void resetDisplays();
     void loadColours();
+    void closeOnce();
     void loadStockQty();
 
     TDataForm2& m_data;
@@ -180,6 +189,16 @@ private:
     double m_colourFactor = 0; // minimum markup factor, 0 when none is set
     bool m_colourNegQty = false;
     QHash<int, double> m_stockQty; // stock Nr -> Qty
+
+    double m_invoiceTotal = 0;
+    double m_firstTender = 0, m_secondTender = 0;
+    QString m_tenderCode;
+    QString m_printKind;
+    QString m_quoteMode;
+    bool m_supervisor = false;
+    QString m_invoiceUserFilter;
+    bool m_enableSecondPrice = false;
+    bool m_showAllInvoices = false;
 };
 
 // Takes the lines of the invoice shown in InvoiceItemTable off stock, one

@@ -5,6 +5,8 @@
 
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
+#include "core/Transaction.h"
+#include "core/UserAction.h"
 #include "devices/Ports.h"
 #include "pos/Receipts.h"
 #include "print/PageWriter.h"
@@ -15,11 +17,11 @@ namespace zelko {
 
 SaleDoc InvoiceLogic::Sale() {
     SaleDoc sale = ReadSale(m_data);
-    sale.firstTender = FirstTender;
-    sale.secondTender = SecondTender;
-    sale.invoiceTotal = InvoiceTotal;
-    sale.printKind = PrintKind;
-    sale.quoteMode = QuoteMode;
+    sale.firstTender = m_firstTender;
+    sale.secondTender = m_secondTender;
+    sale.invoiceTotal = m_invoiceTotal;
+    sale.printKind = m_printKind;
+    sale.quoteMode = m_quoteMode;
     return sale;
 }
 
@@ -29,9 +31,9 @@ void InvoiceLogic::ReceiptAndDrawer() {
     const bool serialDrawer = s.ReadString(u"ComportSection"_s, u"Printer"_s, u"0"_s) == u"Serial Drawer";
     const bool driver = comport == u"Driver Receipt" || comport == u"Driver A4";
     const bool print = m_prompts.ConfirmDefaultNo(u"Do you want to print the Receipt?"_s);
-    // The sale is closed whatever happens here; a receipt that fails can be
-    // printed again with "Close Inv".
-    try {
+    // The sale is closed whatever happens here: a port or printer that fails
+    // is reported, and the receipt can be printed again with "Close Inv".
+    RunAction(m_prompts, [&] {
         if (!print) {
             if (!driver || serialDrawer) KickDrawer(s);
         } else if (!driver) {
@@ -45,16 +47,14 @@ void InvoiceLogic::ReceiptAndDrawer() {
             if (serialDrawer) KickDrawer(s);
             ReceiptPrinting();
         }
-    } catch (const PortError& e) {
-        m_prompts.Message(e.message());
-    }
+    });
 }
 
 void InvoiceLogic::ReceiptPrinting() {
     const SaleDoc sale = Sale();
     const SettingsFile& s = *m_data.Settings;
     const bool narrow =
-        QuoteMode != u"Quote" && s.ReadString(u"ComportSection"_s, u"Comport"_s, u"0"_s) == u"Driver Receipt";
+        m_quoteMode != u"Quote" && s.ReadString(u"ComportSection"_s, u"Comport"_s, u"0"_s) == u"Driver Receipt";
     if (narrow) {
         m_windows.PrintPages(u"POS Invoice"_s, [sale](PageWriter& page) { PrintNarrowReceipt(sale, page); });
     } else {
@@ -62,27 +62,31 @@ void InvoiceLogic::ReceiptPrinting() {
         m_windows.PrintPages(u"POS Invoice"_s,
                              [sale, layout](PageWriter& page) { PrintA4Invoice(sale, layout, page); });
     }
-    QuoteMode.clear();
+    m_quoteMode.clear();
 }
 
 void InvoiceLogic::PrintQuote() {
-    if (!Save()) return;
+    Save();
     Dataset& inv = m_data.InvoiceTable;
     if (!inv.Active() || inv.IsEmpty()) return;
-    if (!PostInvoiceItem()) return;
+    PostInvoiceItem();
     ShowTotals();
     if (inv.Integer(u"InvNo"_s) == 0) {
-        // A quote takes its number from the sales sequence and stays open.
+        // A quote takes its number from the sales sequence and stays open;
+        // the number is taken and stored together or not at all.
         try {
+            Transaction work(m_data.Connection);
             inv.Edit();
             inv.SetValue(u"InvNo"_s, NextSalesNumber(m_data));
-        } catch (const DatabaseError& e) {
-            m_prompts.Message(e.message());
-            return;
+            inv.Post();
+            work.Commit();
+        } catch (const DatabaseError&) {
+            if (inv.Editing()) inv.Cancel();
+            throw;
         }
-        if (!Save()) return;
+        ShowInvoiceHeader();
     }
-    QuoteMode = u"Quote"_s;
+    m_quoteMode = u"Quote"_s;
     ReceiptPrinting();
 }
 

@@ -70,7 +70,7 @@ double InvoiceLogic::tenderAmount(Tender field) const {
 // ------------------------------------------------------------ tender fields
 
 void InvoiceLogic::CloseInvoice() {
-    if (!PostInvoiceItem()) return;
+    PostInvoiceItem();
     if (lineCount() == 0) {
         m_prompts.Message(u"No Items in invoice!"_s);
         return;
@@ -80,37 +80,37 @@ void InvoiceLogic::CloseInvoice() {
 }
 
 void InvoiceLogic::TenderKeyDown(bool pageDownHeld) {
-    if (pageDownHeld) TenderCode = u"Double"_s;
+    if (pageDownHeld) m_tenderCode = u"Double"_s;
 }
 
 void InvoiceLogic::TenderEntered(Tender field) {
-    if (field != Tender::Cash && TenderCode == u"Double") return; // a split goes on
+    if (field != Tender::Cash && m_tenderCode == u"Double") return; // a split goes on
     // A cash customer's amount starts at the total.
-    if (invClose() != u"Close" && isCashSale())
-        m_view.tender[int(field)] = QString::number(InvoiceTotal, 'f', 2);
-    TenderCode.clear();
-    if (field == Tender::Cash) FirstTender = SecondTender = 0;
+    if (status() != InvStatus::Close && isCashSale())
+        m_view.tender[int(field)] = QString::number(m_invoiceTotal, 'f', 2);
+    m_tenderCode.clear();
+    if (field == Tender::Cash) m_firstTender = m_secondTender = 0;
 }
 
 void InvoiceLogic::TenderLeft(Tender field) {
-    if (invClose() == u"Close") return;
-    if (TenderCode != TenderName(field, m_view.otherCaption) && TenderCode != u"Double")
+    if (status() == InvStatus::Close) return;
+    if (m_tenderCode != TenderName(field, m_view.otherCaption) && m_tenderCode != u"Double")
         m_view.tender[int(field)] = u"0.00"_s;
-    if (field == Tender::Cash && TenderCode == u"Double") {
+    if (field == Tender::Cash && m_tenderCode == u"Double") {
         // An unreadable amount (0 here) was reported already when Enter was pressed.
-        if (const double value = tenderAmount(field); value != 0) FirstTender = value;
+        if (const double value = tenderAmount(field); value != 0) m_firstTender = value;
     }
 }
 
 void InvoiceLogic::TenderReturn(Tender field) {
     if (field == Tender::Other && !otherCaptionFits()) return;
-    if (TenderCode != u"Double") {
+    if (m_tenderCode != u"Double") {
         const std::optional<double> value = tenderValue(field);
         if (!value) return;
-        FirstTender = *value;
-        SecondTender = 0;
-        TenderCode = TenderName(field, m_view.otherCaption);
-        m_view.change = u"Change "_s + FormatMoney(FirstTender - InvoiceTotal);
+        m_firstTender = *value;
+        m_secondTender = 0;
+        m_tenderCode = TenderName(field, m_view.otherCaption);
+        m_view.change = u"Change "_s + FormatMoney(m_firstTender - m_invoiceTotal);
     } else {
         for (Tender t : {Tender::Cash, Tender::CreditCard, Tender::Cheques, Tender::Other})
             if (!tenderValue(t)) return;
@@ -121,7 +121,7 @@ void InvoiceLogic::TenderReturn(Tender field) {
 }
 
 void InvoiceLogic::ResolveSplitTender() {
-    if (TenderCode != u"Double") return;
+    if (m_tenderCode != u"Double") return;
     struct Pair {
         Tender first, second;
         const char16_t* code;
@@ -137,9 +137,9 @@ void InvoiceLogic::ResolveSplitTender() {
     for (const Pair& p : kPairs) {
         const double a = tenderAmount(p.first), b = tenderAmount(p.second);
         if (a > 0 && b > 0) {
-            TenderCode = QString::fromUtf16(p.code);
-            FirstTender = a;
-            SecondTender = b;
+            m_tenderCode = QString::fromUtf16(p.code);
+            m_firstTender = a;
+            m_secondTender = b;
             return;
         }
     }
@@ -159,11 +159,11 @@ bool InvoiceLogic::otherCaptionFits() {
 // ------------------------------------------------------------ closing
 
 void InvoiceLogic::CloseInv() {
-    if (!PostInvoiceItem()) return;
+    PostInvoiceItem();
     const Dataset& lines = m_data.InvoiceItemTable;
     // The checks guard a sale being closed; a closed sale whose receipt is
     // printed again has already left the stock and passes straight through.
-    const bool closing = !storedFinal();
+    const bool closing = !IsFinal(status());
     const int markup = m_data.Settings->ReadInteger(u"Settings"_s, u"MinimumMarkup"_s, 0);
     if (closing && markup != 0) {
         const double factor = MarkupFactor(markup);
@@ -179,7 +179,7 @@ void InvoiceLogic::CloseInv() {
     if (closing && m_data.Settings->ReadBool(u"Settings"_s, u"NegQty"_s, false)) {
         loadStockQty();
         const bool mayOversell =
-            Allowed(Command::InvSellBeyondStock, m_data.Rights(SupervisorMode == u"True"));
+            Allowed(Command::InvSellBeyondStock, m_data.Rights(m_supervisor));
         for (int row = 0; row < lines.RecordCount() && !mayOversell; ++row) {
             // Stock on hand to a whole number, halves to the even one: 2.5 -> 2, 3.5 -> 4.
             const double onHand = std::nearbyint(m_stockQty.value(lines.ValueAt(row, u"StockNo"_s).toInt()));
@@ -190,7 +190,7 @@ void InvoiceLogic::CloseInv() {
             }
         }
     }
-    if (TenderCode.isEmpty()) {
+    if (m_tenderCode.isEmpty()) {
         m_prompts.Message(u"No Ammount Added press \"ENTER\" on payment!"_s);
         m_view.focus = Focus::Cash;
         return;
@@ -201,14 +201,14 @@ void InvoiceLogic::CloseInv() {
 // "Print Invoice": a closed sale prints again; an open one is closed only
 // through every check of "Close Inv".
 void InvoiceLogic::PrintInvoice() {
-    if (storedFinal())
+    if (IsFinal(status()))
         CloseSale();
     else
         CloseInv();
 }
 
 void InvoiceLogic::CloseSale() {
-    PrintKind = u"POS"_s;
+    m_printKind = u"POS"_s;
     if (lineCount() == 0) {
         m_prompts.Message(u"Add Products First!"_s);
         return;
@@ -216,25 +216,25 @@ void InvoiceLogic::CloseSale() {
     // The till refuses a cash sale short by 1.00 or more; a debtor's sale
     // may be closed with any payment.
     const Dataset& inv = m_data.InvoiceTable;
-    if (cents(InvoiceTotal) - 100 >= cents(FirstTender + SecondTender) &&
+    if (cents(m_invoiceTotal) - 100 >= cents(m_firstTender + m_secondTender) &&
         inv.Text(u"InvoiceType"_s) != u"LayBuy" && isCashSale()) {
         m_prompts.Message(u"Money is not enough!"_s);
         return;
     }
-    if (!NumberAndCloseInvoice()) return;
+    NumberAndCloseInvoice();
     ReceiptAndDrawer();
     ShowInvoiceHeader();
     m_view.focus = Focus::NewInv;
 }
 
-bool InvoiceLogic::NumberAndCloseInvoice() {
-    const double paid = FirstTender + SecondTender;
-    if (!isCashSale() && cents(InvoiceTotal) >= cents(paid))
+void InvoiceLogic::NumberAndCloseInvoice() {
+    const double paid = m_firstTender + m_secondTender;
+    if (!isCashSale() && cents(m_invoiceTotal) >= cents(paid))
         m_view.change.clear();
     else
-        m_view.change = u"Change "_s + FormatMoney(paid - InvoiceTotal);
+        m_view.change = u"Change "_s + FormatMoney(paid - m_invoiceTotal);
 
-    if (storedFinal()) return true;
+    if (IsFinal(status())) return;
 
     Dataset& inv = m_data.InvoiceTable;
     // The sale is numbered, closed and taken off stock together or not at
@@ -249,10 +249,10 @@ bool InvoiceLogic::NumberAndCloseInvoice() {
             // A quote printed earlier keeps the number it was given then.
             if (inv.Integer(u"InvNo"_s) == 0) inv.SetValue(u"InvNo"_s, NextSalesNumber(m_data));
             inv.SetValue(u"InvClose"_s, u"Close"_s);
-            inv.SetValue(u"InvTotal"_s, InvoiceTotal);
-            inv.SetValue(u"AmmTendered"_s, FirstTender);
-            inv.SetValue(u"Premium"_s, SecondTender);
-            inv.SetValue(u"InvoiceType"_s, TenderCode);
+            inv.SetValue(u"InvTotal"_s, m_invoiceTotal);
+            inv.SetValue(u"AmmTendered"_s, m_firstTender);
+            inv.SetValue(u"Premium"_s, m_secondTender);
+            inv.SetValue(u"InvoiceType"_s, m_tenderCode);
             inv.Post();
             TakeOffStock(m_data);
             work.Commit();
@@ -260,23 +260,21 @@ bool InvoiceLogic::NumberAndCloseInvoice() {
         } catch (const DatabaseError& e) {
             if (inv.Editing()) inv.Cancel();
             if (e.Retryable() && attempt < kAttempts) continue;
-            m_prompts.Message(e.message());
-            ShowInvoiceHeader();
-            return false;
+            ShowInvoiceHeader(); // as stored: Open, with its number
+            throw;
         }
     }
     inv.RefreshRecord();
     m_coloursLoaded = false;
-    return true;
 }
 
 void InvoiceLogic::LayBuy() {
-    if (invClose() == u"Close") {
+    if (status() == InvStatus::Close) {
         m_prompts.Message(u"Invoice already closed!"_s);
         return;
     }
     if (!m_prompts.YesNo(u"Are you sure you want to convert to a lay buy account"_s)) return;
-    if (!PostInvoiceItem()) return;
+    PostInvoiceItem();
     if (lineCount() == 0) {
         m_prompts.Message(u"Add Products First!"_s);
         return;

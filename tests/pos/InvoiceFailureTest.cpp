@@ -95,7 +95,7 @@ TEST_F(InvoiceFailureTest, ALineTheDatabaseRefusesIsReportedOnceAndCanBeUndone) 
     lines.Edit();
     lines.SetValue(u"Qty"_s, u"6001234567890"_s);
     prompts.ExpectMessageStartingWith(u"Out of range value for column 'Qty'"_s);
-    logic->GridLeft();
+    act([this] { logic->GridLeft(); });
     prompts.VerifyAllAnswered();
     // The focus coming back to the lines stores nothing and says nothing again.
     logic->GridEntered();
@@ -111,7 +111,7 @@ TEST_F(InvoiceFailureTest, PrintInvoiceClosesAnOpenSaleOnlyThroughTheChecks) {
     openWithNewInvoice();
     scan(u"11"_s);
     prompts.ExpectMessage(u"One Item is below Minimum Sales Price Fix Item!"_s);
-    logic->PrintInvoice();
+    act([this] { logic->PrintInvoice(); });
     EXPECT_EQ(stored(u"InvClose"_s).toString(), u"Open"_s);
 }
 

@@ -60,7 +60,7 @@ TEST_F(InvoiceLogicTest, ScannedCodesAreLookedUpAsWholeValuesAsTyped) {
     EXPECT_TRUE(logic->view().barcode.isEmpty());
     EXPECT_EQ(logic->view().descDisp, u"12\" Pizza 45.50"_s);
     EXPECT_EQ(logic->view().total, u"Total: R 45.50"_s);
-    EXPECT_DOUBLE_EQ(logic->InvoiceTotal, 45.5);
+    EXPECT_DOUBLE_EQ(logic->InvoiceTotal(), 45.5);
 
     scan(u"A \"B\" 'C'"_s);
     EXPECT_EQ(data->InvoiceItemTable.RecordCount(), 2);
@@ -117,7 +117,7 @@ TEST_F(InvoiceLogicTest, SecondPriceIsOfferedOnlyWhenItDiffersAndIsEnabled) {
         const QString code = u"C"_s + QString::number(++n);
         addStock({u"Item"_s, code, 10, 5, 10, c.price2});
         data->StockTable.Refresh();
-        logic->EnableSecondPrice = c.enabled;
+        logic->SetEnableSecondPrice(c.enabled);
         const int offeredBefore = int(windows.offered.size());
         const int beepsBefore = prompts.beeps;
         if (c.answer) windows.answers.push_back(*c.answer);
@@ -151,7 +151,7 @@ TEST_F(InvoiceLogicTest, TotalsRoundEachLineBeforeTheDiscountAndShowTheVat) {
     line.SetValue(u"Discount"_s, 10); // 150.00 less 10 % = 135.00
     logic->GridEnter();
     EXPECT_EQ(logic->view().total, u"Total: R 135.50"_s);
-    EXPECT_DOUBLE_EQ(logic->InvoiceTotal, 135.5);
+    EXPECT_DOUBLE_EQ(logic->InvoiceTotal(), 135.5);
     EXPECT_EQ(logic->view().vat, u"VAT: R 17.67"_s);
     EXPECT_TRUE(logic->view().vatVisible);
 
@@ -239,11 +239,11 @@ TEST_F(InvoiceLogicTest, TheListShowsThisMonthAfterItsFirstDayAndOnlyOwnInvoices
         {3, false, false, 1}, {3, false, true, 3}, {4, false, false, 2},
         {5, false, true, 4},  {4, true, false, 1},
     };
+    logic->Open();
     for (const Case& c : cases) {
         exec(u"update user_db set Rights = "_s + QString::number(c.rights));
         data->Settings->WriteBool(u"Settings"_s, u"CurrentUser"_s, c.currentUser);
-        logic->ShowAllInvoices = c.showAll;
-        logic->OpenInvoiceList();
+        logic->SetShowAllInvoices(c.showAll);
         EXPECT_EQ(data->InvoiceTable.RecordCount(), c.listed)
             << c.rights << ' ' << c.currentUser << ' ' << c.showAll;
     }
@@ -263,7 +263,7 @@ TEST_F(InvoiceLogicTest, GridColumnsUnlockByRightsMarkupAndSupervisor) {
     for (const Case& c : cases) {
         exec(u"update user_db set Rights = "_s + QString::number(c.rights));
         data->Settings->WriteInteger(u"Settings"_s, u"MinimumMarkup"_s, c.markup);
-        logic->SupervisorMode = c.supervisor ? u"True"_s : u"False"_s;
+        logic->SetSupervisorMode(c.supervisor);
         logic->GridEntered();
         EXPECT_EQ(logic->view().priceEditable, c.price) << c.rights << ' ' << c.markup;
         EXPECT_EQ(logic->view().discountEditable, c.discount) << c.rights << ' ' << c.markup;
@@ -305,7 +305,7 @@ TEST_F(InvoiceLogicTest, AStoreErrorShowsTheDatabaseMessageAndKeepsTheLineInEdit
     line.Edit();
     line.SetValue(u"Comment"_s, u"far too long for ten"_s);
     prompts.ExpectMessageStartingWith(u"Data too long"_s);
-    logic->GridEnter();
+    act([this] { logic->GridEnter(); });
     EXPECT_EQ(data->InvoiceItemState, u"Edit"_s);
     line.SetValue(u"Comment"_s, u"gift"_s);
     logic->GridEnter();
@@ -339,7 +339,7 @@ TEST_F(InvoiceLogicTest, HeaderCaptionDateAndClosedDetails) {
     prompts.ExpectMessage(u"Invoice already closed"_s);
     logic->EditInvoiceDetails();
     EXPECT_TRUE(logic->view().headerReadOnly);
-    logic->SupervisorMode = u"True"_s;
+    logic->SetSupervisorMode(true);
     logic->EditInvoiceDetails();
     EXPECT_FALSE(logic->view().headerReadOnly);
     EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::Name);

@@ -87,16 +87,19 @@ TEST_F(InvoiceTenderTest, ADebtorSaleClosesWithNothingTendered) {
 TEST_F(InvoiceTenderTest, PageDownSplitsThePaymentOverTheFirstPairAboveZero) {
     struct Case {
         double cash, card, cheques, other;
-        QString code;
+        QString code; // empty: the split is refused as short
         double first, second;
     } cases[] = {
         {60, 40, 0, 0, u"DoubleCR"_s, 60, 40}, {50, 0, 50, 0, u"DoubleCH"_s, 50, 50},
+        {20, 0, 0, 80, u"DoubleCO"_s, 20, 80}, {0, 50, 50, 0, u"DoubleRH"_s, 50, 50},
         {0, 50, 0, 50, u"DoubleRO"_s, 50, 50}, {0, 0, 30, 70, u"DoubleHO"_s, 30, 70},
-        {60, 40, 30, 30, u"DoubleCR"_s, 60, 40},
+        {60, 40, 30, 30, u"DoubleCR"_s, 60, 40}, // more than two: the first pair counts
+        {0, 0, 5, 0, QString(), 0, 0},           // fewer than two: the split stays "Double"
     };
     addStock({u"Item"_s, u"1"_s, 100, 0, 50});
     logic->Open();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
         logic->NewInvoice();
         logic->BarcodeFocused();
         scan(u"1"_s);
@@ -113,18 +116,18 @@ TEST_F(InvoiceTenderTest, PageDownSplitsThePaymentOverTheFirstPairAboveZero) {
             logic->view().tender[int(field)] = QString::number(amount);
             if (field != Tender::Other) logic->TenderLeft(field);
         }
+        if (c.code.isEmpty()) prompts.ExpectMessage(u"Money is not enough!"_s);
         logic->TenderReturn(Tender::Other);
-        EXPECT_EQ(status(), u"Close"_s) << c.code.toStdString();
+        if (c.code.isEmpty()) {
+            EXPECT_EQ(logic->TenderCode(), u"Double"_s);
+            EXPECT_EQ(status(), u"Open"_s);
+            continue;
+        }
+        EXPECT_EQ(status(), u"Close"_s);
         EXPECT_EQ(stored(u"InvoiceType"_s).toString(), c.code);
-        EXPECT_DOUBLE_EQ(stored(u"AmmTendered"_s).toDouble(), c.first) << c.code.toStdString();
-        EXPECT_DOUBLE_EQ(stored(u"Premium"_s).toDouble(), c.second) << c.code.toStdString();
+        EXPECT_DOUBLE_EQ(stored(u"AmmTendered"_s).toDouble(), c.first);
+        EXPECT_DOUBLE_EQ(stored(u"Premium"_s).toDouble(), c.second);
     }
-    // Fewer than two tenders above zero: the split stays "Double".
-    logic->TenderCode = u"Double"_s;
-    for (QString& t : logic->view().tender) t = u"0.00"_s;
-    logic->view().tender[int(Tender::Cheques)] = u"5"_s;
-    logic->ResolveSplitTender();
-    EXPECT_EQ(logic->TenderCode, u"Double"_s);
 }
 
 TEST_F(InvoiceTenderTest, LettersInATenderFieldAreRefusedAndChangeNothing) {
@@ -134,8 +137,8 @@ TEST_F(InvoiceTenderTest, LettersInATenderFieldAreRefusedAndChangeNothing) {
     prompts.ExpectMessage(u"'1O.00' is not a valid amount."_s);
     logic->TenderReturn(Tender::Cash);
     EXPECT_EQ(status(), u"Open"_s);
-    EXPECT_TRUE(logic->TenderCode.isEmpty());
-    EXPECT_DOUBLE_EQ(logic->FirstTender, 0);
+    EXPECT_TRUE(logic->TenderCode().isEmpty());
+    EXPECT_DOUBLE_EQ(logic->FirstTender(), 0);
     // Without a tender taken, "Close Inv" sends the cashier to the cash field.
     prompts.ExpectMessage(u"No Ammount Added press \"ENTER\" on payment!"_s);
     logic->CloseInv();
@@ -276,10 +279,9 @@ TEST_F(InvoiceTenderTest, CloseSaleRefusesASaleWithoutLinesAndTheLayBuyHandOverA
     openWithNewInvoice();
     prompts.ExpectMessage(u"No Items in invoice!"_s);
     logic->CloseInvoice();
-    logic->TenderCode = u"Cash"_s;
     prompts.ExpectMessage(u"Add Products First!"_s);
-    logic->CloseSale();
-    EXPECT_EQ(logic->PrintKind, u"POS"_s);
+    pay(Tender::Cash, u"0"_s);
+    EXPECT_EQ(logic->PrintKind(), u"POS"_s);
 
     prompts.ExpectYesNo(u"Are you sure you want to convert to a lay buy account"_s, true);
     prompts.ExpectMessage(u"Add Products First!"_s);

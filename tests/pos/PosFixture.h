@@ -3,6 +3,7 @@
 // window's logic with recording stand-ins for the windows it opens.
 
 #include "core/Sql.h"
+#include "core/UserAction.h"
 #include "pos/InvoiceLogic.h"
 #include "print/PageWriter.h"
 #include "support/TestDb.h"
@@ -96,15 +97,19 @@ protected:
         logic->NewInvoice();
         logic->BarcodeFocused();
     }
+    // One user action, as the window runs it: a failure is shown once.
+    bool act(const std::function<void()>& action) { return RunAction(prompts, action); }
     void scan(const QString& code) {
         logic->view().barcode = code;
-        logic->BarcodeEnter();
+        act([this] { logic->BarcodeEnter(); });
     }
     // Types an amount into a tender field and presses Enter there.
     void pay(Tender field, const QString& amount) {
-        logic->TenderEntered(field);
-        logic->view().tender[int(field)] = amount;
-        logic->TenderReturn(field);
+        act([&] {
+            logic->TenderEntered(field);
+            logic->view().tender[int(field)] = amount;
+            logic->TenderReturn(field);
+        });
     }
     QString status() { return data->InvoiceTable.Text(QStringLiteral("InvClose")); }
 

@@ -150,7 +150,7 @@ TEST_F(ReceiptTest, QuotesTakeANumberOnceStayOpenAndAlwaysPrintOnA4) {
     logic->PrintQuote();
     EXPECT_EQ(status(), u"Open"_s);
     EXPECT_EQ(scalar(u"select InvNo from invoice_db"_s).toInt(), 1);
-    EXPECT_TRUE(logic->QuoteMode.isEmpty());
+    EXPECT_TRUE(logic->QuoteMode().isEmpty());
     ASSERT_EQ(windows.printed.size(), 1u);
     const QStringList texts = lastPrint().Texts();
     for (const QString& t : {u"QUOTATION"_s, u"Quote By:"_s, u"Quote No:"_s, u"0 / 1"_s, u"Quote Accepted"_s,

@@ -72,19 +72,13 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     secondPrice->setObjectName(u"EnableSecondPriceAction"_s);
     secondPrice->setCheckable(true);
     secondPrice->setShortcut(QKeySequence(u"Ctrl+Alt+S"_s));
-    connect(secondPrice, &QAction::toggled, this, [this](bool on) { m_logic.EnableSecondPrice = on; });
+    connect(secondPrice, &QAction::toggled, this, [this](bool on) { m_logic.SetEnableSecondPrice(on); });
     QAction* showAll = options->addAction(u"Show all Invoices"_s);
     showAll->setObjectName(u"ShowAllInvoicesAction"_s);
     showAll->setCheckable(true);
     showAll->setShortcut(QKeySequence(u"Ctrl+Alt+A"_s));
     connect(showAll, &QAction::toggled, this, [this](bool on) {
-        act([this, on] {
-            m_logic.ShowAllInvoices = on;
-            if (!m_logic.Save()) return;
-            m_logic.OpenInvoiceList();
-            m_logic.ShowInvoiceHeader();
-            m_logic.ShowTotals();
-        });
+        act([this, on] { m_logic.SetShowAllInvoices(on); });
     });
     addActions(menu->actions());
 

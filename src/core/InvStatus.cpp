@@ -1,0 +1,34 @@
+#include "core/InvStatus.h"
+
+#include <array>
+#include <utility>
+
+namespace zelko {
+
+namespace {
+constexpr std::array<std::pair<InvStatus, const char16_t*>, 13> kTexts{{
+    {InvStatus::Open, u"Open"},   {InvStatus::Close, u"Close"}, {InvStatus::LaybO, u"LaybO"},
+    {InvStatus::LaybC, u"LaybC"}, {InvStatus::RecqO, u"RecqO"}, {InvStatus::RecqC, u"RecqC"},
+    {InvStatus::RecqR, u"RecqR"}, {InvStatus::OrdrO, u"OrdrO"}, {InvStatus::OrdrC, u"OrdrC"},
+    {InvStatus::PurcO, u"PurcO"}, {InvStatus::PurcC, u"PurcC"}, {InvStatus::GRNO, u"GRNO"},
+    {InvStatus::GRNC, u"GRNC"},
+}};
+} // namespace
+
+InvStatus InvStatusOf(const QString& stored) {
+    for (const auto& [status, text] : kTexts)
+        if (stored == QStringView(text)) return status;
+    return InvStatus::None;
+}
+
+QString StoredText(InvStatus status) {
+    for (const auto& [s, text] : kTexts)
+        if (s == status) return QString::fromUtf16(text);
+    return {};
+}
+
+bool IsFinal(InvStatus status) {
+    return status == InvStatus::Close || status == InvStatus::LaybO || status == InvStatus::LaybC;
+}
+
+} // namespace zelko

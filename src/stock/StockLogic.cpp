@@ -55,22 +55,17 @@ bool StockLogic::lmStockGate() {
 void StockLogic::Insert() {
     if (lmStockGate()) return;
     Dataset& stock = m_data.StockTable;
-    try {
-        stock.Append();
-        const int today = DateToInt(QDate::currentDate());
-        stock.SetValue(u"DateCreated"_s, today);
-        stock.SetValue(u"DateChanged"_s, today);
-        stock.SetValue(u"Qty"_s, 0);
-        stock.SetValue(u"AlertQty"_s, 1);
-        stock.SetValue(u"CostPrice"_s, 0);
-        stock.SetValue(u"SalesPrice"_s, 0);
-        stock.SetValue(u"LMStockNo"_s, QString());
-        stock.SetValue(u"NonStockItem"_s, u"False"_s);
-        stock.SetValue(u"Changed"_s, u"N"_s);
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-        return;
-    }
+    stock.Append();
+    const int today = DateToInt(QDate::currentDate());
+    stock.SetValue(u"DateCreated"_s, today);
+    stock.SetValue(u"DateChanged"_s, today);
+    stock.SetValue(u"Qty"_s, 0);
+    stock.SetValue(u"AlertQty"_s, 1);
+    stock.SetValue(u"CostPrice"_s, 0);
+    stock.SetValue(u"SalesPrice"_s, 0);
+    stock.SetValue(u"LMStockNo"_s, QString());
+    stock.SetValue(u"NonStockItem"_s, u"False"_s);
+    stock.SetValue(u"Changed"_s, u"N"_s);
     m_view.locked = false;
     m_view.focusDescription = true;
 }
@@ -101,20 +96,18 @@ QString StockLogic::MakeLMStockNo(const QString& description, int nr) {
 bool StockLogic::Save() {
     if (lmStockGate()) return false;
     Dataset& stock = m_data.StockTable;
-    if (m_data.StockState == u"Edit" || m_data.StockState == u"Insert") {
-        try {
-            stock.SetValue(u"DateChanged"_s, DateToInt(QDate::currentDate()));
-            stock.Post(); // a new record reads its Nr back
-            if (stock.Text(u"LMStockNo"_s).isEmpty()) {
-                stock.Edit();
-                stock.SetValue(u"LMStockNo"_s,
-                               MakeLMStockNo(stock.Text(u"Description"_s), stock.Integer(u"Nr"_s)));
-                stock.Post();
-            }
-        } catch (const DatabaseError& e) {
-            // The record stays in editing, its fields open, so it can be corrected.
-            m_prompts.Message(e.message());
-            return false;
+    // A store the database refuses throws with the record still in editing,
+    // its fields open, so it can be corrected. When the item is stored but
+    // its LM number is not, the record stays in Edit with the number: Save
+    // again stores it.
+    if (stock.Editing()) {
+        stock.SetValue(u"DateChanged"_s, DateToInt(QDate::currentDate()));
+        stock.Post(); // a new record reads its Nr back
+        if (stock.Text(u"LMStockNo"_s).isEmpty()) {
+            stock.Edit();
+            stock.SetValue(u"LMStockNo"_s,
+                           MakeLMStockNo(stock.Text(u"Description"_s), stock.Integer(u"Nr"_s)));
+            stock.Post();
         }
     }
     m_view.locked = true;
@@ -157,11 +150,7 @@ void StockLogic::DeleteStockItem() {
     Dataset& stock = m_data.StockTable;
     if (!stock.Active() || stock.IsEmpty()) return;
     if (!m_prompts.YesNo(u"Are you sure you want to Delete the selected Stock Item!"_s)) return;
-    try {
-        stock.Delete();
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-    }
+    stock.Delete();
     UpdateHQQty();
 }
 
@@ -172,16 +161,12 @@ void StockLogic::clearStock(Command command, const QString& condition) {
     }
     if (!m_prompts.YesNo(u"Are you sure you want to Delete ALL THE STOCK!!!!"_s)) return;
     Dataset& q = m_data.Query1;
-    try {
-        q.Close();
-        q.SqlClear();
-        q.SqlAdd(u"Delete FROM stock_db"_s);
-        if (!condition.isEmpty()) q.SqlAdd(condition);
-        q.ExecSql();
-        LoadStock();
-    } catch (const DatabaseError& e) {
-        m_prompts.Message(e.message());
-    }
+    q.Close();
+    q.SqlClear();
+    q.SqlAdd(u"Delete FROM stock_db"_s);
+    if (!condition.isEmpty()) q.SqlAdd(condition);
+    q.ExecSql();
+    LoadStock();
     UpdateHQQty();
 }
 
@@ -214,7 +199,7 @@ void StockLogic::FullBarcodeList() {
 }
 
 bool StockLogic::CloseQuery() {
-    if (m_data.StockState != u"Edit" && m_data.StockState != u"Insert") return true;
+    if (!m_data.StockTable.Editing()) return true;
     if (!m_prompts.YesNo(u"Do you want to exit without saving?"_s)) return false;
     m_data.StockTable.Cancel();
     return true;

@@ -65,14 +65,21 @@ StockSearchLogic::ShowResult StockSearchLogic::Show() {
     // Settings are read once per showing, not per cell drawn.
     m_negQty = m_data.Settings->ReadBool(u"Settings"_s, u"NegQty"_s, false);
     m_layBuys = m_data.Settings->ReadBool(u"LayBuySetup"_s, u"Enable"_s, false);
-    m_layBuyLoaded = false;
+    loadColours();
     r.layBuyLabel = m_layBuys;
     return r;
 }
 
 void StockSearchLogic::ReloadOrdered() {
     OpenOwnStock(m_data.StockTable, SearchOrder);
-    m_layBuyLoaded = false;
+    loadColours();
+}
+
+// The lay-buy quantities behind the colours, read in the action that shows
+// the rows, so painting never meets the database.
+void StockSearchLogic::loadColours() {
+    m_layBuyQty.clear();
+    if (m_layBuys) m_layBuyQty = LayBuyQtyByStockCode(m_data);
 }
 
 bool StockSearchLogic::ForwardSearch(Kind kind, const QString& text) {
@@ -145,6 +152,8 @@ bool StockSearchLogic::HandOver(bool viaEnter) {
     if (SearchMode == u"Purchases") {
         SearchMode.clear();
         Dataset& line = m_data.PurchaseItemTable;
+        // A line that cannot be filled is taken back whole; the failure goes
+        // to the action's boundary, and the window stays open.
         try {
             line.Append();
             line.SetValue(u"Description"_s, stock.Value(u"Description"_s));
@@ -157,7 +166,8 @@ bool StockSearchLogic::HandOver(bool viaEnter) {
             for (const QString& f : {u"Barcode"_s, u"LMStockNo"_s, u"ExtraDescr"_s, u"ModelNo"_s})
                 line.SetValue(f, stock.Value(f));
         } catch (const DatabaseError&) {
-            return true;
+            if (line.Editing()) line.Cancel();
+            throw;
         }
         if (m_opener) m_opener->PurchaseLineAdded();
         return true;
@@ -170,14 +180,6 @@ StockSearchLogic::Colour StockSearchLogic::ColourOf(int row) {
     if (!m_negQty && !m_layBuys) return Colour::Normal;
     const double qty = stock.ValueAt(row, u"Qty"_s).toDouble();
     if (m_layBuys) {
-        if (!m_layBuyLoaded) {
-            try {
-                m_layBuyQty = LayBuyQtyByStockCode(m_data);
-            } catch (const DatabaseError&) {
-                m_layBuyQty.clear();
-            }
-            m_layBuyLoaded = true;
-        }
         // Only items that stand on open lay-buys can be fully promised.
         const double promised =
             m_layBuyQty.value(stock.ValueAt(row, u"LMStockNo"_s).toString().toLower(), 0.0);

@@ -75,7 +75,8 @@ public:
     // Colour of a grid row (lime: out of stock with NegQty; fuchsia: fully
     // promised on open lay-buys). Lay-buy totals are read once per view.
     Colour ColourOf(int row);
-    void InvalidateColours() { m_layBuyLoaded = false; }
+    // Reads the lay-buy quantities the colours use again (after a sale).
+    void InvalidateColours() { loadColours(); }
 
 private:
     void useField(const QString& column);
@@ -84,7 +85,7 @@ private:
     StockSearchOpener* m_opener;
     bool m_negQty = false;
     bool m_layBuys = false;
-    bool m_layBuyLoaded = false;
+    void loadColours();
     QHash<QString, double> m_layBuyQty;
 };
 

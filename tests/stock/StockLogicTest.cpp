@@ -1,4 +1,5 @@
 #include "core/Helpers.h"
+#include "core/UserAction.h"
 #include "stock/StockLogic.h"
 #include "stock/StockFixture.h"
 
@@ -122,7 +123,7 @@ TEST_F(StockLogicTest, AStoreErrorKeepsTheRecordOpenForCorrection) {
     data->StockTable.SetValue(u"Description"_s, u"ok"_s);
     data->StockTable.SetValue(u"Qty"_s, 123456789.0); // too large for decimal(8,2)
     prompts.ExpectMessageStartingWith(u"Out of range value"_s);
-    EXPECT_FALSE(logic->Save());
+    EXPECT_FALSE(RunAction(prompts, [this] { logic->Save(); }));
     EXPECT_EQ(data->StockState, u"Insert"_s);
     EXPECT_FALSE(logic->view().locked);
     data->StockTable.SetValue(u"Qty"_s, 5);

@@ -167,12 +167,13 @@ Q_SIGNALS:
 private:
     void setState(DataState state);
     void setCurrent(int row, bool eof, bool bof);
-    void load(const QString& sql);
+    void load(); // the rows of the select (a detail: of its master's record)
     bool loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows);
-    void loadQt(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows);
+    void loadQt(const QString& sql, const QVariantMap& params, std::vector<FieldInfo>* fields,
+                RowStore* rows);
     void startNew(bool append);
     QVariant convert(int fieldIndex, const QVariant& value) const;
-    QString effectiveSql() const;
+    QString effectiveSql(QVariantMap* params) const;
     void masterMoved();
     int keyIndex() const;
     bool updatable() const;

@@ -22,4 +22,10 @@ QString SqlLikeEscape(const QString& text);
 QString SqlNumber(double value, int decimals = 2);
 QString SqlNumber(qlonglong value);
 
+// The select with one more condition: "(<its where>) and <condition>" when
+// it has a where, "where <condition>" otherwise, placed before its order by,
+// group by, having or limit. Words inside quotes, backquotes or parentheses
+// (subqueries) do not count.
+QString SqlWithCondition(const QString& select, const QString& condition);
+
 } // namespace zelko

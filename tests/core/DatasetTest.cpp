@@ -1,5 +1,6 @@
 #include "core/DataForm2.h"
 #include "core/Sql.h"
+#include "core/Statement.h"
 #include "support/TestDb.h"
 
 using namespace Qt::StringLiterals;
@@ -67,6 +68,7 @@ TEST_F(DatasetTest, NavigationLocateEditCancelDelete) {
     EXPECT_EQ(s.Text(u"Barcode"_s), u"222"_s);
     EXPECT_FALSE(s.Locate(u"Description"_s, u"APR"_s, {false, true})); // case matters
     EXPECT_FALSE(s.Locate(u"Barcode"_s, u"33"_s));                     // whole value only
+    EXPECT_FALSE(s.Locate(u"Description"_s, u"nana"_s, {true, true}));  // a partial key starts the text
     EXPECT_EQ(s.Text(u"Barcode"_s), u"222"_s);                         // failed locate stays put
     EXPECT_TRUE(s.Locate(u"SalesPrice"_s, 3));
     EXPECT_EQ(s.Text(u"Description"_s), u"Banana"_s);
@@ -189,6 +191,49 @@ TEST_F(DatasetTest, StatusCodesCompareCaseSensitively) {
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.Integer(u"InvNo"_s), 1);
+}
+
+TEST_F(DatasetTest, RefreshKeepsTheCurrentRecordWhenRowsBeforeItGo) {
+    Dataset& s = data->StockTable;
+    s.SetSql(u"select * from stock_db order by Description"_s);
+    s.Open();
+    addStock(u"Apple"_s, u"111"_s, 1);
+    addStock(u"Banana"_s, u"333"_s, 3);
+    addStock(u"Cherry"_s, u"444"_s, 4);
+    ASSERT_TRUE(s.Locate(u"Description"_s, u"Banana"_s));
+    test::ExecOnTestDb(u"delete from stock_db where Description = 'Apple'"_s);
+    s.Refresh();
+    EXPECT_EQ(s.Text(u"Description"_s), u"Banana"_s);
+    EXPECT_EQ(s.RecNo(), 0);
+}
+
+TEST_F(DatasetTest, ADetailShowsOnlyItsMastersLinesWhateverItsSelectSays) {
+    test::ExecOnTestDb(u"insert into invoice_db (Nr, InvClose) values (1, 'Open'), (2, 'Open')"_s);
+    test::ExecOnTestDb(u"insert into invoiceitem_db (LinkId, Description) values "
+                       "(1, 'b'), (1, 'a'), (2, 'c')"_s);
+    Dataset& inv = data->InvoiceTable;
+    Dataset& lines = data->InvoiceItemTable;
+    // An order of its own, and a condition with "or" that must stay whole.
+    lines.SetSql(u"select * from invoiceitem_db where Description = 'a' or Description = 'b' "
+                 "or Description = 'c' order by Description"_s);
+    inv.SetSql(u"select * from invoice_db order by Nr"_s);
+    inv.Open();
+    lines.Open();
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < lines.RecordCount(); ++r) out << lines.ValueAt(r, u"Description"_s).toString();
+        return out.join(u',');
+    };
+    EXPECT_EQ(shown(), u"a,b"_s);
+    inv.Next();
+    EXPECT_EQ(shown(), u"c"_s);
+    // A new line takes its master's link.
+    lines.Append();
+    lines.SetValue(u"Description"_s, u"d"_s);
+    lines.Post();
+    EXPECT_EQ(Statement(data->Connection, u"select LinkId from invoiceitem_db where Description = 'd'"_s)
+                  .Value<int>(),
+              2);
 }
 
 } // namespace

@@ -16,4 +16,21 @@ TEST(Sql, QuotingEscapesEveryCharacterThatCouldEndTheLiteral) {
     EXPECT_EQ(SqlNumber(-0.125, 3), u"-0.125"_s);
 }
 
+TEST(Sql, AConditionGoesBeforeTheTailAndKeepsAnOrWhole) {
+    const std::pair<QString, QString> cases[] = {
+        {u"select * from t"_s, u"select * from t\nwhere x = 1"_s},
+        {u"select * from t order by Nr"_s, u"select * from t\nwhere x = 1\norder by Nr"_s},
+        {u"select * from t where a = 1 or b = 2"_s, u"select * from t where (a = 1 or b = 2) and x = 1"_s},
+        {u"select * from t\nwhere a = 1\norder by b limit 5"_s,
+         u"select * from t\nwhere (a = 1) and x = 1\norder by b limit 5"_s},
+        {u"select * from t where a = 'order by' group by c"_s,
+         u"select * from t where (a = 'order by') and x = 1\ngroup by c"_s},
+        {u"select * from t where a in (select b from u where c = 1 order by c)"_s,
+         u"select * from t where (a in (select b from u where c = 1 order by c)) and x = 1"_s},
+        {u"select ordered, `limit` from t"_s, u"select ordered, `limit` from t\nwhere x = 1"_s},
+    };
+    for (const auto& [select, expected] : cases)
+        EXPECT_EQ(SqlWithCondition(select, u"x = 1"_s), expected) << select.toStdString();
+}
+
 } // namespace

@@ -29,15 +29,16 @@ TEST_F(InvoiceFailureTest, AFailedCloseShowsOneMessageAndLeavesTheSaleAsStored) 
         Tender tender;
         QString amount;
         QString otherCaption;
-        bool refuseStock; // the server refuses taking the stock off
-        QString message;  // shown once; a prefix
+        QString refusedTable; // the server refuses updates of this table
+        QString message;      // shown once; a prefix
     };
     const Case cases[] = {
-        {"amount too large for the column", Tender::Cash, u"123456789"_s, {}, false,
+        {"amount too large for the column", Tender::Cash, u"123456789"_s, {}, {},
          u"'123456789' is too large an amount."_s},
-        {"other tender's name too long", Tender::Other, u"10"_s, u"Gift Certificate"_s, false,
+        {"other tender's name too long", Tender::Other, u"10"_s, u"Gift Certificate"_s, {},
          u"The other tender's name \"Gift Certificate\" is longer than 15 characters"_s},
-        {"stock take-off refused", Tender::Cash, u"10"_s, {}, true, u"refused by test"_s},
+        {"invoice store refused", Tender::Cash, u"10"_s, {}, u"invoice_db"_s, u"refused by test"_s},
+        {"stock take-off refused", Tender::Cash, u"10"_s, {}, u"stock_db"_s, u"refused by test"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,12 +46,9 @@ TEST_F(InvoiceFailureTest, AFailedCloseShowsOneMessageAndLeavesTheSaleAsStored) 
         const int item = addStock({u"Tea"_s, u"11"_s, 10, 5, 7});
         if (!c.otherCaption.isEmpty())
             data->Settings->WriteString(u"Settings"_s, u"OtherDescr"_s, c.otherCaption);
-        exec(u"drop trigger if exists refuse_stock"_s);
-        if (c.refuseStock)
-            exec(u"create trigger refuse_stock before update on stock_db for each row "
-                 "signal sqlstate '45000' set message_text = 'refused by test'"_s);
         openWithNewInvoice();
         scan(u"11"_s);
+        if (!c.refusedTable.isEmpty()) test::RefuseOnTestDb(c.refusedTable, u"update"_s);
         logic->CloseInvoice();
         prompts.shown.clear();
         prompts.ExpectMessageStartingWith(c.message);
@@ -68,6 +66,7 @@ TEST_F(InvoiceFailureTest, AFailedCloseShowsOneMessageAndLeavesTheSaleAsStored) 
         EXPECT_TRUE(logic->view().invoiceNo.endsWith(u"/0"_s));
 
         // The next invoice leaves the failed one open: no closed sale that never left stock.
+        if (!c.refusedTable.isEmpty()) test::AllowOnTestDb(c.refusedTable, u"update"_s);
         logic->NewInvoice();
         EXPECT_EQ(scalar(u"select count(*) from invoice_db where InvClose = 'Close'"_s).toInt(), 0);
         data->Settings->WriteString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
@@ -105,6 +104,33 @@ TEST_F(InvoiceFailureTest, ALineTheDatabaseRefusesIsReportedOnceAndCanBeUndone) 
     EXPECT_EQ(scalar(u"select Qty from invoiceitem_db"_s).toDouble(), 1);
 }
 
+TEST_F(InvoiceFailureTest, AScanWhoseLineIsRefusedLeavesNoLineAndSaysSoOnce) {
+    addStock({u"Tea"_s, u"11"_s, 10, 5, 7});
+    openWithNewInvoice();
+    test::RefuseOnTestDb(u"invoiceitem_db"_s, u"insert"_s);
+    prompts.ExpectMessage(u"refused by test"_s);
+    scan(u"11"_s);
+    prompts.VerifyAllAnswered();
+    // The line stays on screen in insert to be tried again or undone.
+    EXPECT_EQ(data->InvoiceItemTable.State(), DataState::Insert);
+    logic->Undo();
+    EXPECT_EQ(data->InvoiceItemTable.RecordCount(), 0);
+    EXPECT_EQ(scalar(u"select count(*) from invoiceitem_db"_s).toInt(), 0);
+}
+
+TEST_F(InvoiceFailureTest, ALineEditTheMasterCannotTakeAlongIsReportedNotDropped) {
+    addStock({u"Tea"_s, u"11"_s, 10, 5, 7});
+    openWithNewInvoice();
+    scan(u"11"_s);
+    Dataset& lines = data->InvoiceItemTable;
+    lines.Edit();
+    lines.SetValue(u"Qty"_s, 3);
+    test::RefuseOnTestDb(u"invoiceitem_db"_s, u"update"_s);
+    prompts.ExpectMessage(u"The line being edited was not stored: refused by test"_s);
+    act([this] { logic->NewInvoice(); }); // the invoice moves on; the line cannot follow
+    EXPECT_EQ(scalar(u"select Qty from invoiceitem_db"_s).toDouble(), 1);
+}
+
 TEST_F(InvoiceFailureTest, PrintInvoiceClosesAnOpenSaleOnlyThroughTheChecks) {
     data->Settings->WriteString(u"Settings"_s, u"MinimumMarkup"_s, u"50"_s);
     addStock({u"Tea"_s, u"11"_s, 10, 9, 7}); // below the minimum price
@@ -136,8 +162,8 @@ TEST_F(InvoiceFailureTest, ThreeTillsClosingOverlappingSalesAreNeverRefused) {
         form->LoggedInUser = u"anna"_s;
         test::ScriptedPrompts answers;
         answers.AnswerConfirmAlways(kReceipt, false);
-        test::RecordingInvoiceWindows windows;
-        InvoiceLogic sale(*form, answers, windows);
+        test::RecordingInvoiceWindows tillWindows;
+        InvoiceLogic sale(*form, answers, tillWindows);
         RunAction(answers, [&] {
             sale.Open();
             for (int i = 0; i < kSales; ++i) {

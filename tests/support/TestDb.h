@@ -25,6 +25,20 @@ QString TestDatabaseName();
 inline void ExecOnTestDb(const QString& sql) {
     ExecOn(TestDatabaseName(), sql);
 }
+// Makes the server refuse every <event> ("insert", "update", "delete") on a
+// table of the test database with this message, as a store error would.
+inline void RefuseOnTestDb(const QString& table, const QString& event,
+                           const QString& message = QStringLiteral("refused by test")) {
+    const QString name = QStringLiteral("refuse_") + event + QLatin1Char('_') + table;
+    ExecOnTestDb(QStringLiteral("drop trigger if exists ") + name);
+    ExecOnTestDb(QStringLiteral("create trigger ") + name + QStringLiteral(" before ") + event +
+                 QStringLiteral(" on ") + table +
+                 QStringLiteral(" for each row signal sqlstate '45000' set message_text = '") + message +
+                 QStringLiteral("'"));
+}
+inline void AllowOnTestDb(const QString& table, const QString& event) {
+    ExecOnTestDb(QStringLiteral("drop trigger if exists refuse_") + event + QLatin1Char('_') + table);
+}
 
 class DbTest : public ::testing::Test {
 protected:

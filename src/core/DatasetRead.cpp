@@ -1,0 +1,221 @@
+// Dataset: reading rows from the server (the client library's raw rows, or
+// Qt's prepared statements when values are bound) and converting values to
+// the columns' kinds.
+
+#include "core/Dataset.h"
+
+#include "core/Connection.h"
+#include "core/DatasetInternal.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+#include <mysql.h>
+
+using namespace Qt::StringLiterals;
+using namespace zelko::datasetinternal;
+
+namespace zelko {
+
+namespace {
+
+// The column kinds as the server reports them.
+QMetaType::Type typeOf(const MYSQL_FIELD& f) {
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR: return (f.flags & UNSIGNED_FLAG) && f.type == MYSQL_TYPE_LONG ? QMetaType::UInt
+                                                                                     : QMetaType::Int;
+    case MYSQL_TYPE_LONGLONG:
+        return (f.flags & UNSIGNED_FLAG) ? QMetaType::ULongLong : QMetaType::LongLong;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: return QMetaType::Double;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR: return f.charsetnr == 63 ? QMetaType::QByteArray : QMetaType::QString;
+    default: return QMetaType::QString;
+    }
+}
+
+} // namespace
+
+bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows) {
+    MYSQL* mysql = connection().Handle();
+    if (!mysql) return false;
+    auto failure = [mysql] {
+        return DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
+    };
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(mysql, text.constData(), text.size()) != 0) throw failure();
+    MYSQL_RES* res = mysql_use_result(mysql);
+    if (!res) {
+        if (mysql_field_count(mysql) == 0)
+            throw DatabaseError(m_name + u": the statement returns no rows"_s);
+        throw failure();
+    }
+    const unsigned n = mysql_num_fields(res);
+    const MYSQL_FIELD* info = mysql_fetch_fields(res);
+    std::vector<QMetaType::Type> types;
+    for (unsigned i = 0; i < n; ++i) {
+        FieldInfo f;
+        f.name = QString::fromUtf8(info[i].name);
+        f.type = typeOf(info[i]);
+        types.push_back(f.type);
+        fields->push_back(f);
+    }
+    rows->reset(std::move(types));
+    while (MYSQL_ROW row = mysql_fetch_row(res)) rows->appendRaw(row, mysql_fetch_lengths(res));
+    const bool failed = mysql_errno(mysql) != 0;
+    const DatabaseError error = failed ? failure() : DatabaseError(QString());
+    mysql_free_result(res);
+    if (failed) throw error;
+    return true;
+}
+
+void Dataset::loadQt(const QString& sql, const QVariantMap& params, std::vector<FieldInfo>* fields,
+                     RowStore* rows) {
+    QSqlQuery q(connection().Db());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+            q.bindValue(u':' + it.key(), it.value());
+        ok = ok && q.exec();
+    }
+    if (!ok) throw ErrorOf(q.lastError());
+    const QSqlRecord rec = q.record();
+    std::vector<QMetaType::Type> types;
+    for (int i = 0; i < rec.count(); ++i) {
+        FieldInfo f;
+        f.name = rec.fieldName(i);
+        f.type = QMetaType::Type(rec.field(i).metaType().id());
+        types.push_back(f.type);
+        fields->push_back(f);
+    }
+    rows->reset(std::move(types));
+    const int n = rec.count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row.append(q.value(i));
+        rows->append(std::move(row));
+    }
+}
+
+void Dataset::load() {
+    QVariantMap params;
+    const QString sql = effectiveSql(&params);
+    std::vector<FieldInfo> fields;
+    RowStore rows;
+    connection().Run([&] {
+        fields.clear();
+        if (!params.isEmpty() || !loadRaw(sql, &fields, &rows)) {
+            fields.clear();
+            loadQt(sql, params, &fields, &rows);
+        }
+    });
+    Q_EMIT aboutToReset();
+
+    // Calculated fields outlive re-opens; titles and read-only marks set by
+    // the owner apply to whatever columns the new SQL returns.
+    std::vector<FieldInfo> calcFields;
+    std::vector<CalcFn> calcFns;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].calculated) {
+            calcFields.push_back(m_fields[i]);
+            calcFns.push_back(m_calc[i]);
+        }
+    }
+    m_fields.clear();
+    m_calc.clear();
+    m_dataFieldCount = int(fields.size());
+    for (FieldInfo& f : fields) {
+        f.title = m_titles.value(f.name.toLower());
+        f.readOnly = m_readOnlyFields.contains(f.name.toLower());
+        m_fields.push_back(f);
+        m_calc.emplace_back();
+    }
+    for (size_t i = 0; i < calcFields.size(); ++i) {
+        m_fields.push_back(calcFields[i]);
+        m_calc.push_back(calcFns[i]);
+    }
+    m_rows = std::move(rows);
+}
+
+
+QVariant Dataset::convert(int fieldIndex, const QVariant& value) const {
+    // An invalid QVariant stores NULL; any text, even an empty one, stores
+    // text ("" is not NULL: the end of shift asks for ShiftSet = "").
+    const auto type = m_fields[fieldIndex].type;
+    if (!value.isValid()) return QVariant(QMetaType(type));
+    if (isTextType(type)) {
+        QString text = value.toString();
+        if (text.isNull()) text = u""_s;
+        return text;
+    }
+    const QString& name = m_fields[fieldIndex].name;
+    const bool required = m_requiredFields.contains(name.toLower());
+    auto empty = [&] {
+        if (required) throw DatabaseError(name + u" needs a value."_s);
+        return QVariant(QMetaType(type));
+    };
+    if (value.isNull()) return empty();
+    QVariant v = value;
+    const bool real = type == QMetaType::Double || type == QMetaType::Float;
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty()) return empty();
+        bool ok = false;
+        if (real) {
+            // "nan" and "inf" read as numbers but are no amount or quantity.
+            const double d = text.toDouble(&ok);
+            if (ok && std::isfinite(d)) return d;
+        } else {
+            const qlonglong n = text.toLongLong(&ok);
+            if (ok) {
+                v = n;
+                v.convert(QMetaType(type));
+                return v;
+            }
+        }
+        throw DatabaseError(u"'"_s + value.toString() + u"' is not a valid value for "_s +
+                            m_fields[fieldIndex].name);
+    }
+    if (!v.convert(QMetaType(type)) || (real && !std::isfinite(v.toDouble())))
+        throw DatabaseError(u"'"_s + value.toString() + u"' is not a valid value for "_s +
+                            m_fields[fieldIndex].name);
+    return v;
+}
+
+
+int Dataset::FieldWidth(const QString& field) const {
+    const QString table = TableName();
+    if (table.isEmpty()) return 0;
+    if (m_widths.isEmpty()) {
+        connection().Run([&] {
+            QSqlQuery q(connection().Db());
+            q.prepare(u"select COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH from information_schema.COLUMNS "
+                      "where TABLE_SCHEMA = database() and TABLE_NAME = ?"_s);
+            q.addBindValue(table);
+            if (!q.exec()) throw ErrorOf(q.lastError());
+            while (q.next()) m_widths.insert(q.value(0).toString().toLower(), q.value(1).toInt());
+        });
+    }
+    return m_widths.value(field.toLower(), 0);
+}
+
+} // namespace zelko

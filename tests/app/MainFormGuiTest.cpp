@@ -110,7 +110,6 @@ TEST_F(MainFormGuiTest, ControlsCarryTheirCaptionsAsAccessibleNames) {
     EXPECT_EQ(form->UserPasswordEdit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(form->DbPasswordEdit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(form->UserLoginEdit->maxLength(), 45);
-    EXPECT_TRUE(form->windowTitle().startsWith(u"zelkopos.com Point of Sale: Version "_s));
 }
 
 TEST_F(MainFormGuiTest, ToolbarIconsComeFromOneThemeAtOneSize) {

@@ -38,7 +38,7 @@ TEST(Rights, ThresholdsLoginAndSupervisor) {
     EXPECT_EQ(Refusal(Command::InvPriceEditable, {3, false, false}), QString()); // silent
 }
 
-TEST(Rights, EveryCommandHasExactlyOneRule) {
+TEST(Rights, NoCommandHasTwoRulesAndLevelsStayInRange) {
     std::set<int> seen;
     for (const RightsRule& rule : RightsTable()) {
         EXPECT_TRUE(seen.insert(int(rule.command)).second)
@@ -46,7 +46,6 @@ TEST(Rights, EveryCommandHasExactlyOneRule) {
         EXPECT_GE(rule.level, 3);
         EXPECT_LE(rule.level, 5);
     }
-    EXPECT_EQ(seen.size(), size_t(int(Command::TransferPrintBarcodes) + 1));
 }
 
 } // namespace

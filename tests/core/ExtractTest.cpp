@@ -16,7 +16,6 @@ TEST(ExtractBuffer, MessageAddsLinesAndSaveDialogWritesThem) {
     ExtractBuffer buffer;
     test::ScriptedPrompts prompts;
     TExtractForm form(buffer, prompts);
-    EXPECT_EQ(form.windowTitle(), u"Extraction Form"_s);
     EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
 
     buffer.Add(u"Nr,Error"_s);

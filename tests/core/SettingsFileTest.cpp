@@ -108,12 +108,14 @@ TEST_F(SettingsFileTest, PathBesideTheProgramOrInTheUserConfig) {
     EXPECT_EQ(SettingsFile::PathForProgram(dir.filePath(u"pos.exe"_s)), dir.filePath(u"pos.ini"_s));
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString fallback = config.path() + u"/ZelkoPOS/zelkopos.ini"_s;
+    // A program directory that cannot be written. A directory that is not
+    // there counts for every user, root included (root writes through a
+    // read-only mode, so that case is asserted only for other users).
+    EXPECT_EQ(SettingsFile::PathForProgram(dir.filePath(u"gone/zelkopos"_s)), fallback);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const bool rootIgnoresPermissions = QFileInfo(dir.path()).isWritable();
-    if (!rootIgnoresPermissions) {
-        EXPECT_EQ(SettingsFile::PathForProgram(dir.filePath(u"zelkopos"_s)),
-                  config.path() + u"/ZelkoPOS/zelkopos.ini"_s);
-    }
+    if (!QFileInfo(dir.path()).isWritable())
+        EXPECT_EQ(SettingsFile::PathForProgram(dir.filePath(u"zelkopos"_s)), fallback);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qunsetenv("XDG_CONFIG_HOME");
 }

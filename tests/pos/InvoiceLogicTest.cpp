@@ -153,19 +153,28 @@ TEST_F(InvoiceLogicTest, TotalsRoundEachLineBeforeTheDiscountAndShowTheVat) {
     EXPECT_EQ(logic->view().total, u"Total: R 135.50"_s);
     EXPECT_DOUBLE_EQ(logic->InvoiceTotal(), 135.5);
     EXPECT_EQ(logic->view().vat, u"VAT: R 17.67"_s);
-    EXPECT_TRUE(logic->view().vatVisible);
-
-    data->Settings->WriteFloat(u"Settings"_s, u"Vat"_s, 0);
-    logic->ShowTotals();
-    EXPECT_FALSE(logic->view().vatVisible);
 }
 
-TEST_F(InvoiceLogicTest, VatOfFifteenOnAHundredAndFifteen) {
-    addStock({u"Item"_s, u"1"_s, 115});
-    data->Settings->WriteFloat(u"Settings"_s, u"Vat"_s, 15);
-    openWithNewInvoice();
-    scan(u"1"_s);
-    EXPECT_EQ(logic->view().vat, u"VAT: R 15.00"_s);
+TEST_F(InvoiceLogicTest, TheVatShownIsTheRateOfTheTotalOrNoneAtZero) {
+    struct Case {
+        double rate, price;
+        QString shown; // empty: the VAT label is hidden
+    } cases[] = {
+        {15, 115, u"VAT: R 15.00"_s}, {14, 57, u"VAT: R 7.00"_s}, {14, 0.01, u"VAT: R 0.00"_s}, {0, 100, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        exec(u"delete from stock_db"_s);
+        addStock({u"Item"_s, u"1"_s, c.price});
+        data->Settings->WriteFloat(u"Settings"_s, u"Vat"_s, c.rate);
+        openWithNewInvoice();
+        scan(u"1"_s);
+        EXPECT_EQ(logic->view().vatVisible, !c.shown.isEmpty());
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(logic->view().vat, c.shown);
+        }
+        logic->Close();
+    }
 }
 
 TEST_F(InvoiceLogicTest, ScanningAndSearchingNeedAnOpenInvoiceOnDisplay) {

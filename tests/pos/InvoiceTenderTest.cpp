@@ -32,56 +32,62 @@ TEST(MarkupFactor, WrittenOutAsOnePointOrTwoPoint) {
     for (auto [m, factor] : cases) EXPECT_DOUBLE_EQ(InvoiceLogic::MarkupFactor(m), factor) << m;
 }
 
-TEST_F(InvoiceTenderTest, ACashSaleShortByLessThanOneIsAcceptedByOneOrMoreRefused) {
-    saleOf(100.50);
-    EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::Cash);
-    prompts.ExpectMessage(u"Money is not enough!"_s);
-    pay(Tender::Cash, u"99.50"_s);
-    EXPECT_EQ(status(), u"Open"_s);
-    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 0);
-
-    pay(Tender::Cash, u"99.60"_s);
-    EXPECT_EQ(status(), u"Close"_s);
-    EXPECT_EQ(logic->view().change, u"Change R -0.90"_s);
-    EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::NewInv);
-    EXPECT_EQ(stored(u"InvClose"_s).toString(), u"Close"_s);
-    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 1);
-    EXPECT_DOUBLE_EQ(stored(u"InvTotal"_s).toDouble(), 100.50);
-    EXPECT_DOUBLE_EQ(stored(u"AmmTendered"_s).toDouble(), 99.60);
-    EXPECT_DOUBLE_EQ(stored(u"Premium"_s).toDouble(), 0);
-    EXPECT_EQ(stored(u"InvoiceType"_s).toString(), u"Cash"_s);
-    EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 49);
-    EXPECT_DOUBLE_EQ(data->StockTable.Number(u"Qty"_s), 49); // the view follows
-}
-
-TEST_F(InvoiceTenderTest, EntringTheCashFieldOffersTheTotalAndEnterTakesIt) {
-    saleOf(12.34);
-    logic->TenderEntered(Tender::Cash);
-    EXPECT_EQ(logic->view().tender[int(Tender::Cash)], u"12.34"_s);
-    logic->TenderReturn(Tender::Cash);
-    EXPECT_EQ(status(), u"Close"_s);
-    EXPECT_EQ(logic->view().change, u"Change R 0.00"_s);
-    // "Close Inv" again on the closed sale changes nothing.
-    logic->CloseInv();
-    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 1);
-    EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 49);
-}
-
-TEST_F(InvoiceTenderTest, ADebtorSaleClosesWithNothingTendered) {
+TEST_F(InvoiceTenderTest, OneTenderClosesTheSaleUnlessCashIsShortByOneOrMore) {
+    struct Case {
+        const char* name;
+        bool debtor;
+        double price;
+        Tender field;
+        QString typed;   // empty: Enter on what the field offers
+        QString offered; // what entering the field shows
+        bool closes;
+        QString change, type;
+        double tendered;
+    } cases[] = {
+        {"cash short by 1.00", false, 100.50, Tender::Cash, u"99.50"_s, u"100.50"_s, false, {}, {}, 0},
+        {"cash short by 0.90", false, 100.50, Tender::Cash, u"99.60"_s, u"100.50"_s, true,
+         u"Change R -0.90"_s, u"Cash"_s, 99.60},
+        {"cash as offered", false, 12.34, Tender::Cash, {}, u"12.34"_s, true, u"Change R 0.00"_s,
+         u"Cash"_s, 12.34},
+        {"debtor, nothing paid", true, 80, Tender::Cheques, u"0"_s, u"0.00"_s, true, {}, u"Cheques"_s, 0},
+    };
     data->Settings->WriteString(u"LMSetup"_s, u"LMCashDebNo"_s, u"CASH01"_s);
-    saleOf(80);
-    data->InvoiceTable.Edit();
-    data->InvoiceTable.SetValue(u"GLDebNo"_s, u"DEB7"_s);
-    logic->Save();
-    logic->TenderEntered(Tender::Cheques); // no prefill for a debtor
-    EXPECT_EQ(logic->view().tender[int(Tender::Cheques)], u"0.00"_s);
-    logic->view().tender[int(Tender::Cheques)] = u"0"_s;
-    logic->TenderReturn(Tender::Cheques);
-    EXPECT_EQ(status(), u"Close"_s);
-    EXPECT_TRUE(logic->view().change.isEmpty());
-    EXPECT_DOUBLE_EQ(stored(u"AmmTendered"_s).toDouble(), 0);
-    EXPECT_DOUBLE_EQ(stored(u"Premium"_s).toDouble(), 0);
-    EXPECT_EQ(stored(u"InvoiceType"_s).toString(), u"Cheques"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(u"delete from stock_db"_s);
+        saleOf(c.price);
+        if (c.debtor) {
+            data->InvoiceTable.Edit();
+            data->InvoiceTable.SetValue(u"GLDebNo"_s, u"DEB7"_s);
+            logic->Save();
+        }
+        EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::Cash);
+        logic->TenderEntered(c.field);
+        EXPECT_EQ(logic->view().tender[int(c.field)], c.offered); // a debtor is offered nothing
+        if (!c.typed.isEmpty()) logic->view().tender[int(c.field)] = c.typed;
+        if (!c.closes) prompts.ExpectMessage(u"Money is not enough!"_s);
+        act([&] { logic->TenderReturn(c.field); });
+        if (!c.closes) {
+            EXPECT_EQ(status(), u"Open"_s);
+            EXPECT_EQ(stored(u"InvNo"_s).toInt(), 0);
+            EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 50);
+            continue;
+        }
+        EXPECT_EQ(stored(u"InvClose"_s).toString(), u"Close"_s);
+        EXPECT_EQ(logic->view().change, c.change);
+        EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::NewInv);
+        EXPECT_DOUBLE_EQ(stored(u"InvTotal"_s).toDouble(), c.price);
+        EXPECT_DOUBLE_EQ(stored(u"AmmTendered"_s).toDouble(), c.tendered);
+        EXPECT_DOUBLE_EQ(stored(u"Premium"_s).toDouble(), 0);
+        EXPECT_EQ(stored(u"InvoiceType"_s).toString(), c.type);
+        EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 49);
+        EXPECT_DOUBLE_EQ(data->StockTable.Number(u"Qty"_s), 49); // the view follows
+        // "Close Inv" again on the closed sale changes nothing.
+        const int number = stored(u"InvNo"_s).toInt();
+        logic->CloseInv();
+        EXPECT_EQ(stored(u"InvNo"_s).toInt(), number);
+        EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 49);
+    }
 }
 
 TEST_F(InvoiceTenderTest, PageDownSplitsThePaymentOverTheFirstPairAboveZero) {

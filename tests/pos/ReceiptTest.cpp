@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
@@ -182,7 +183,9 @@ TEST_F(ReceiptTest, CommentCategoriesGetSubtotalsAndLongInvoicesRepeatTheHeader)
         if (t == u"A"_s || t == u"B"_s || t == u"Sub Total"_s) flow << t;
     EXPECT_EQ(flow.join(u' '), u"A A Sub Total B Sub Total A Sub Total"_s);
     EXPECT_EQ(page.Texts().count(u"114.00"_s), 1); // the first subtotal, A + A
-    EXPECT_EQ(page.Texts().count(u"57.00"_s) >= 3, true);
+    // Each of the four lines shows 57.00 as price and as amount, and the
+    // subtotals of B and of the last A are one line each.
+    EXPECT_EQ(page.Texts().count(u"57.00"_s), 4 * 2 + 2);
     EXPECT_EQ(page.Pages(), 1);
 
     // Standard lines, more than a page holds: page 2 starts with the whole header.
@@ -197,9 +200,10 @@ TEST_F(ReceiptTest, CommentCategoriesGetSubtotalsAndLongInvoicesRepeatTheHeader)
         const QStringList texts = longPage.Texts(p);
         for (const QString& t : {u"INVOICE"_s, u"Zelko Corner Shop"_s, u"Name:"_s, u"Description"_s})
             EXPECT_TRUE(texts.contains(t)) << p << ' ' << t.toStdString();
-        // A page holds the rows up to the line count; the row that starts a
-        // page is not counted.
-        EXPECT_LE(texts.count(u"Tea 100 bags"_s), layout.lineCount + 2) << p;
+        // A row goes on the page while the counter is at most the line count,
+        // so page 1 holds one row more than the count; the row that starts a
+        // later page is not counted, so those hold two more.
+        EXPECT_EQ(texts.count(u"Tea 100 bags"_s), layout.lineCount + p) << p;
     }
 }
 
@@ -274,11 +278,14 @@ TEST_F(ReceiptTest, TheLogoIsPrintedWhenThereIsOneAndAPdfIsWrittenForReal) {
 
     const QString pdf = QDir(data->ProgramDir).filePath(u"invoice.pdf"_s);
     WritePdf(pdf, [&sale](PageWriter& page) { PrintA4Invoice(sale, A4Layout(), page); });
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_GT(bytes.size(), 2000);
+    // The page as a PDF reader sees it: its text read back with pdftotext.
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) did not run";
+    ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+    const QString read = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& expected : {u"INVOICE"_s, u"Zelko Corner Shop"_s, u"Tea 100 bags"_s, u"Description"_s})
+        EXPECT_TRUE(read.contains(expected)) << expected.toStdString() << "\n" << read.toStdString();
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "core/Rights.h"
 #include "core/Sql.h"
 #include "core/Statement.h"
-#include "stock/LayBuyQty.h"
+#include "stock/StockView.h"
 
 #include <QSet>
 #include <cmath>

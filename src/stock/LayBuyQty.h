@@ -1,5 +1,5 @@
 #pragma once
-// The own stock view, and quantities of stock codes held on open lay-buys ("LaybO"): read from the
+// Quantities of stock codes held on open lay-buys ("LaybO"): read from the
 // database only, so the till, the stock window and the purchase window can
 // all ask without any sale window being open.
 
@@ -9,12 +9,6 @@
 namespace zelko {
 
 class TDataForm2;
-
-class Dataset;
-
-// Points the stock view at the installation's own stock ("where BranchNo is
-// null"), ordered by `order` when given, and opens it on the record it stood on.
-void OpenOwnStock(Dataset& stock, const QString& order = {});
 
 // Total Qty of the lines with this LM stock number on open lay-buys; 0 when none.
 double LayBuyQtyForStockCode(TDataForm2& data, const QString& stockCode);

@@ -4,12 +4,11 @@
 #include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
-#include "stock/LayBuyQty.h"
+#include "core/Statement.h"
+#include "stock/StockView.h"
 
 #include <QDate>
 #include <QDir>
-#include <QSqlDatabase>
-#include "core/Statement.h"
 #include <cmath>
 
 using namespace Qt::StringLiterals;

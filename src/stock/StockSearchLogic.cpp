@@ -3,6 +3,7 @@
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "stock/LayBuyQty.h"
+#include "stock/StockView.h"
 
 using namespace Qt::StringLiterals;
 

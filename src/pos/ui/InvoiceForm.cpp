@@ -46,9 +46,55 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     : QDialog(parent), m_data(dataForm), m_prompts(prompts), m_logic(dataForm, prompts, *this) {
     setObjectName(u"InvoiceForm"_s);
     setWindowTitle(u"Point of Sale"_s);
-    Dataset& invoice = dataForm.InvoiceTable;
 
-    // Menus.
+    QMenuBar* menu = buildMenus();
+    QToolBar* toolbar = buildToolbar();
+    buildDetailBox();
+    QGroupBox* prices = buildPrices();
+    QGroupBox* paid = buildTenderBox();
+    QGroupBox* items = buildItems();
+    buildAdditions();
+    NewInvButton = new QPushButton(u"New Inv (F7)"_s);
+    NewInvButton->setObjectName(u"NewInvButton"_s);
+    NewInvButton->setAutoDefault(false);
+    NewInvButton->setMinimumHeight(48);
+    connect(NewInvButton, &QPushButton::clicked, this, [this] { act([this] { m_logic.NewInvoice(); }); });
+    auto* closeButton = new QPushButton(u"Close"_s);
+    closeButton->setObjectName(u"CloseButton"_s);
+    closeButton->setAutoDefault(false);
+    connect(closeButton, &QPushButton::clicked, this, &TInvoiceForm::reject);
+    StatusBar = new QStatusBar;
+    StatusBar->setObjectName(u"StatusBar"_s);
+    StatusBar->setSizeGripEnabled(false);
+
+    for (QWidget* w : {static_cast<QWidget*>(prices), static_cast<QWidget*>(paid),
+                       static_cast<QWidget*>(AdditionsBox)})
+        w->setMaximumWidth(440);
+    auto* right = new QVBoxLayout;
+    right->addWidget(prices);
+    right->addWidget(paid);
+    right->addWidget(AdditionsBox);
+    right->addStretch();
+    right->addWidget(NewInvButton);
+    right->addWidget(closeButton);
+    auto* left = new QVBoxLayout;
+    left->addWidget(DetailBox);
+    left->addWidget(items, 1);
+    auto* body = new QHBoxLayout;
+    body->addLayout(left, 3);
+    body->addLayout(right, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
+    layout->addWidget(toolbar);
+    layout->addLayout(body, 1);
+    layout->addWidget(StatusBar);
+
+    buildKeys();
+    m_search = new TStockSearchForm(dataForm, this, this);
+}
+
+// Menus "Edit" and "Options".
+QMenuBar* TInvoiceForm::buildMenus() {
     auto* menu = new QMenuBar(this);
     auto addAction = [this](QMenu* m, const QString& caption, const std::function<void()>& f) {
         QAction* a = m->addAction(caption);
@@ -81,8 +127,12 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
         act([this, on] { m_logic.SetShowAllInvoices(on); });
     });
     addActions(menu->actions());
+    return menu;
 
-    // Toolbar.
+}
+
+// The toolbar; hidden commands are hidden through their actions.
+QToolBar* TInvoiceForm::buildToolbar() {
     auto* toolbar = new QToolBar;
     auto tool = [this, toolbar](const QString& hint, const QString& name, QStyle::StandardPixmap icon,
                                 const std::function<void()>& f) {
@@ -121,9 +171,12 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     toolbar->addWidget(InvoiceNoLabel);
     tool(u"Find Invoice"_s, u"FindInvoiceButton"_s, QStyle::SP_FileDialogStart, [this] { comingLater(u"Find Invoice"_s); });
     tool(u"Print Quote"_s, u"PrintQuoteButton"_s, QStyle::SP_FileDialogListView, [this] { m_logic.PrintQuote(); });
+    return toolbar;
+}
 
-    // "Invoice Detail" box, hidden until asked for.
-    m_binder = new FieldBinder(invoice, this);
+// "Invoice Detail" box, hidden until asked for.
+void TInvoiceForm::buildDetailBox() {
+    m_binder = new FieldBinder(m_data.InvoiceTable, this);
     m_binder->onError = [this](const QString& m) { m_prompts.Message(m); };
     DetailBox = new QGroupBox(u"Invoice Detail (F1 to go ahead to Add Products)"_s);
     DetailBox->setObjectName(u"DetailBox"_s);
@@ -198,7 +251,10 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     detail->addWidget(addProducts, row, 3);
     DetailBox->hide();
 
-    // "Prices" on black.
+}
+
+// "Prices" on black.
+QGroupBox* TInvoiceForm::buildPrices() {
     auto* prices = new QGroupBox(u"Prices"_s);
     prices->setObjectName(u"PricesBox"_s);
     prices->setStyleSheet(u"QGroupBox { background: black; color: white; } QLabel { color: lime; }"_s);
@@ -220,8 +276,11 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     priceLayout->addWidget(VatLabel, 1, 0);
     priceLayout->addWidget(ChangeLabel, 2, 0);
     priceLayout->addWidget(DescDisp, 3, 0);
+    return prices;
+}
 
-    // "Paid" box: the four tenders.
+// "Paid" box: the four tenders, "Lay Buy" and "Close Inv".
+QGroupBox* TInvoiceForm::buildTenderBox() {
     auto* paid = new QGroupBox(u"Paid (F2) and Press 'Page Down' to Split the payment"_s);
     paid->setObjectName(u"PaidBox"_s);
     auto* paidLayout = new QFormLayout(paid);
@@ -260,8 +319,11 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     paidButtons->addWidget(LayBuyButton);
     paidButtons->addWidget(CloseInvButton);
     paidLayout->addRow(paidButtons);
+    return paid;
+}
 
-    // Items: barcode entry, hints and the lines grid.
+// Items: barcode entry, hints and the lines grid.
+QGroupBox* TInvoiceForm::buildItems() {
     auto* items = new QGroupBox(u"Items"_s);
     items->setObjectName(u"ItemsBox"_s);
     auto* itemsLayout = new QGridLayout(items);
@@ -304,7 +366,7 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     Grid = new DatasetGrid;
     Grid->setObjectName(u"InvoiceItemGrid"_s);
     Grid->setAccessibleName(u"Invoice lines"_s);
-    Grid->setDataset(dataForm.InvoiceItemTable,
+    Grid->setDataset(m_data.InvoiceItemTable,
                      {{u"DBGLineNo"_s, u"Line No"_s, GridColumn::Plain, true},
                       {u"Description"_s},
                       {u"LMStockNo"_s, u"LM Stock No"_s, GridColumn::Plain, true},
@@ -336,8 +398,11 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
                     act([this] { m_logic.GridEnter(); });
             });
     itemsLayout->addWidget(Grid, 2, 0, 1, 5);
+    return items;
+}
 
-    // "POS Additions (F5)".
+// "POS Additions (F5)".
+void TInvoiceForm::buildAdditions() {
     AdditionsBox = new QGroupBox(u"POS Additions (F5)"_s);
     AdditionsBox->setObjectName(u"AdditionsBox"_s);
     auto* additions = new QFormLayout(AdditionsBox);
@@ -357,41 +422,10 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
         if (!AdditionsNameEdit) AdditionsNameEdit = e;
     }
 
-    NewInvButton = new QPushButton(u"New Inv (F7)"_s);
-    NewInvButton->setObjectName(u"NewInvButton"_s);
-    NewInvButton->setAutoDefault(false);
-    NewInvButton->setMinimumHeight(48);
-    connect(NewInvButton, &QPushButton::clicked, this, [this] { act([this] { m_logic.NewInvoice(); }); });
-    auto* closeButton = new QPushButton(u"Close"_s);
-    closeButton->setObjectName(u"CloseButton"_s);
-    closeButton->setAutoDefault(false);
-    connect(closeButton, &QPushButton::clicked, this, &TInvoiceForm::reject);
-    StatusBar = new QStatusBar;
-    StatusBar->setObjectName(u"StatusBar"_s);
-    StatusBar->setSizeGripEnabled(false);
+}
 
-    for (QWidget* w : {static_cast<QWidget*>(prices), static_cast<QWidget*>(paid),
-                       static_cast<QWidget*>(AdditionsBox)})
-        w->setMaximumWidth(440);
-    auto* right = new QVBoxLayout;
-    right->addWidget(prices);
-    right->addWidget(paid);
-    right->addWidget(AdditionsBox);
-    right->addStretch();
-    right->addWidget(NewInvButton);
-    right->addWidget(closeButton);
-    auto* left = new QVBoxLayout;
-    left->addWidget(DetailBox);
-    left->addWidget(items, 1);
-    auto* body = new QHBoxLayout;
-    body->addLayout(left, 3);
-    body->addLayout(right, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(menu);
-    layout->addWidget(toolbar);
-    layout->addLayout(body, 1);
-    layout->addWidget(StatusBar);
-
+// Function keys, and the fields whose entering and leaving have rules.
+void TInvoiceForm::buildKeys() {
     // Function keys act from every control of the window.
     for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
@@ -427,7 +461,6 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
         if (now == BarcodeEdit) act([this] { m_logic.BarcodeFocused(); });
     });
 
-    m_search = new TStockSearchForm(dataForm, this, this);
 }
 
 TInvoiceForm::~TInvoiceForm() {

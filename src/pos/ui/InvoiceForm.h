@@ -11,6 +11,8 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
+class QToolBar;
 class QPushButton;
 class QStatusBar;
 class QToolButton;
@@ -74,6 +76,14 @@ private:
     QString BarcodeText() const override;
     void FocusBarcode() override;
 
+    QMenuBar* buildMenus();
+    QToolBar* buildToolbar();
+    void buildDetailBox();
+    QGroupBox* buildPrices();
+    QGroupBox* buildTenderBox();
+    QGroupBox* buildItems();
+    void buildAdditions();
+    void buildKeys();
     void act(const std::function<void()>& action);
     void readFields();
     void comingLater(const QString& what);

@@ -4,6 +4,7 @@
 #include "core/UserAction.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
+#include "core/ui/Commands.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
 #include "pos/ui/PriceChooseForm.h"
@@ -97,10 +98,7 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
 QMenuBar* TInvoiceForm::buildMenus() {
     auto* menu = new QMenuBar(this);
     auto addAction = [this](QMenu* m, const QString& caption, const std::function<void()>& f) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(QString(caption).remove(u' ') + u"Action"_s);
-        connect(a, &QAction::triggered, this, [this, f] { act(f); });
-        return a;
+        return AddMenuCommand(m, caption, [this, f] { act(f); });
     };
     QMenu* edit = menu->addMenu(u"&Edit"_s);
     addAction(edit, u"New Invoice"_s, [this] { m_logic.NewInvoice(); });
@@ -136,17 +134,7 @@ QToolBar* TInvoiceForm::buildToolbar() {
     auto* toolbar = new QToolBar;
     auto tool = [this, toolbar](const QString& hint, const QString& name, QStyle::StandardPixmap icon,
                                 const std::function<void()>& f) {
-        auto* b = new QToolButton;
-        b->setObjectName(name);
-        b->setToolTip(hint);
-        b->setAccessibleName(hint);
-        b->setIcon(style()->standardIcon(icon));
-        b->setFocusPolicy(Qt::NoFocus);
-        // A widget in a toolbar is shown and hidden through its action.
-        QAction* a = toolbar->addWidget(b);
-        a->setObjectName(name + u"Action"_s);
-        connect(b, &QToolButton::clicked, this, [this, f] { act(f); });
-        return a;
+        return AddToolCommand(toolbar, hint, name, style()->standardIcon(icon), [this, f] { act(f); });
     };
     tool(u"Insert Invoice (F11)"_s, u"InsertInvoiceButton"_s, QStyle::SP_FileIcon, [this] { m_logic.NewInvoice(); });
     tool(u"Edit Invoice Details"_s, u"EditInvoiceButton"_s, QStyle::SP_FileDialogContentsView,

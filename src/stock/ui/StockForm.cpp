@@ -3,6 +3,7 @@
 #include "core/DataForm2.h"
 #include "core/UserAction.h"
 #include "core/Prompts.h"
+#include "core/ui/Commands.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
 #include "stock/ui/StockSearchForm.h"
@@ -33,10 +34,7 @@ TStockForm::TStockForm(TDataForm2& dataForm, Prompts& prompts, QWidget* parent)
     auto* menu = new QMenuBar(this);
     QMenu* file = menu->addMenu(u"&File"_s);
     auto addAction = [this](QMenu* m, const QString& caption, const std::function<void()>& f) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(QString(caption).remove(u' ') + u"Action"_s);
-        connect(a, &QAction::triggered, this, [this, f] { act(f); });
-        return a;
+        return AddMenuCommand(m, caption, [this, f] { act(f); });
     };
     addAction(file, u"Full Barcode List"_s, [this] { m_logic.FullBarcodeList(); });
     addAction(file, u"Delete Stock Item"_s, [this] { m_logic.DeleteStockItem(); });
@@ -48,16 +46,8 @@ TStockForm::TStockForm(TDataForm2& dataForm, Prompts& prompts, QWidget* parent)
     auto* toolbar = new QToolBar;
     auto tool = [this, toolbar](const QString& hint, const QString& name, QStyle::StandardPixmap icon,
                                 const std::function<void()>& f) {
-        auto* b = new QToolButton;
-        b->setObjectName(name);
-        b->setToolTip(hint);
-        b->setAccessibleName(hint);
-        b->setIcon(style()->standardIcon(icon));
-        b->setText(hint);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toolbar->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [this, f] { act(f); });
-        return b;
+        return AddToolCommand(toolbar, hint, name, style()->standardIcon(icon), [this, f] { act(f); },
+                              true);
     };
     tool(u"Insert Stock Item"_s, u"InsertButton"_s, QStyle::SP_FileIcon, [this] { m_logic.Insert(); });
     tool(u"Edit Stock Item"_s, u"EditButton"_s, QStyle::SP_FileDialogContentsView, [this] { m_logic.Edit(); });

@@ -236,4 +236,45 @@ TEST_F(DatasetTest, ADetailShowsOnlyItsMastersLinesWhateverItsSelectSays) {
               2);
 }
 
+TEST_F(DatasetTest, TheRawReaderAndThePreparedReaderGiveTheSameValues) {
+    // Datasets read the client library's rows directly; with bound values
+    // they read through Qt's prepared statements. Both must give the same
+    // values of the same kinds.
+    const QString tricky = u"O'Neil \\ 12\" \u00e9 \U0001F600"_s;
+    const QVariant null;
+    const QVariantList rows[] = {
+        {u"Tea"_s, 12.5, -3.25, null, u"N"_s, u""_s},
+        {tricky, 0, 0, 7, null, null},
+        {u""_s, 99999999.99, 999999.99, -1, u""_s, u"0012"_s},
+    };
+    for (const QVariantList& row : rows) {
+        Statement add(data->Connection, u"insert into stock_db (Description, CostPrice, Qty, BranchNo, "
+                                        "Changed, Barcode) values (?, ?, ?, ?, ?, ?)"_s);
+        for (const QVariant& v : row) add.Bind(v);
+        add.Execute();
+    }
+    Dataset raw(data->Connection.Name(), u"raw"_s);
+    raw.SetSql(u"select * from stock_db where Nr > 0 order by Nr"_s);
+    raw.Open();
+    Dataset bound(data->Connection.Name(), u"bound"_s);
+    bound.SetSql(u"select * from stock_db where Nr > :min order by Nr"_s);
+    bound.SetParam(u"min"_s, 0);
+    bound.Open();
+    ASSERT_EQ(raw.RecordCount(), 3);
+    ASSERT_EQ(bound.RecordCount(), raw.RecordCount());
+    ASSERT_EQ(bound.Fields().size(), raw.Fields().size());
+    for (size_t c = 0; c < raw.Fields().size(); ++c) {
+        const QString name = raw.Fields()[c].name;
+        EXPECT_EQ(bound.Fields()[c].type, raw.Fields()[c].type) << name.toStdString();
+        for (int r = 0; r < raw.RecordCount(); ++r) {
+            const QVariant a = raw.ValueAt(r, int(c)), b = bound.ValueAt(r, int(c));
+            EXPECT_EQ(a.isNull(), b.isNull()) << name.toStdString() << ' ' << r;
+            EXPECT_EQ(a, b) << name.toStdString() << ' ' << r << ": " << a.toString().toStdString()
+                            << " / " << b.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(raw.ValueAt(1, u"Description"_s).toString(), tricky);
+    EXPECT_DOUBLE_EQ(raw.ValueAt(0, u"Qty"_s).toDouble(), -3.25);
+}
+
 } // namespace

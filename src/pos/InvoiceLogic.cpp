@@ -323,41 +323,45 @@ void InvoiceLogic::BarcodeEnter() {
     }
     if (code.isEmpty()) return; // Enter on an empty field adds nothing
     const bool byLMStockNo = m_data.Settings->ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false);
-    Dataset& stock = m_data.StockTable;
-    LocateOptions whole;
-    whole.caseInsensitive = true;
-    if (stock.Active() && stock.Locate(byLMStockNo ? u"LMStockNo"_s : u"Barcode"_s, code, whole)) {
-        Save();
-        InsertProduct();
-    } else {
+    const std::optional<StockItem> item =
+        FindOwnStockItem(m_data, byLMStockNo ? u"LMStockNo"_s : u"Barcode"_s, code);
+    if (!item) {
         m_prompts.Beep();
         m_prompts.Message(u"Can't find product!"_s);
+        return;
     }
+    Save();
+    insertItem(*item);
 }
 
 void InvoiceLogic::InsertProduct() {
-    Dataset& stock = m_data.StockTable;
+    const Dataset& stock = m_data.StockTable;
+    if (!stock.Active() || stock.IsEmpty()) return;
+    insertItem(CurrentStockItem(stock));
+}
+
+void InvoiceLogic::insertItem(const StockItem& item) {
     Dataset& lines = m_data.InvoiceItemTable;
-    if (!stock.Active() || stock.IsEmpty() || !lines.Active()) return;
+    if (!lines.Active()) return;
     try {
         lines.Append();
-        lines.SetValue(u"Description"_s, stock.Value(u"Description"_s));
-        lines.SetValue(u"StockNo"_s, stock.Value(u"Nr"_s));
+        lines.SetValue(u"Description"_s, item.description);
+        lines.SetValue(u"StockNo"_s, item.nr);
         lines.SetValue(u"LinkId"_s, m_data.InvoiceTable.Value(u"Nr"_s));
         lines.SetValue(u"Qty"_s, 1);
-        const double price1 = stock.Number(u"SalesPrice"_s);
-        const double price2 = stock.Number(u"SalesPrice2"_s);
+        const double price1 = item.salesPrice.toDouble();
+        const double price2 = item.salesPrice2.toDouble();
         double price = price1;
         if (price2 != 0 && price2 != price1 && m_enableSecondPrice) {
             m_prompts.Beep();
             price = m_windows.ChooseSalesPrice(price1, price2);
         }
         lines.SetValue(u"Price"_s, price);
-        lines.SetValue(u"CostPrice"_s, stock.Value(u"CostPrice"_s));
+        lines.SetValue(u"CostPrice"_s, item.costPrice);
         lines.SetValue(u"Discount"_s, 0);
-        lines.SetValue(u"LMStockNo"_s, stock.Value(u"LMStockNo"_s));
-        lines.SetValue(u"ModelNo"_s, stock.Value(u"ModelNo"_s));
-        m_view.descDisp = stock.Text(u"Description"_s) + u' ' + QString::number(price, 'f', 2);
+        lines.SetValue(u"LMStockNo"_s, item.lmStockNo);
+        lines.SetValue(u"ModelNo"_s, item.modelNo);
+        m_view.descDisp = item.description.toString() + u' ' + QString::number(price, 'f', 2);
     } catch (const DatabaseError&) {
         if (lines.Editing()) lines.Cancel();
         throw;

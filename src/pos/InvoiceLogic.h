@@ -18,6 +18,7 @@ class TDataForm2;
 class PageWriter;
 class Prompts;
 struct SaleDoc;
+struct StockItem;
 
 // Windows and dialogs the sale window opens.
 class InvoiceWindows {
@@ -177,7 +178,7 @@ private:
     double tenderAmount(Tender field) const; // 0 when the text is no number
     void resetDisplays();
     void loadColours();
-    void closeOnce();
+    void insertItem(const StockItem& item);
     void loadStockQty();
 
     TDataForm2& m_data;

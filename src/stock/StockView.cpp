@@ -1,6 +1,7 @@
 #include "stock/StockView.h"
 
-#include "core/Dataset.h"
+#include "core/DataForm2.h"
+#include "core/Statement.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +17,32 @@ void OpenOwnStock(Dataset& stock, const QString& order) {
     if (!order.isEmpty()) stock.SqlAdd(u"order by "_s + order);
     stock.Open();
     if (!nr.isNull()) stock.Locate(u"Nr"_s, nr);
+}
+
+std::optional<StockItem> FindOwnStockItem(TDataForm2& data, const QString& column,
+                                          const QString& code) {
+    // The column is one of two fixed names, never typed text.
+    const QString key = column.compare(u"LMStockNo"_s, Qt::CaseInsensitive) == 0 ? u"LMStockNo"_s
+                                                                                  : u"Barcode"_s;
+    const std::optional<Row> row =
+        Statement(data.Connection, u"select Nr, Description, SalesPrice, SalesPrice2, CostPrice, "
+                                   "LMStockNo, ModelNo from stock_db\nwhere "_s +
+                                       key + u" = ? and char_length("_s + key +
+                                       u") = char_length(?) and BranchNo is null\n"
+                                       "order by Nr limit 1"_s)
+            .Bind(code)
+            .Bind(code) // "=" ignores trailing blanks; a code is matched as typed
+            .First();
+    if (!row) return std::nullopt;
+    return StockItem{row->Value(0), row->Value(1), row->Value(2), row->Value(3),
+                     row->Value(4), row->Value(5), row->Value(6)};
+}
+
+StockItem CurrentStockItem(const Dataset& stock) {
+    return StockItem{stock.Value(u"Nr"_s),          stock.Value(u"Description"_s),
+                     stock.Value(u"SalesPrice"_s),  stock.Value(u"SalesPrice2"_s),
+                     stock.Value(u"CostPrice"_s),   stock.Value(u"LMStockNo"_s),
+                     stock.Value(u"ModelNo"_s)};
 }
 
 } // namespace zelko

@@ -3,6 +3,7 @@
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
+#include <mysql.h>
 #include <QStringList>
 #include <map>
 #include <stdexcept>
@@ -45,6 +46,45 @@ std::map<int, std::unique_ptr<TDataForm2>>& forms() {
     return all;
 }
 } // namespace
+
+int ItemCount() {
+    const int n = qEnvironmentVariableIntValue("ZELKO_BENCH_ITEMS");
+    return n > 0 ? n : 10000;
+}
+
+int SaleCount() {
+    const int n = qEnvironmentVariableIntValue("ZELKO_BENCH_SALES");
+    return n > 0 ? n : 5000;
+}
+
+BareClient::BareClient(const QString& database) {
+    const test::ServerInfo s = test::TestServer();
+    m_mysql = mysql_init(nullptr);
+    if (!mysql_real_connect(m_mysql, s.host.toUtf8().constData(), s.user.toUtf8().constData(),
+                            s.password.toUtf8().constData(), database.toUtf8().constData(), 3306,
+                            nullptr, 0))
+        throw std::runtime_error(std::string("bare client: ") + mysql_error(m_mysql));
+    Query("set names utf8mb4");
+}
+
+BareClient::~BareClient() {
+    mysql_close(m_mysql);
+}
+
+long long BareClient::Query(const QByteArray& sql) {
+    if (mysql_real_query(m_mysql, sql.constData(), sql.size()) != 0)
+        throw std::runtime_error(std::string("bare client: ") + mysql_error(m_mysql));
+    long long rows = 0;
+    if (MYSQL_RES* res = mysql_use_result(m_mysql)) {
+        while (mysql_fetch_row(res)) ++rows;
+        mysql_free_result(res);
+    }
+    return rows;
+}
+
+long long BareClient::LastInsertId() const {
+    return (long long)mysql_insert_id(m_mysql);
+}
 
 void DropAll() {
     for (auto& [count, form] : forms()) {

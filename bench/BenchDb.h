@@ -7,8 +7,30 @@
 
 namespace zelko::bench {
 
-// The database "zb_<pid>" with `count` own stock rows; created on first use.
+// Sizes of the benchmark databases: ZELKO_BENCH_ITEMS own stock items
+// (default 10,000) and ZELKO_BENCH_SALES stored sales (default 5,000), so
+// `scripts/test.sh --bench` stays short and a million is one variable away.
+int ItemCount();
+int SaleCount();
+
+// The database "zb_<pid>_<count>" with `count` own stock rows; created on first use.
 TDataForm2& StockDatabase(int count);
+
+// The floor of a benchmark: the same statements sent over the bare client
+// library, on a connection of its own to the same database.
+class BareClient {
+public:
+    explicit BareClient(const QString& database);
+    ~BareClient();
+    BareClient(const BareClient&) = delete;
+    BareClient& operator=(const BareClient&) = delete;
+    // Runs one statement and reads every row it returns; the rows read.
+    long long Query(const QByteArray& sql);
+    long long LastInsertId() const;
+
+private:
+    struct st_mysql* m_mysql = nullptr;
+};
 // Drops every benchmark database of this process.
 void DropAll();
 

@@ -1,6 +1,8 @@
-// The till over 100,000 stock items and 50,000 stored sales: scanning a
-// barcode onto the sale (lookup, new line, totals) and closing a 50-line
-// sale, in time and in SQL statements sent to the server per operation.
+// The till over ZELKO_BENCH_ITEMS stock items and ZELKO_BENCH_SALES stored
+// sales: scanning a barcode onto the sale (lookup, new line, totals) and
+// closing a 50-line sale, in time and in SQL statements sent to the server
+// per operation. Each has its floor: the same statements over the bare
+// client library, measured in the same run.
 
 #include "BenchDb.h"
 
@@ -20,8 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kStock = 100000;
-constexpr int kInvoices = 50000;
+int kStock = 0, kInvoices = 0; // set by Till from the benchmark sizes
 
 struct SilentPrompts : zelko::Prompts {
     void Message(const QString& text) override { last = text; }
@@ -61,7 +62,9 @@ struct Till {
     std::unique_ptr<zelko::InvoiceLogic> logic;
     int next = 0;
 
-    Till() : data(zelko::bench::StockDatabase(kStock)) {
+    Till() : data(zelko::bench::StockDatabase(zelko::bench::ItemCount())) {
+        kStock = zelko::bench::ItemCount();
+        kInvoices = zelko::bench::SaleCount();
         fillInvoices();
         data.Settings = std::make_unique<zelko::SettingsFile>(dir.filePath(u"zelkopos.ini"_s));
         data.LoggedInUser = u"bench"_s;
@@ -155,5 +158,67 @@ void BM_CloseFiftyLineSale(benchmark::State& state) {
     state.counters["statements"] = double(statements) / double(closes);
 }
 BENCHMARK(BM_CloseFiftyLineSale)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The floors. A scan: find the item by its barcode, store the line, read it
+// back, sum the invoice.
+void BM_ScanToLine_Floor(benchmark::State& state) {
+    Till& t = till();
+    zelko::bench::BareClient bare(t.data.Connection.Database());
+    QByteArray invoice;
+    int onSale = 50;
+    for (auto _ : state) {
+        if (onSale == 50) { // a new sale every 50 lines, as at the till
+            state.PauseTiming();
+            bare.Query("insert into invoice_db (InvClose, InvBy) values ('Open', 'floor')");
+            invoice = QByteArray::number(bare.LastInsertId());
+            onSale = 0;
+            state.ResumeTiming();
+        }
+        ++onSale;
+        const QByteArray code = t.nextBarcode().toUtf8();
+        bare.Query("select Nr, Description, SalesPrice, SalesPrice2, CostPrice, LMStockNo, ModelNo "
+                   "from stock_db where Barcode = '" + code + "' and BranchNo is null order by Nr limit 1");
+        bare.Query("insert into invoiceitem_db (Description, StockNo, LinkId, Qty, Price, CostPrice, "
+                   "Discount, LMStockNo, ModelNo) values ('Item', 1, " + invoice +
+                   ", 1, 10.00, 5.00, 0, 'IT1', 'M1')");
+        bare.Query("select * from invoiceitem_db where Nr in (" +
+                   QByteArray::number(bare.LastInsertId()) + ")");
+        bare.Query("SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total "
+                   "FROM invoiceitem_db where LinkId = " + invoice);
+    }
+    state.counters["statements"] = 4;
+}
+BENCHMARK(BM_ScanToLine_Floor)->Unit(benchmark::kMillisecond);
+
+// A close: the number, the invoice, 50 stock updates, the items read again,
+// all in one transaction, and the invoice read back.
+void BM_CloseFiftyLineSale_Floor(benchmark::State& state) {
+    Till& t = till();
+    zelko::bench::BareClient bare(t.data.Connection.Database());
+    bare.Query("insert into invoice_db (InvClose, InvBy) values ('Open', 'floor')");
+    const QByteArray invoice = QByteArray::number(bare.LastInsertId());
+    for (auto _ : state) {
+        QList<QByteArray> items;
+        for (int i = 0; i < 50; ++i) items.append(QByteArray::number(i * 97 % kStock + 1));
+        std::sort(items.begin(), items.end());
+        bare.Query("start transaction");
+        bare.Query("select GREATEST("
+                   "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'Close'), 0), "
+                   "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybC'), 0), "
+                   "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybO'), 0)) as MaxNo");
+        bare.Query("update global_db set InvNo = LAST_INSERT_ID(GREATEST(IFNULL(InvNo, 0), 1) + 1) "
+                   "order by Nr limit 1");
+        bare.Query("update invoice_db set InvTotal = 500.00, AmmTendered = 500.00, Premium = 0, "
+                   "InvoiceType = 'Cash' where Nr = " + invoice);
+        for (const QByteArray& nr : items)
+            bare.Query("update stock_db set Qty = Qty - 1 where Nr = " + nr +
+                       " and NonStockItem = \"False\"");
+        bare.Query("select * from stock_db where Nr in (" + items.join(',') + ")");
+        bare.Query("commit");
+        bare.Query("select * from invoice_db where Nr in (" + invoice + ")");
+    }
+    state.counters["statements"] = 58;
+}
+BENCHMARK(BM_CloseFiftyLineSale_Floor)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace

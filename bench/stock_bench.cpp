@@ -1,4 +1,4 @@
-// The stock view over 100,000 own stock rows: opening it, and locating a row
+// The stock view over ZELKO_BENCH_ITEMS own stock rows: opening it, and locating a row
 // by Nr once it is open.
 
 #include "BenchDb.h"
@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = zelko::bench::ItemCount();
 
 void BM_OpenStockView(benchmark::State& state) {
     zelko::TDataForm2& data = zelko::bench::StockDatabase(kRows);

@@ -5,10 +5,9 @@
 
 #include "core/Connection.h"
 #include "core/DatasetInternal.h"
+#include "core/Statement.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using namespace zelko::datasetinternal;
@@ -119,14 +118,9 @@ void Dataset::Close() {
 
 void Dataset::ExecSql() {
     // Scratch statements may count up or down: not repeated after a lost connection.
-    connection().Run(
-        [this] {
-            QSqlQuery q(connection().Db());
-            if (!q.exec(Sql())) throw ErrorOf(q.lastError());
-            m_rowsAffected = q.numRowsAffected();
-            m_lastInsertId = q.lastInsertId();
-        },
-        false);
+    Statement statement(connection(), Sql());
+    m_rowsAffected = statement.Execute(false);
+    m_lastInsertId = statement.LastInsertId();
 }
 
 void Dataset::Refresh() {

@@ -6,6 +6,7 @@
 
 #include "core/Connection.h"
 #include "core/DatasetInternal.h"
+#include "core/Statement.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -206,14 +207,13 @@ int Dataset::FieldWidth(const QString& field) const {
     const QString table = TableName();
     if (table.isEmpty()) return 0;
     if (m_widths.isEmpty()) {
-        connection().Run([&] {
-            QSqlQuery q(connection().Db());
-            q.prepare(u"select COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH from information_schema.COLUMNS "
-                      "where TABLE_SCHEMA = database() and TABLE_NAME = ?"_s);
-            q.addBindValue(table);
-            if (!q.exec()) throw ErrorOf(q.lastError());
-            while (q.next()) m_widths.insert(q.value(0).toString().toLower(), q.value(1).toInt());
-        });
+        for (const Row& row :
+             Statement(connection(), u"select COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH from "
+                                     "information_schema.COLUMNS where TABLE_SCHEMA = database() "
+                                     "and TABLE_NAME = ?"_s)
+                 .Bind(table)
+                 .Rows())
+            m_widths.insert(row.Text(0).toLower(), row.Int(1));
     }
     return m_widths.value(field.toLower(), 0);
 }

@@ -5,11 +5,9 @@
 
 #include "core/Connection.h"
 #include "core/DatasetInternal.h"
+#include "core/Statement.h"
 
 #include <QPointer>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
 using namespace zelko::datasetinternal;
@@ -100,32 +98,24 @@ void Dataset::Edit() {
 // The stored values of the rows with these Nr values, converted to the
 // dataset's columns, by Nr.
 QHash<qlonglong, QVariantList> Dataset::readStored(const QList<qlonglong>& keys) {
-    QStringList numbers;
+    QStringList numbers, columns;
     for (qlonglong k : keys) numbers.append(QString::number(k));
+    for (int i = 0; i < m_dataFieldCount; ++i) columns.append(backquoted(m_fields[i].name));
     const int key = keyIndex();
     QHash<qlonglong, QVariantList> fresh;
-    connection().Run([&] {
-        fresh.clear();
-        QSqlQuery q(connection().Db());
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (!q.exec(u"select * from "_s + backquoted(TableName()) + u" where Nr in ("_s +
-                    numbers.join(u',') + u')'))
-            throw ErrorOf(q.lastError());
-        const QSqlRecord rec = q.record();
-        std::vector<int> at(m_dataFieldCount);
-        for (int i = 0; i < m_dataFieldCount; ++i) at[i] = rec.indexOf(m_fields[i].name);
-        const int keyAt = rec.indexOf(m_fields[key].name);
-        while (q.next()) {
-            QVariantList values;
-            values.reserve(m_dataFieldCount);
-            for (int i = 0; i < m_dataFieldCount; ++i) {
-                const QVariant v = at[i] < 0 ? QVariant() : q.value(at[i]);
-                values.append(v.isNull() ? QVariant(QMetaType(m_fields[i].type)) : convert(i, v));
-            }
-            fresh.insert(q.value(keyAt).toLongLong(), std::move(values));
+    const std::vector<Row> rows =
+        Statement(connection(), u"select "_s + columns.join(u", "_s) + u" from "_s +
+                                    backquoted(TableName()) + u" where Nr in ("_s + numbers.join(u',') + u')')
+            .Rows();
+    for (const Row& row : rows) {
+        QVariantList values;
+        values.reserve(m_dataFieldCount);
+        for (int i = 0; i < m_dataFieldCount; ++i) {
+            const QVariant& v = row.Value(i);
+            values.append(v.isNull() ? QVariant(QMetaType(m_fields[i].type)) : convert(i, v));
         }
-    });
+        fresh.insert(row.Long(key), std::move(values));
+    }
     return fresh;
 }
 
@@ -207,30 +197,20 @@ void Dataset::Post() {
                 sql += u" ("_s + columns.join(u", "_s) + u") values ("_s + marks.join(u", "_s) +
                        u')';
             }
-            const QVariant id = connection().Run(
-                [&] {
-                    QSqlQuery q(connection().Db());
-                    bool ok = q.prepare(sql);
-                    for (const QVariant& v : values) q.addBindValue(v);
-                    if (!ok || !q.exec()) throw ErrorOf(q.lastError());
-                    return q.lastInsertId();
-                },
-                false);
+            Statement insert(connection(), sql);
+            for (const QVariant& v : values) insert.Bind(v);
+            insert.Execute(); // an insert is never repeated after a lost connection
+            const QVariant id = insert.LastInsertId();
             if (id.isValid() && id.toLongLong() != 0 && m_buffer[key].isNull())
                 m_buffer[key] = convert(key, id);
         } else if (!columns.isEmpty()) {
             QStringList sets;
             for (const QString& c : columns) sets.append(c + u" = ?"_s);
-            const QVariant nr = m_rows.value(m_cur, key);
+            Statement update(connection(), u"update "_s + table + u" set "_s + sets.join(u", "_s) +
+                                               u" where Nr = ?"_s);
+            for (const QVariant& v : values) update.Bind(v);
             // Setting the same values twice changes nothing more: repeatable.
-            connection().Run([&] {
-                QSqlQuery q(connection().Db());
-                bool ok = q.prepare(u"update "_s + table + u" set "_s + sets.join(u", "_s) +
-                                    u" where Nr = ?"_s);
-                for (const QVariant& v : values) q.addBindValue(v);
-                q.addBindValue(nr);
-                if (!ok || !q.exec()) throw ErrorOf(q.lastError());
-            });
+            update.Bind(m_rows.value(m_cur, key)).Execute(true);
         }
     } catch (const DatabaseError&) {
         cancelOnRollback();
@@ -315,12 +295,9 @@ void Dataset::Delete() {
     if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
     if (m_state == DataState::Edit) Cancel();
     const QVariant nr = m_rows.value(m_cur, keyIndex());
-    connection().Run([&] {
-        QSqlQuery q(connection().Db());
-        q.prepare(u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s);
-        q.addBindValue(nr);
-        if (!q.exec()) throw ErrorOf(q.lastError());
-    });
+    Statement(connection(), u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s)
+        .Bind(nr)
+        .Execute(true);
     undoOnRollback([nr = nr.toLongLong(), old = m_rows.rowValues(m_cur), at = m_cur](Dataset& d) {
         d.restoreRow(nr, old, at);
     });

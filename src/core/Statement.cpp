@@ -3,8 +3,14 @@
 #include "core/Connection.h"
 
 #include <QSqlQuery>
+#include <QLocale>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace zelko {
 
@@ -16,17 +22,56 @@ Statement& Statement::Bind(const QVariant& value) {
     return *this;
 }
 
-namespace {
-void run(QSqlQuery& q, const QString& sql, const QVariantList& binds) {
-    bool ok = true;
-    if (binds.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        for (const QVariant& v : binds) q.addBindValue(v);
-        ok = ok && q.exec();
+QString SqlWithValues(const QSqlDriver* driver, const QString& sql, const QVariantList& values) {
+    QString out;
+    out.reserve(sql.size() + 16 * values.size());
+    qsizetype next = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == u'\\' && quote != u'`' && i + 1 < sql.size())
+                out += sql.at(++i);
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+            out += c;
+        } else if (c == u'?') {
+            if (next >= values.size())
+                throw DatabaseError(u"The statement has more places for values than values: "_s + sql);
+            const QVariant& v = values.at(next++);
+            const int type = v.metaType().id();
+            if (!v.isNull() && (type == QMetaType::Double || type == QMetaType::Float)) {
+                // The shortest text that reads back as the same number.
+                const double d = v.toDouble();
+                if (!std::isfinite(d))
+                    throw DatabaseError(u"'"_s + v.toString() + u"' is not a number the database can store."_s);
+                out += QString::number(d, 'g', QLocale::FloatingPointShortest);
+            } else {
+                QSqlField field(QString(), v.metaType());
+                field.setValue(v);
+                // The driver quotes and escapes text with the connection's own rules.
+                out += driver->formatValue(field);
+            }
+        } else {
+            out += c;
+        }
     }
-    if (!ok) throw ErrorOf(q.lastError());
+    if (next != values.size())
+        throw DatabaseError(u"The statement has fewer places for values than values: "_s + sql);
+    return out;
+}
+
+namespace {
+// One round trip: the values go into the text, escaped by the driver, so a
+// statement costs the server what the same text typed by hand would.
+void run(QSqlQuery& q, const QString& sql, const QVariantList& binds) {
+    const QString text = binds.isEmpty() ? sql : SqlWithValues(q.driver(), sql, binds);
+    if (!q.exec(text)) throw ErrorOf(q.lastError());
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// One-off statements: every value bound to a "?", rows read as typed values,
+// One-off statements: every value bound to a "?" (escaped into the text by
+// the driver, one round trip), rows read as typed values,
 // a failure always a DatabaseError, and the connection's reconnect rules
 // applied (DbConnection::Run). The windows' shared views are Datasets; a
 // single read or write outside them is a Statement:
@@ -15,9 +16,16 @@
 #include <optional>
 #include <vector>
 
+class QSqlDriver;
+
 namespace zelko {
 
 class DbConnection;
+
+// The statement with each "?" outside quotes replaced by the next value as
+// the driver writes it (text quoted and escaped, NULL for a null value).
+// Throws DatabaseError when places and values do not match.
+QString SqlWithValues(const QSqlDriver* driver, const QString& sql, const QVariantList& values);
 
 // One row of a result.
 class Row {

@@ -277,4 +277,21 @@ TEST_F(DatasetTest, TheRawReaderAndThePreparedReaderGiveTheSameValues) {
     EXPECT_DOUBLE_EQ(raw.ValueAt(0, u"Qty"_s).toDouble(), -3.25);
 }
 
+TEST_F(DatasetTest, StatementValuesFillOnlyThePlacesOutsideQuotes) {
+    const std::optional<Row> row =
+        Statement(data->Connection, u"select ?, '?', \"it's?\", ?, ?"_s)
+            .Bind(u"a'b\\\"c"_s)
+            .Bind(QVariant())
+            .Bind(0.1)
+            .First();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Text(0), u"a'b\\\"c"_s);
+    EXPECT_EQ(row->Text(1), u"?"_s);
+    EXPECT_EQ(row->Text(2), u"it's?"_s);
+    EXPECT_TRUE(row->IsNull(3));
+    EXPECT_DOUBLE_EQ(row->Number(4), 0.1);
+    EXPECT_THROW(Statement(data->Connection, u"select ?, ?"_s).Bind(1).Rows(), DatabaseError);
+    EXPECT_THROW(Statement(data->Connection, u"select ?"_s).Bind(1).Bind(2).Rows(), DatabaseError);
+}
+
 } // namespace

@@ -95,10 +95,10 @@ BENCHMARK(BM_StockResortByColumn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_SearchForwardToLastRecord(benchmark::State& state) {
     zelko::TDataForm2& data = stockWindowData();
     zelko::StockSearchLogic search(data);
-    search.SearchOrder = QStringLiteral("Nr");
-    search.ReloadOrdered();
     search.Show();
-    const QString last = QStringLiteral("Item %1 description").arg(kRows);
+    search.ReloadOrdered(); // by Description
+    const QString last =
+        data.StockTable.ValueAt(data.StockTable.RecordCount() - 1, QStringLiteral("Description")).toString();
     for (auto _ : state) {
         data.StockTable.First();
         if (!search.SearchDescription(last)) state.SkipWithError("not found");

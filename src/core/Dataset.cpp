@@ -107,6 +107,7 @@ void Dataset::Close() {
     if (!Active()) return;
     Q_EMIT aboutToReset();
     m_rows.clear();
+    keysChanged();
     m_buffer.clear();
     m_cur = -1;
     m_eof = m_bof = true;

@@ -212,6 +212,15 @@ private:
     QSet<QString> m_readOnlyFields;
     QSet<QString> m_requiredFields;
     mutable QHash<QString, int> m_widths;
+    // Row of each Nr, built on the first lookup and dropped whenever rows
+    // come or go, so re-reading the 50 items of a sale costs 50 lookups, not
+    // a walk through a million rows.
+    mutable QHash<qlonglong, int> m_keyRows;
+    mutable bool m_keyRowsValid = false;
+    void keysChanged() const {
+        m_keyRowsValid = false;
+        m_keyRows.clear();
+    }
 };
 
 } // namespace zelko

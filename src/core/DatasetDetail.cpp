@@ -69,6 +69,7 @@ void Dataset::masterMoved() {
         // The lines of the record left behind are not shown under the new one.
         Q_EMIT aboutToReset();
         m_rows.clear();
+        keysChanged();
         m_cur = -1;
         m_eof = m_bof = true;
         Q_EMIT dataReset();

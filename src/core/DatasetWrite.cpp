@@ -58,6 +58,7 @@ void Dataset::startNew(bool append) {
         row.append(QVariant(QMetaType(m_fields[i].type)));
     Q_EMIT aboutToInsertRow(at);
     m_rows.insert(at, row);
+    keysChanged();
     m_buffer = row;
     m_modified.assign(m_dataFieldCount, false);
     m_cur = at;
@@ -137,25 +138,28 @@ void Dataset::RefreshRecords(const QList<qlonglong>& keys) {
     if (!Active() || key < 0 || keys.isEmpty() || m_rows.empty()) return;
     CheckBrowseMode();
     QHash<qlonglong, QVariantList> fresh = readStored(keys);
-    qlonglong nr = 0;
-    for (int row = 0; row < RecordCount() && !fresh.isEmpty(); ++row) {
-        if (!m_rows.integerAt(row, key, &nr)) continue;
-        auto it = fresh.find(nr);
-        if (it == fresh.end()) continue;
+    for (auto it = fresh.begin(); it != fresh.end(); ++it) {
+        const qlonglong nr = it.key();
+        const int row = rowOfKey(nr);
+        if (row < 0) continue;
         // Read inside a transaction, the row goes back if the work is undone.
         undoOnRollback([nr, old = m_rows.rowValues(row)](Dataset& d) { d.restoreRow(nr, old); });
         m_rows.setRow(row, std::move(*it));
-        fresh.erase(it);
         Q_EMIT rowChanged(row);
     }
 }
 
 int Dataset::rowOfKey(qlonglong nr) const {
     const int key = keyIndex();
-    qlonglong v = 0;
-    for (int row = 0; row < RecordCount(); ++row)
-        if (m_rows.integerAt(row, key, &v) && v == nr) return row;
-    return -1;
+    if (key < 0) return -1;
+    if (!m_keyRowsValid) {
+        m_keyRows.reserve(RecordCount());
+        qlonglong v = 0;
+        for (int row = RecordCount() - 1; row >= 0; --row) // the first row of a key wins
+            if (m_rows.integerAt(row, key, &v)) m_keyRows.insert(v, row);
+        m_keyRowsValid = true;
+    }
+    return m_keyRows.value(nr, -1);
 }
 
 // Inside a transaction a dataset keeps what it needs to undo its own part
@@ -223,6 +227,7 @@ void Dataset::Post() {
         undoOnRollback([nr, old = m_rows.rowValues(m_cur)](Dataset& d) { d.restoreRow(nr, old); });
     }
     m_rows.setRow(m_cur, m_buffer);
+    if (inserting) keysChanged(); // the row has its Nr only now
     m_buffer.clear();
     m_modified.clear();
     setState(DataState::Browse);
@@ -245,6 +250,7 @@ void Dataset::restoreRow(qlonglong nr, const QVariantList& values, int position)
     const int at = std::clamp(position < 0 ? m_cur : position, 0, RecordCount());
     Q_EMIT aboutToInsertRow(at);
     m_rows.insert(at, values);
+    keysChanged();
     m_cur = at;
     m_eof = m_bof = false;
     Q_EMIT rowInserted(at);
@@ -264,6 +270,7 @@ void Dataset::forgetRow(qlonglong nr) {
 void Dataset::removeRow(int row) {
     Q_EMIT aboutToRemoveRow(row);
     m_rows.erase(row);
+    keysChanged();
     if (m_cur > row) --m_cur;
     m_cur = m_rows.empty() ? -1 : std::min(m_cur, RecordCount() - 1);
     m_eof = m_bof = m_rows.empty();

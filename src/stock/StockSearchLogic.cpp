@@ -51,14 +51,14 @@ StockSearchLogic::ShowResult StockSearchLogic::Show() {
         r.highlight = 3;
     } else {
         field = u"Description"_s;
-        SearchOrder = u"Description"_s;
+        m_order = u"Description"_s;
         r.focus = Focus::Description;
         r.highlight = 0;
     }
     HighlightedColumn() = r.highlight;
 
     const bool lmBarcode = m_data.Settings->ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false);
-    if (lmBarcode && SearchMode == u"Invoice" && m_opener) {
+    if (lmBarcode && m_mode == u"Invoice" && m_opener) {
         const QString text = m_opener->BarcodeText();
         if (!text.isEmpty() && m_data.StockTable.Active())
             m_data.StockTable.Locate(u"LMStockNo"_s, text, {true, true});
@@ -72,7 +72,7 @@ StockSearchLogic::ShowResult StockSearchLogic::Show() {
 }
 
 void StockSearchLogic::ReloadOrdered() {
-    OpenOwnStock(m_data.StockTable, SearchOrder);
+    OpenOwnStock(m_data.StockTable, m_order);
     loadColours();
 }
 
@@ -104,7 +104,7 @@ bool StockSearchLogic::ForwardSearch(Kind kind, const QString& text) {
 void StockSearchLogic::useField(const QString& column) {
     if (sameColumn(SearchField(), column)) return;
     SearchField() = column;
-    SearchOrder = column;
+    m_order = column;
     ReloadOrdered();
 }
 
@@ -134,7 +134,7 @@ void StockSearchLogic::TitleClick(int column) {
     if (column < 0 || column > 3) return;
     const QString& name = kGridColumns[column];
     SearchField() = name;
-    SearchOrder = SearchOrder == name ? name + u" DESC"_s : name;
+    m_order = m_order == name ? name + u" DESC"_s : name;
     ReloadOrdered();
     HighlightedColumn() = column;
 }
@@ -142,16 +142,16 @@ void StockSearchLogic::TitleClick(int column) {
 bool StockSearchLogic::HandOver(bool viaEnter) {
     Dataset& stock = m_data.StockTable;
     if (!stock.Active() || stock.IsEmpty()) return false;
-    if (SearchMode == u"Invoice") {
-        SearchMode.clear();
+    if (m_mode == u"Invoice") {
+        m_mode.clear();
         if (m_opener) {
             m_opener->InsertProduct();
             if (viaEnter) m_opener->FocusBarcode();
         }
         return true;
     }
-    if (SearchMode == u"Purchases") {
-        SearchMode.clear();
+    if (m_mode == u"Purchases") {
+        m_mode.clear();
         Dataset& line = m_data.PurchaseItemTable;
         // A line that cannot be filled is taken back whole; the failure goes
         // to the action's boundary, and the window stays open.

@@ -39,8 +39,11 @@ public:
 
     StockSearchLogic(TDataForm2& data, StockSearchOpener* opener = nullptr);
 
-    QString SearchMode;  // "Invoice", "Purchases", "Stock" or empty
-    QString SearchOrder; // what follows "order by "
+    // The opener's mode: "Invoice", "Purchases", "Stock" or empty.
+    void SetMode(const QString& mode) { m_mode = mode; }
+    const QString& Mode() const { return m_mode; }
+    // What follows "order by " in the stock view.
+    const QString& Order() const { return m_order; }
 
     struct ShowResult {
         Focus focus;
@@ -86,6 +89,8 @@ private:
     bool m_negQty = false;
     bool m_layBuys = false;
     void loadColours();
+    QString m_mode;
+    QString m_order;
     QHash<QString, double> m_layBuyQty;
 };
 

@@ -44,7 +44,7 @@ TEST_F(StockGuiTest, SearchWindowIsDrivenFromTheKeyboard) {
     openOwnStock(u"Barcode"_s);
     Opener opener;
     TStockSearchForm form(*data, &opener);
-    form.logic().SearchMode = u"Invoice"_s;
+    form.logic().SetMode(u"Invoice"_s);
     showActive(&form);
     EXPECT_EQ(QApplication::focusWidget(), form.DescEdit);
     EXPECT_EQ(form.Grid->datasetModel()->highlightedColumn(), 0);

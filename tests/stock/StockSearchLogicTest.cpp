@@ -82,14 +82,12 @@ TEST_F(StockSearchTest, TypingJumpsOneKeystrokeBehindAndReSortsAtTheFirstKey) {
     addItem(u"abd"_s, u"1"_s);
     addItem(u"aaa"_s, u"2"_s);
     addItem(u"b"_s, u"0"_s);
-    search->SearchOrder = u"Barcode"_s;
-    StockSearchLogic::SearchField() = u"Barcode"_s;
-    search->ReloadOrdered();
+    search->TitleClick(1); // sorted by Barcode
     EXPECT_EQ(data->StockTable.ValueAt(0, u"Description"_s).toString(), u"b"_s);
 
     search->TypingJump(Kind::Description, QString()); // key "a": text before it is empty
     EXPECT_EQ(StockSearchLogic::SearchField(), u"Description"_s);
-    EXPECT_EQ(search->SearchOrder, u"Description"_s);
+    EXPECT_EQ(search->Order(), u"Description"_s);
     EXPECT_EQ(data->StockTable.ValueAt(0, u"Description"_s).toString(), u"aaa"_s);
     EXPECT_EQ(current(), u"aaa"_s);
     search->TypingJump(Kind::Description, u"a"_s); // key "b" jumps with "a"
@@ -126,7 +124,7 @@ TEST_F(StockSearchTest, ShowRestoresTheProgramWideSearchColumn) {
     r = other.Show();
     EXPECT_EQ(r.focus, StockSearchLogic::Focus::Barcode);
     EXPECT_EQ(r.highlight, 1);
-    EXPECT_EQ(other.SearchOrder, QString()); // the view is not re-opened here
+    EXPECT_EQ(other.Order(), QString()); // the view is not re-opened here
 
     data->Settings->WriteBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, true);
     data->Settings->WriteBool(u"LayBuySetup"_s, u"Enable"_s, true);
@@ -144,7 +142,7 @@ TEST_F(StockSearchTest, LMStockNumbersServeAsBarcodesWhenConfigured) {
     addItem(u"second"_s, u"111"_s, 1, u"PE22"_s);
     openOwnStock();
     data->Settings->WriteBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, true);
-    search->SearchMode = u"Invoice"_s;
+    search->SetMode(u"Invoice"_s);
     opener.barcode = u"pe"_s; // the sale window's barcode field
     search->Show();
     EXPECT_EQ(current(), u"second"_s);
@@ -159,11 +157,11 @@ TEST_F(StockSearchTest, TitleClicksToggleDescendingAndMoveTheHighlight) {
     openOwnStock();
     search->Show();
     search->TitleClick(1);
-    EXPECT_EQ(search->SearchOrder, u"Barcode"_s);
+    EXPECT_EQ(search->Order(), u"Barcode"_s);
     EXPECT_EQ(StockSearchLogic::HighlightedColumn(), 1);
     EXPECT_EQ(data->StockTable.ValueAt(0, u"Description"_s).toString(), u"b"_s);
     search->TitleClick(1);
-    EXPECT_EQ(search->SearchOrder, u"Barcode DESC"_s);
+    EXPECT_EQ(search->Order(), u"Barcode DESC"_s);
     EXPECT_EQ(data->StockTable.ValueAt(0, u"Description"_s).toString(), u"a"_s);
     search->TitleClick(2);
     EXPECT_EQ(StockSearchLogic::SearchField(), u"LMStockNo"_s);
@@ -175,15 +173,15 @@ TEST_F(StockSearchTest, HandOverByMode) {
     addItem(u"Cap"_s, u"2"_s, 3, u"CA2"_s, {}, 10.00);
     openOwnStock();
 
-    search->SearchMode = u"Stock"_s;
+    search->SetMode(u"Stock"_s);
     EXPECT_FALSE(search->HandOver(true)); // the window stays open
 
-    search->SearchMode = u"Invoice"_s;
+    search->SetMode(u"Invoice"_s);
     EXPECT_TRUE(search->HandOver(false)); // double click: no focus back
     EXPECT_EQ(opener.inserted, QStringList{u"Pen"_s});
     EXPECT_EQ(opener.focused, 0);
-    EXPECT_EQ(search->SearchMode, QString());
-    search->SearchMode = u"Invoice"_s;
+    EXPECT_EQ(search->Mode(), QString());
+    search->SetMode(u"Invoice"_s);
     EXPECT_TRUE(search->HandOver(true));
     EXPECT_EQ(opener.focused, 1);
 
@@ -197,7 +195,7 @@ TEST_F(StockSearchTest, HandOverByMode) {
     } cases[] = {{0, 100.00}, {1, 8.77}};
     for (const auto& c : cases) {
         data->StockTable.MoveTo(c.row);
-        search->SearchMode = u"Purchases"_s;
+        search->SetMode(u"Purchases"_s);
         EXPECT_TRUE(search->HandOver(true));
         Dataset& line = data->PurchaseItemTable;
         EXPECT_EQ(data->PurchaseItemState, u"Insert"_s); // left for the purchase window to store

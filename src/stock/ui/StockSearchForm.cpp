@@ -115,7 +115,7 @@ TStockSearchForm::TStockSearchForm(TDataForm2& dataForm, StockSearchOpener* open
 }
 
 int TStockSearchForm::Run(const QString& mode) {
-    m_logic.SearchMode = mode;
+    m_logic.SetMode(mode);
     return exec();
 }
 

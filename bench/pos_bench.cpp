@@ -93,7 +93,7 @@ struct Till {
         }
     }
     QString nextBarcode() {
-        next = (next * 7919 + 13) % kStock;
+        next = int((qint64(next) * 7919 + 13) % kStock); // 64 bits: a million items overflow int
         return u"6001%1"_s.arg(next + 1, 9, 10, QChar(u'0'));
     }
     void newSale() {

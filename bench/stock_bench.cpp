@@ -33,7 +33,7 @@ void BM_LocateStockByNr(benchmark::State& state) {
     }
     int nr = 1;
     for (auto _ : state) {
-        nr = (nr * 7919) % kRows + 1; // spread over the whole file
+        nr = int(qint64(nr) * 7919 % kRows) + 1; // spread over the whole file
         if (!stock.Locate(u"Nr"_s, nr)) state.SkipWithError("row not found");
     }
 }
@@ -113,7 +113,7 @@ void BM_SearchTypingJump(benchmark::State& state) {
     search.TypingJump(zelko::StockSearchLogic::Kind::Description, QString()); // sorted once
     int i = 0;
     for (auto _ : state) {
-        i = (i * 7919 + 13) % kRows + 1;
+        i = int((qint64(i) * 7919 + 13) % kRows) + 1;
         search.TypingJump(zelko::StockSearchLogic::Kind::Description, QStringLiteral("item %1").arg(i));
     }
 }

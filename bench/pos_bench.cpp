@@ -136,8 +136,31 @@ void BM_ScanToLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMillisecond);
 
+// One sale closed before the measured ones: the first close of a till also
+// builds the stock view's index of item numbers (reported by
+// BM_FirstCloseOfATill).
+void closeOneSale(Till& t) {
+    t.newSale();
+    for (int i = 0; i < 50; ++i) t.scan();
+    t.logic->CloseInvoice();
+    t.logic->TenderEntered(zelko::Tender::Cash);
+    t.logic->TenderReturn(zelko::Tender::Cash);
+}
+
+void BM_FirstCloseOfATill(benchmark::State& state) {
+    Till& t = till();
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.logic->Open(); // a till opened afresh
+        state.ResumeTiming();
+        closeOneSale(t);
+    }
+}
+BENCHMARK(BM_FirstCloseOfATill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_CloseFiftyLineSale(benchmark::State& state) {
     Till& t = till();
+    closeOneSale(t);
     qlonglong statements = 0, closes = 0;
     for (auto _ : state) {
         state.PauseTiming();

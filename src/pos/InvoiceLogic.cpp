@@ -496,8 +496,10 @@ bool InvoiceLogic::FunctionKey(int key, bool inGrid) {
     case 6: LayBuy(); return true;
     case 7: m_view.focus = Focus::NewInv; return true;
     case 11: NewInvoice(); return true;
+    case 8: ToggleSupervisorBox(); return true;
+    case 9: SupervisorDisable(); return true;
     case 12: ToggleDetail(); return true;
-    default: return false; // F8 and F9: the supervisor functions
+    default: return false;
     }
 }
 

@@ -42,7 +42,7 @@ class InvoiceLogic {
 public:
     enum class Focus {
         None, Barcode, BarcodeSelectAll, NewInv, Grid, Name, AdditionsName,
-        Cash, Cheques, CreditCard, Other
+        Cash, Cheques, CreditCard, Other, SearchInvNo, SuUserName
     };
 
     struct View {
@@ -68,6 +68,12 @@ public:
         bool discountEditable = false;
         bool gridToPriceLastLine = false; // move to the price column, last line
         Focus focus = Focus::None;        // where the cursor goes after the action
+        // "Search for Invoice" box: "Inv No." and "Branch No:".
+        bool searchVisible = false;
+        QString searchInvNo, searchBranchNo;
+        // "Password" box of the supervisor login: "UserName:" and "Password:".
+        bool passwordVisible = false;
+        QString suUserName, suPassword;
     };
 
     InvoiceLogic(TDataForm2& data, Prompts& prompts, InvoiceWindows& windows);
@@ -134,6 +140,20 @@ public:
     enum class LineColour { Normal, Red, Green };
     LineColour ColourOf(int row);
 
+    // --- moving through the list, finding, deleting --------------------------
+    void PreviousInvoice();
+    void NextInvoice();
+    void ToggleFindBox();  // "Find Invoice" on the toolbar
+    void FindInvoice();    // the box's "Find Invoice" button
+    void DeleteInvoice();  // the invoice, its lines and its lay-buy payments
+    void ClearAllInvoices();
+    void MarkNotShifted(); // "Mark Current Invoice as not end of Shifted"
+
+    // --- supervisor ---------------------------------------------------------
+    void ToggleSupervisorBox(); // "Su Login (F8)"
+    void SupervisorLogin();     // confirming the "Password" box
+    void SupervisorDisable();   // "Su Disable (F9)"
+
     // --- keys ---------------------------------------------------------------
     // A function key pressed anywhere in the window (Qt::Key_F1 ...);
     // inGrid: the lines grid had the focus. True when the key was used.
@@ -179,6 +199,8 @@ private:
     void resetDisplays();
     void loadColours();
     void insertItem(const StockItem& item);
+    void moveInList(bool forward);
+    void showCurrent();
     void loadStockQty();
 
     TDataForm2& m_data;

@@ -1,6 +1,7 @@
 // The sale window from the keyboard: a sale rung up, paid and closed
 // without touching the mouse, and the function keys from every field.
 
+#include "core/Helpers.h"
 #include "core/ui/DatasetGrid.h"
 #include "pos/PosFixture.h"
 #include "pos/ui/InvoiceForm.h"
@@ -191,6 +192,30 @@ TEST_F(InvoiceFocusGuiTest, ClosingAfterTheConnectionIsGoneShowsOneMessageAndClo
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(prompts.shown.size(), 1) << prompts.shown.join(u" | "_s).toStdString();
+}
+
+TEST_F(InvoiceFocusGuiTest, F8AsksForTheSupervisorAndEnterInThePasswordConfirms) {
+    exec(u"insert into user_db (UserName, Password, Rights) values ('boss', "_s +
+         SqlQuote(EncodePassword(u"pw"_s)) + u", 5)"_s);
+    TInvoiceForm form(*data, prompts);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    EXPECT_TRUE(form.PasswordBox->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), form.SuUserNameEdit);
+    QTest::keyClicks(form.SuUserNameEdit, u"boss"_s);
+    QTest::keyClick(form.SuUserNameEdit, Qt::Key_Return); // on to "Password:"
+    ASSERT_EQ(QApplication::focusWidget(), form.SuPasswordEdit);
+    QTest::keyClicks(form.SuPasswordEdit, u"pw"_s);
+    QTest::keyClick(form.SuPasswordEdit, Qt::Key_Return);
+    EXPECT_TRUE(form.logic().SupervisorMode());
+    EXPECT_FALSE(form.PasswordBox->isVisible());
+    EXPECT_TRUE(form.SuPasswordEdit->text().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+    EXPECT_FALSE(form.logic().SupervisorMode());
+    EXPECT_EQ(QApplication::focusWidget(), form.BarcodeEdit);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -55,6 +56,7 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     QGroupBox* paid = buildTenderBox();
     QGroupBox* items = buildItems();
     buildAdditions();
+    buildSearchAndPassword();
     NewInvButton = new QPushButton(u"New Inv (F7)"_s);
     NewInvButton->setObjectName(u"NewInvButton"_s);
     NewInvButton->setAutoDefault(false);
@@ -79,6 +81,8 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* pare
     right->addWidget(NewInvButton);
     right->addWidget(closeButton);
     auto* left = new QVBoxLayout;
+    left->addWidget(SearchBox);
+    left->addWidget(PasswordBox);
     left->addWidget(DetailBox);
     left->addWidget(items, 1);
     auto* body = new QHBoxLayout;
@@ -107,10 +111,10 @@ QMenuBar* TInvoiceForm::buildMenus() {
     addAction(edit, u"Close Invoice"_s, [this] { m_logic.CloseInv(); });
     addAction(edit, u"Undo Invoice Changes"_s, [this] { m_logic.Undo(); });
     edit->addSeparator();
-    addAction(edit, u"Delete Invoice"_s, [this] { comingLater(u"Delete Invoice"_s); });
-    addAction(edit, u"Clear all invoices"_s, [this] { comingLater(u"Clear all invoices"_s); });
+    addAction(edit, u"Delete Invoice"_s, [this] { m_logic.DeleteInvoice(); });
+    addAction(edit, u"Clear all invoices"_s, [this] { m_logic.ClearAllInvoices(); });
     addAction(edit, u"Mark Current Invoice as not end of Shifted"_s,
-              [this] { comingLater(u"Mark Current Invoice as not end of Shifted"_s); });
+              [this] { m_logic.MarkNotShifted(); });
     QMenu* options = menu->addMenu(u"&Options"_s);
     QAction* secondPrice = options->addAction(u"Enable Second Price"_s);
     secondPrice->setObjectName(u"EnableSecondPriceAction"_s);
@@ -143,21 +147,21 @@ QToolBar* TInvoiceForm::buildToolbar() {
         ->setVisible(false);
     tool(u"Save Invoice"_s, u"SaveInvoiceButton"_s, QStyle::SP_DialogSaveButton, [this] { m_logic.Save(); })->setVisible(false);
     tool(u"Previous Invoice"_s, u"PreviousInvoiceButton"_s, QStyle::SP_ArrowLeft,
-         [this] { comingLater(u"Previous Invoice"_s); });
-    tool(u"Next Invoice"_s, u"NextInvoiceButton"_s, QStyle::SP_ArrowRight, [this] { comingLater(u"Next Invoice"_s); });
+         [this] { m_logic.PreviousInvoice(); });
+    tool(u"Next Invoice"_s, u"NextInvoiceButton"_s, QStyle::SP_ArrowRight, [this] { m_logic.NextInvoice(); });
     tool(u"Print Invoice"_s, u"PrintInvoiceButton"_s, QStyle::SP_FileDialogDetailedView, [this] { m_logic.PrintInvoice(); })
         ->setVisible(false);
     tool(u"Invoice Detail (F12)"_s, u"InvoiceDetailButton"_s, QStyle::SP_FileDialogInfoView,
          [this] { m_logic.ToggleDetail(); });
-    tool(u"Su Login (F8)"_s, u"SuLoginButton"_s, QStyle::SP_DialogYesButton, [this] { comingLater(u"Su Login"_s); });
-    tool(u"Su Disable (F9)"_s, u"SuDisableButton"_s, QStyle::SP_DialogNoButton, [this] { comingLater(u"Su Disable"_s); });
+    tool(u"Su Login (F8)"_s, u"SuLoginButton"_s, QStyle::SP_DialogYesButton, [this] { m_logic.ToggleSupervisorBox(); });
+    tool(u"Su Disable (F9)"_s, u"SuDisableButton"_s, QStyle::SP_DialogNoButton, [this] { m_logic.SupervisorDisable(); });
     auto* invNoCaption = new QLabel(u"  Invoice No: "_s);
     InvoiceNoLabel = new QLabel;
     InvoiceNoLabel->setObjectName(u"InvoiceNoLabel"_s);
     invNoCaption->setBuddy(InvoiceNoLabel);
     toolbar->addWidget(invNoCaption);
     toolbar->addWidget(InvoiceNoLabel);
-    tool(u"Find Invoice"_s, u"FindInvoiceButton"_s, QStyle::SP_FileDialogStart, [this] { comingLater(u"Find Invoice"_s); });
+    tool(u"Find Invoice"_s, u"FindInvoiceButton"_s, QStyle::SP_FileDialogStart, [this] { m_logic.ToggleFindBox(); });
     tool(u"Print Quote"_s, u"PrintQuoteButton"_s, QStyle::SP_FileDialogListView, [this] { m_logic.PrintQuote(); });
     return toolbar;
 }
@@ -412,6 +416,58 @@ void TInvoiceForm::buildAdditions() {
 
 }
 
+// "Search for Invoice" ("Inv No.", "Branch No:", "Find Invoice") and the
+// supervisor's "Password" box ("UserName:", "Password:", Enter confirms).
+void TInvoiceForm::buildSearchAndPassword() {
+    auto line = [this](QFormLayout* form, const QString& caption, const QString& name) {
+        auto* e = new QLineEdit;
+        e->setObjectName(name);
+        e->setAccessibleName(caption);
+        auto* label = new QLabel(caption);
+        label->setBuddy(e);
+        form->addRow(label, e);
+        return e;
+    };
+    SearchBox = new QGroupBox(u"Search for Invoice"_s);
+    SearchBox->setObjectName(u"SearchBox"_s);
+    auto* search = new QFormLayout(SearchBox);
+    SearchInvNoEdit = line(search, u"Inv No."_s, u"SearchInvNoEdit"_s);
+    SearchBranchEdit = line(search, u"Branch No:"_s, u"SearchBranchEdit"_s);
+    SearchBranchEdit->setValidator(new QIntValidator(0, 999999, SearchBranchEdit));
+    auto* find = new QPushButton(u"Find Invoice"_s);
+    find->setObjectName(u"FindButton"_s);
+    find->setAutoDefault(false);
+    search->addRow(find);
+    auto findNow = [this] {
+        readFields();
+        act([this] { m_logic.FindInvoice(); });
+    };
+    connect(find, &QPushButton::clicked, this, findNow);
+    connect(SearchInvNoEdit, &QLineEdit::returnPressed, this, findNow);
+    connect(SearchBranchEdit, &QLineEdit::returnPressed, this, findNow);
+    SearchBox->hide();
+
+    PasswordBox = new QGroupBox(u"Password"_s);
+    PasswordBox->setObjectName(u"PasswordBox"_s);
+    auto* password = new QFormLayout(PasswordBox);
+    SuUserNameEdit = line(password, u"UserName:"_s, u"SuUserNameEdit"_s);
+    SuPasswordEdit = line(password, u"Password:"_s, u"SuPasswordEdit"_s);
+    SuPasswordEdit->setEchoMode(QLineEdit::Password);
+    auto* confirm = new QPushButton(u"OK"_s);
+    confirm->setObjectName(u"SuConfirmButton"_s);
+    confirm->setAutoDefault(false);
+    password->addRow(confirm);
+    auto login = [this] {
+        readFields();
+        act([this] { m_logic.SupervisorLogin(); });
+    };
+    connect(confirm, &QPushButton::clicked, this, login);
+    connect(SuPasswordEdit, &QLineEdit::returnPressed, this, login);
+    connect(SuUserNameEdit, &QLineEdit::returnPressed, SuPasswordEdit,
+            qOverload<>(&QWidget::setFocus));
+    PasswordBox->hide();
+}
+
 // Function keys, and the fields whose entering and leaving have rules.
 void TInvoiceForm::buildKeys() {
     // Function keys act from every control of the window.
@@ -476,6 +532,10 @@ void TInvoiceForm::readFields() {
     InvoiceLogic::View& v = m_logic.view();
     v.barcode = BarcodeEdit->text();
     for (int i = 0; i < 4; ++i) v.tender[i] = TenderEdit[i]->text();
+    v.searchInvNo = SearchInvNoEdit->text();
+    v.searchBranchNo = SearchBranchEdit->text();
+    v.suUserName = SuUserNameEdit->text();
+    v.suPassword = SuPasswordEdit->text();
 }
 
 void TInvoiceForm::ApplyView() {
@@ -493,6 +553,10 @@ void TInvoiceForm::ApplyView() {
     for (int i = 0; i < 4; ++i)
         if (TenderEdit[i]->text() != v.tender[i]) TenderEdit[i]->setText(v.tender[i]);
     if (BarcodeEdit->text() != v.barcode) BarcodeEdit->setText(v.barcode);
+    SearchBox->setVisible(v.searchVisible);
+    PasswordBox->setVisible(v.passwordVisible);
+    if (SuUserNameEdit->text() != v.suUserName) SuUserNameEdit->setText(v.suUserName);
+    if (SuPasswordEdit->text() != v.suPassword) SuPasswordEdit->setText(v.suPassword);
     Grid->datasetModel()->setColumnTitle(kCommentColumn, v.commentTitle);
     Grid->setVisible(v.displaysOn);
     DetailBox->setVisible(v.detailVisible && v.displaysOn);
@@ -539,6 +603,8 @@ void TInvoiceForm::ApplyView() {
     case InvoiceLogic::Focus::Cheques: TenderEdit[int(Tender::Cheques)]->setFocus(); break;
     case InvoiceLogic::Focus::CreditCard: TenderEdit[int(Tender::CreditCard)]->setFocus(); break;
     case InvoiceLogic::Focus::Other: TenderEdit[int(Tender::Other)]->setFocus(); break;
+    case InvoiceLogic::Focus::SearchInvNo: SearchInvNoEdit->setFocus(); break;
+    case InvoiceLogic::Focus::SuUserName: SuUserNameEdit->setFocus(); break;
     }
 }
 

@@ -58,6 +58,13 @@ public:
     QLabel* DescDisp = nullptr;
     QLabel* InvoiceNoLabel = nullptr;
     QStatusBar* StatusBar = nullptr;
+    // "Search for Invoice" and the supervisor's "Password" box.
+    QGroupBox* SearchBox = nullptr;
+    QLineEdit* SearchInvNoEdit = nullptr;
+    QLineEdit* SearchBranchEdit = nullptr;
+    QGroupBox* PasswordBox = nullptr;
+    QLineEdit* SuUserNameEdit = nullptr;
+    QLineEdit* SuPasswordEdit = nullptr;
 
 protected:
     void reject() override;
@@ -83,6 +90,7 @@ private:
     QGroupBox* buildTenderBox();
     QGroupBox* buildItems();
     void buildAdditions();
+    void buildSearchAndPassword();
     void buildKeys();
     void act(const std::function<void()>& action);
     void readFields();

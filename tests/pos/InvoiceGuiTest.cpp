@@ -218,4 +218,26 @@ TEST_F(InvoiceFocusGuiTest, F8AsksForTheSupervisorAndEnterInThePasswordConfirms)
     EXPECT_EQ(QApplication::focusWidget(), form.BarcodeEdit);
 }
 
+TEST_F(InvoiceFocusGuiTest, TheListIsBrowsedAndSearchedFromTheKeyboard) {
+    for (int n : {31, 32, 33})
+        exec(u"insert into invoice_db (InvNo, BranchNo, InvClose, InvDate, InvBy) values ("_s +
+             QString::number(n) + u", 0, 'Close', "_s + QString::number(DateToInt(QDate::currentDate())) +
+             u", 'anna')"_s);
+    exec(u"update user_db set Rights = 4"_s);
+    TInvoiceForm form(*data, prompts);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(form.InvoiceNoLabel->text(), u"0/32"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form.SearchInvNoEdit);
+    QTest::keyClicks(form.SearchInvNoEdit, u"31"_s);
+    QTest::keyClick(form.SearchInvNoEdit, Qt::Key_Return);
+    EXPECT_EQ(form.InvoiceNoLabel->text(), u"0/31"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(form.InvoiceNoLabel->text(), u"0/32"_s);
+}
+
 } // namespace

@@ -470,6 +470,21 @@ void TInvoiceForm::buildSearchAndPassword() {
 
 // Function keys, and the fields whose entering and leaving have rules.
 void TInvoiceForm::buildKeys() {
+    // Moving through the list and finding have keys of their own, so the
+    // toolbar is never needed: Ctrl+Page Up / Ctrl+Page Down, Ctrl+F.
+    const std::pair<QKeySequence, std::function<void()>> moves[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { m_logic.PreviousInvoice(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { m_logic.NextInvoice(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_logic.ToggleFindBox(); }},
+    };
+    for (const auto& [keys, run] : moves) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, run] {
+            if (Grid->isAncestorOf(QApplication::focusWidget())) Grid->commitEditing();
+            act(run);
+        });
+    }
     // Function keys act from every control of the window.
     for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);

@@ -213,8 +213,9 @@ void BM_ScanToLine_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanToLine_Floor)->Unit(benchmark::kMillisecond);
 
-// A close: the number, the invoice, 50 stock updates, the items read again,
-// all in one transaction, and the invoice read back.
+// A close: the stored status read under lock, the number, the invoice, 50
+// stock updates, the items read again, all in one transaction, and the
+// invoice read back.
 void BM_CloseFiftyLineSale_Floor(benchmark::State& state) {
     Till& t = till();
     zelko::bench::BareClient bare(t.data.Connection.Database());
@@ -225,6 +226,7 @@ void BM_CloseFiftyLineSale_Floor(benchmark::State& state) {
         for (int i = 0; i < 50; ++i) items.append(QByteArray::number(i * 97 % kStock + 1));
         std::sort(items.begin(), items.end());
         bare.Query("start transaction");
+        bare.Query("select InvClose, InvNo from invoice_db where Nr = " + invoice + " for update");
         bare.Query("select GREATEST("
                    "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'Close'), 0), "
                    "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybC'), 0), "
@@ -240,7 +242,7 @@ void BM_CloseFiftyLineSale_Floor(benchmark::State& state) {
         bare.Query("commit");
         bare.Query("select * from invoice_db where Nr in (" + invoice + ")");
     }
-    state.counters["statements"] = 58;
+    state.counters["statements"] = 59;
 }
 BENCHMARK(BM_CloseFiftyLineSale_Floor)->Unit(benchmark::kMillisecond)->Iterations(30);
 

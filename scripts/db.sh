@@ -82,6 +82,9 @@ start() {
     client -e "select 1" >/dev/null 2>&1 || { echo "db.sh: server did not start; see $datadir/error.log" >&2; tail -20 "$datadir/error.log" >&2; exit 1; }
     echo "db.sh: server on $addr:3306 started ($datadir)"
   fi
+  # In a grant "_" and "%" are wildcards: the database's own name is escaped.
+  db_grant="${db_name//_/\\_}"
+  db_grant="${db_grant//%/\\%}"
   # The program's account reaches its own database only: reading and
   # storing records, plus what backup (mysqldump: LOCK TABLES, SHOW VIEW,
   # TRIGGER) and restore (re-creating the tables: CREATE, DROP, ALTER, INDEX)
@@ -90,7 +93,7 @@ start() {
 CREATE USER IF NOT EXISTS '$db_user'@'%' IDENTIFIED BY '$db_password';
 REVOKE ALL PRIVILEGES, GRANT OPTION FROM '$db_user'@'%';
 GRANT SELECT, INSERT, UPDATE, DELETE, LOCK TABLES, SHOW VIEW, TRIGGER, CREATE, DROP, ALTER, INDEX
-  ON \`$db_name\`.* TO '$db_user'@'%';
+  ON \`$db_grant\`.* TO '$db_user'@'%';
 SQL
   # The test server's account also makes and drops the databases of test
   # (zt_<pid>) and benchmark (zb_<pid>_...) runs, and nothing else.

@@ -3,6 +3,7 @@
 #include "core/SettingsFile.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QPointer>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -99,9 +100,14 @@ bool DbConnection::connect() {
     }
     // Strict mode: a value too long for its column is refused, never cut.
     QSqlQuery q(db);
+    // A lock held by another till is waited for well within the read
+    // timeout, so a long wait ends as a lock timeout the close can retry,
+    // not as a lost connection.
+    const int lockWait = std::max(1, m_timeouts.read / 2);
     if (!q.exec(u"set names utf8mb4"_s) ||
         !q.exec(u"set session sql_mode = 'STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
-                "NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION'"_s)) {
+                "NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION'"_s) ||
+        !q.exec(u"set session innodb_lock_wait_timeout = "_s + QString::number(lockWait))) {
         m_error = q.lastError().text();
         db.close();
         return false;
@@ -185,7 +191,7 @@ void DbConnection::beforeStatement() {
     m_idle.restart();
 }
 
-void DbConnection::afterLost(const DatabaseError& error, bool repeatable) {
+void DbConnection::afterLost(const DatabaseError& error, bool repeatable, qint64 tookMs) {
     if (m_depth > 0) {
         m_broken = true;
         reopen(); // for the next action; this work is lost either way
@@ -195,6 +201,14 @@ void DbConnection::afterLost(const DatabaseError& error, bool repeatable) {
         MarkDown();
         throw unreachable(m_error.isEmpty() ? error.message() : m_error, error.code());
     }
+    // A statement that ran into the read timeout met a server that is slow,
+    // not gone: running it again would only double the wait (and the work).
+    if (tookMs >= qint64(m_timeouts.read) * 1000 - 250)
+        throw DatabaseError(u"The database server at "_s + m_server + u" did not answer within "_s +
+                                QString::number(m_timeouts.read) +
+                                u" seconds; what was asked may or may not have been done. Please "
+                                "look at it again."_s,
+                            error.code());
     // "Gone away" is found before the statement is sent: nothing reached the
     // server. Otherwise a change may have been made before the line dropped.
     if (!repeatable && error.code() != 2006)
@@ -231,7 +245,16 @@ void DbConnection::begin() {
 void DbConnection::runUndo() {
     std::vector<std::function<void()>> undo;
     undo.swap(m_undo);
-    for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+    // Putting rows back is done in memory and never stops halfway: a detail
+    // that cannot re-read its lines now shows none (the failure that ended
+    // the work is reported by its own exception), and this may run while
+    // that exception unwinds.
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+        try {
+            (*it)();
+        } catch (const DatabaseError&) {
+        }
+    }
 }
 
 void DbConnection::commit() {

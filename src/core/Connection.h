@@ -93,7 +93,7 @@ private:
     void rollback();
     void runUndo();
     void beforeStatement();
-    void afterLost(const DatabaseError& error, bool repeatable);
+    void afterLost(const DatabaseError& error, bool repeatable, qint64 tookMs);
     bool connect();
     bool reopen();
     void MarkDown();
@@ -118,12 +118,14 @@ private:
 template <class F>
 auto DbConnection::Run(F&& attempt, bool repeatable) -> decltype(attempt()) {
     beforeStatement();
+    QElapsedTimer took;
+    took.start();
     try {
         Touch touch{this};
         return attempt();
     } catch (const DatabaseError& e) {
         if (!e.ConnectionLost()) throw;
-        afterLost(e, repeatable); // throws unless the statement may run again
+        afterLost(e, repeatable, took.elapsed()); // throws unless the statement may run again
     }
     try {
         Touch touch{this};

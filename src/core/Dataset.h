@@ -215,6 +215,7 @@ private:
     // Row of each Nr, built on the first lookup and dropped whenever rows
     // come or go, so re-reading the 50 items of a sale costs 50 lookups, not
     // a walk through a million rows.
+    quint64 m_loads = 0; // rows read from the server so far: undo steps of older rows lapse
     mutable QHash<qlonglong, int> m_keyRows;
     mutable bool m_keyRowsValid = false;
     void keysChanged() const {

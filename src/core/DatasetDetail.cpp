@@ -8,7 +8,6 @@
 
 #include "core/Sql.h"
 
-#include <QRegularExpression>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -28,11 +27,7 @@ QString Dataset::effectiveSql(QVariantMap* params) const {
         link = m_master->Value(m_masterField).toLongLong();
     const QString name = QString::fromUtf16(kLinkParam);
     params->insert(name, link);
-    QString sql = SqlWithCondition(Sql(), backquoted(m_detailField) + u" = :"_s + name);
-    static const QRegularExpression order(uR"(\border\s+by\b)"_s,
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (!order.match(sql).hasMatch()) sql += u"\norder by Nr"_s;
-    return sql;
+    return SqlWithCondition(Sql(), backquoted(m_detailField) + u" = :"_s + name, u"Nr"_s);
 }
 
 void Dataset::SetMaster(Dataset* master, const QString& detailField, const QString& masterField) {
@@ -74,6 +69,7 @@ void Dataset::masterMoved() {
         m_eof = m_bof = true;
         Q_EMIT dataReset();
         Q_EMIT currentChanged(m_cur);
+        if (unstored) throw *unstored; // the lost line edit matters most
         throw;
     }
     m_cur = m_rows.empty() ? -1 : 0;

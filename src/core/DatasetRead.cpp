@@ -155,6 +155,7 @@ void Dataset::load() {
         m_calc.push_back(calcFns[i]);
     }
     m_rows = std::move(rows);
+    ++m_loads;
     keysChanged();
 }
 

@@ -168,8 +168,10 @@ int Dataset::rowOfKey(qlonglong nr) const {
 void Dataset::undoOnRollback(std::function<void(Dataset&)> undo) {
     DbConnection& c = connection();
     if (!c.InTransaction()) return;
-    c.OnRollback([self = QPointer<Dataset>(this), undo = std::move(undo)] {
-        if (self && self->Active()) undo(*self);
+    // Rows read again since (a detail that followed another master) are not
+    // the rows this step knows: it lapses.
+    c.OnRollback([self = QPointer<Dataset>(this), undo = std::move(undo), loads = m_loads] {
+        if (self && self->Active() && self->m_loads == loads) undo(*self);
     });
 }
 
@@ -226,8 +228,9 @@ void Dataset::Post() {
     } else {
         undoOnRollback([nr, old = m_rows.rowValues(m_cur)](Dataset& d) { d.restoreRow(nr, old); });
     }
+    const bool keyChanged = inserting || m_modified[key];
     m_rows.setRow(m_cur, m_buffer);
-    if (inserting) keysChanged(); // the row has its Nr only now
+    if (keyChanged) keysChanged(); // a new row has its Nr only now
     m_buffer.clear();
     m_modified.clear();
     setState(DataState::Browse);

@@ -103,6 +103,9 @@ bool SettingsFile::ReadBool(const QString& section, const QString& key, bool def
 }
 
 void SettingsFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    // A file that is there but cannot be read is never replaced by one key.
+    if (QFileInfo(m_path).isFile() && !QFileInfo(m_path).isReadable())
+        throw SettingsError(u"Cannot read the settings file "_s + m_path + u" to change it"_s);
     QStringList lines = readLines(m_path);
     QString clean = value;
     clean.replace(u'\n', u' ').remove(u'\r');
@@ -139,14 +142,17 @@ void SettingsFile::WriteString(const QString& section, const QString& key, const
         // Created empty and private first: the saved file takes its permissions.
         QFile created(m_path);
         if (!created.open(QIODevice::WriteOnly)) throw failed(created.errorString());
-        created.setPermissions(kOwnerOnly);
+        if (!created.setPermissions(kOwnerOnly)) throw failed(created.errorString());
     }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) throw failed(file.errorString());
     file.write(lines.join(u'\n').toUtf8());
     file.write("\n");
     if (!file.commit()) throw failed(file.errorString());
-    QFile::setPermissions(m_path, kOwnerOnly);
+    // It holds the database login: readable by its owner only, also when an
+    // older version left it open to others.
+    if (!QFile::setPermissions(m_path, kOwnerOnly))
+        throw failed(u"its permissions could not be limited to its owner"_s);
 }
 
 void SettingsFile::WriteInteger(const QString& section, const QString& key, int value) {

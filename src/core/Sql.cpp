@@ -59,10 +59,10 @@ QString SqlNumber(qlonglong value) {
     return QString::number(value);
 }
 
-QString SqlWithCondition(const QString& select, const QString& condition) {
-    // Top-level positions: just after "where", and the start of the tail
-    // (order by, group by, having, limit) that the condition goes before.
-    qsizetype whereEnd = -1, tail = select.size();
+QString SqlWithCondition(const QString& select, const QString& condition, const QString& orderIfNone) {
+    // Top-level positions: just after "where", the start of the tail the
+    // condition goes before, and where an order by starts (or would go).
+    qsizetype whereEnd = -1, tail = -1, order = -1, afterOrder = -1;
     int depth = 0;
     QChar quote;
     auto wordAt = [&select](qsizetype i, QStringView word) {
@@ -83,6 +83,21 @@ QString SqlWithCondition(const QString& select, const QString& condition) {
             else if (c == quote) quote = QChar();
             continue;
         }
+        const QStringView rest = QStringView(select).mid(i);
+        if (rest.startsWith(u"--") || rest.startsWith(u"#")) {
+            const qsizetype end = select.indexOf(u'\n', i);
+            if (end < 0) {
+                if (tail < 0) tail = i; // a comment to the end: the condition goes before it
+                break;
+            }
+            i = end;
+            continue;
+        }
+        if (rest.startsWith(u"/*")) {
+            const qsizetype end = select.indexOf(u"*/"_s, i + 2);
+            i = end < 0 ? select.size() : end + 1;
+            continue;
+        }
         if (c == u'\'' || c == u'"' || c == u'`') {
             quote = c;
         } else if (c == u'(') {
@@ -90,22 +105,36 @@ QString SqlWithCondition(const QString& select, const QString& condition) {
         } else if (c == u')') {
             --depth;
         } else if (depth == 0) {
-            if (whereEnd < 0 && wordAt(i, u"where")) {
+            if (whereEnd < 0 && tail < 0 && wordAt(i, u"where")) {
                 whereEnd = i + 5;
-            } else if ((wordAt(i, u"order") && byAfter(i + 5)) || (wordAt(i, u"group") && byAfter(i + 5)) ||
-                       wordAt(i, u"having") || wordAt(i, u"limit")) {
-                tail = i;
-                break;
+            } else if (wordAt(i, u"order") && byAfter(i + 5)) {
+                if (tail < 0) tail = i;
+                order = i;
+            } else if ((wordAt(i, u"group") && byAfter(i + 5)) || wordAt(i, u"having")) {
+                if (tail < 0) tail = i;
+            } else if (wordAt(i, u"limit") || wordAt(i, u"for") || wordAt(i, u"lock") ||
+                       wordAt(i, u"union")) {
+                if (tail < 0) tail = i;
+                if (afterOrder < 0) afterOrder = i;
             }
         }
     }
+    if (tail < 0) tail = select.size();
     QString head = select.left(tail);
-    const QString rest = select.mid(tail);
+    QString rest = select.mid(tail);
     while (head.endsWith(u'\n') || head.endsWith(u' ')) head.chop(1);
     if (whereEnd >= 0 && whereEnd < tail)
         head = head.left(whereEnd) + u" ("_s + head.mid(whereEnd).trimmed() + u") and "_s + condition;
     else
         head += u"\nwhere "_s + condition;
+    if (order < 0 && !orderIfNone.isEmpty()) {
+        // The order goes before a limit, locking clause or union of the tail.
+        const qsizetype at = afterOrder < 0 ? rest.size() : afterOrder - tail;
+        QString before = rest.left(at).trimmed();
+        const QString after = rest.mid(at);
+        before += (before.isEmpty() ? QString() : u"\n"_s) + u"order by "_s + orderIfNone;
+        rest = after.isEmpty() ? before : before + u'\n' + after;
+    }
     return rest.isEmpty() ? head : head + u'\n' + rest;
 }
 

@@ -23,9 +23,11 @@ QString SqlNumber(double value, int decimals = 2);
 QString SqlNumber(qlonglong value);
 
 // The select with one more condition: "(<its where>) and <condition>" when
-// it has a where, "where <condition>" otherwise, placed before its order by,
-// group by, having or limit. Words inside quotes, backquotes or parentheses
-// (subqueries) do not count.
-QString SqlWithCondition(const QString& select, const QString& condition);
+// it has a where, "where <condition>" otherwise, placed before its group
+// by, having, order by, limit, for update, lock in share mode or union; and
+// with "order by <orderIfNone>" when it has no order of its own. Words
+// inside quotes, backquotes, comments or parentheses (subqueries) do not count.
+QString SqlWithCondition(const QString& select, const QString& condition,
+                         const QString& orderIfNone = {});
 
 } // namespace zelko

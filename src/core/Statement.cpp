@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QLocale>
+#include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -37,13 +38,29 @@ QString SqlWithValues(const QSqlDriver* driver, const QString& sql, const QVaria
                 quote = QChar();
             continue;
         }
+        // Comments are copied as they are: a quote or a "?" in them counts for nothing.
+        const QStringView rest = QStringView(sql).mid(i);
+        if (rest.startsWith(u"--") || rest.startsWith(u"#") || rest.startsWith(u"/*")) {
+            const bool block = rest.startsWith(u"/*");
+            qsizetype end = block ? sql.indexOf(u"*/"_s, i + 2) : sql.indexOf(u'\n', i);
+            end = end < 0 ? sql.size() : end + (block ? 2 : 0);
+            out += QStringView(sql).mid(i, end - i);
+            i = end - 1;
+            continue;
+        }
         if (c == u'\'' || c == u'"' || c == u'`') {
             quote = c;
             out += c;
         } else if (c == u'?') {
             if (next >= values.size())
                 throw DatabaseError(u"The statement has more places for values than values: "_s + sql);
-            const QVariant& v = values.at(next++);
+            QVariant v = values.at(next++);
+            // A character or an invalid date goes in as text or NULL, never as
+            // something the driver writes unquoted or empty.
+            if (v.metaType().id() == QMetaType::QChar) v = v.toString();
+            if ((v.metaType().id() == QMetaType::QDateTime && !v.toDateTime().isValid()) ||
+                (v.metaType().id() == QMetaType::QDate && !v.toDate().isValid()))
+                v = QVariant();
             const int type = v.metaType().id();
             if (!v.isNull() && (type == QMetaType::Double || type == QMetaType::Float)) {
                 // The shortest text that reads back as the same number.

@@ -5,6 +5,7 @@
 
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
+#include "core/Statement.h"
 #include "core/Transaction.h"
 #include "core/UserAction.h"
 #include "devices/Ports.h"
@@ -76,8 +77,14 @@ void InvoiceLogic::PrintQuote() {
         // the number is taken and stored together or not at all.
         try {
             Transaction work(m_data.Connection);
+            // Read under lock: a number given already (an answer lost on the
+            // way) is kept, never replaced by a second one.
+            const qlonglong stored =
+                Statement(m_data.Connection, u"select InvNo from invoice_db where Nr = ? for update"_s)
+                    .Bind(inv.Value(u"Nr"_s))
+                    .Value<qlonglong>(0);
             inv.Edit();
-            inv.SetValue(u"InvNo"_s, NextSalesNumber(m_data));
+            inv.SetValue(u"InvNo"_s, stored != 0 ? stored : NextSalesNumber(m_data));
             inv.Post();
             work.Commit();
         } catch (const DatabaseError&) {

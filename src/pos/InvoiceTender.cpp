@@ -12,6 +12,7 @@
 #include "core/Transaction.h"
 
 #include <QLocale>
+#include <optional>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -228,15 +229,21 @@ void InvoiceLogic::CloseSale() {
 }
 
 void InvoiceLogic::NumberAndCloseInvoice() {
-    const double paid = m_firstTender + m_secondTender;
-    if (!isCashSale() && cents(m_invoiceTotal) >= cents(paid))
-        m_view.change.clear();
-    else
-        m_view.change = u"Change "_s + FormatMoney(paid - m_invoiceTotal);
-
-    if (IsFinal(status())) return;
-
+    auto showChange = [this] {
+        const double paid = m_firstTender + m_secondTender;
+        if (!isCashSale() && cents(m_invoiceTotal) >= cents(paid))
+            m_view.change.clear();
+        else
+            m_view.change = u"Change "_s + FormatMoney(paid - m_invoiceTotal);
+    };
+    if (IsFinal(status())) {
+        showChange();
+        return;
+    }
     Dataset& inv = m_data.InvoiceTable;
+    // Details typed into the header are stored first, as a change of their
+    // own; the close below starts from the stored row.
+    Save();
     // The sale is numbered, closed and taken off stock together or not at
     // all. Tills closing at the same moment may pick each other as deadlock
     // victims: the whole work is done again a few times before the cashier
@@ -245,16 +252,26 @@ void InvoiceLogic::NumberAndCloseInvoice() {
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction work(m_data.Connection);
-            inv.Edit();
-            // A quote printed earlier keeps the number it was given then.
-            if (inv.Integer(u"InvNo"_s) == 0) inv.SetValue(u"InvNo"_s, NextSalesNumber(m_data));
-            inv.SetValue(u"InvClose"_s, u"Close"_s);
-            inv.SetValue(u"InvTotal"_s, m_invoiceTotal);
-            inv.SetValue(u"AmmTendered"_s, m_firstTender);
-            inv.SetValue(u"Premium"_s, m_secondTender);
-            inv.SetValue(u"InvoiceType"_s, m_tenderCode);
-            inv.Post();
-            TakeOffStock(m_data);
+            // The stored row decides, read under lock: a sale already closed
+            // (by a close whose answer was lost on the way, or by another
+            // till) is never numbered or taken off stock twice.
+            const std::optional<Row> stored =
+                Statement(m_data.Connection, u"select InvClose, InvNo from invoice_db where Nr = ? for update"_s)
+                    .Bind(inv.Value(u"Nr"_s))
+                    .First();
+            if (!stored) throw DatabaseError(u"This invoice is no longer stored."_s);
+            if (!IsFinal(InvStatusOf(stored->Text(0)))) {
+                inv.Edit();
+                // A quote printed earlier keeps the number it was given then.
+                inv.SetValue(u"InvNo"_s, stored->Long(1) != 0 ? stored->Long(1) : NextSalesNumber(m_data));
+                inv.SetValue(u"InvClose"_s, u"Close"_s);
+                inv.SetValue(u"InvTotal"_s, m_invoiceTotal);
+                inv.SetValue(u"AmmTendered"_s, m_firstTender);
+                inv.SetValue(u"Premium"_s, m_secondTender);
+                inv.SetValue(u"InvoiceType"_s, m_tenderCode);
+                inv.Post();
+                TakeOffStock(m_data);
+            }
             work.Commit();
             break;
         } catch (const DatabaseError& e) {
@@ -264,8 +281,14 @@ void InvoiceLogic::NumberAndCloseInvoice() {
             throw;
         }
     }
-    inv.RefreshRecord();
+    showChange();
     m_coloursLoaded = false;
+    try {
+        inv.RefreshRecord();
+    } catch (const DatabaseError&) {
+        // The sale is stored; the row in memory holds what was stored, so
+        // the receipt may print from it.
+    }
 }
 
 void InvoiceLogic::LayBuy() {

@@ -290,6 +290,14 @@ TEST_F(DatasetTest, StatementValuesFillOnlyThePlacesOutsideQuotes) {
     EXPECT_EQ(row->Text(2), u"it's?"_s);
     EXPECT_TRUE(row->IsNull(3));
     EXPECT_DOUBLE_EQ(row->Number(4), 0.1);
+    // A quote in a comment changes nothing; a "?" there is no place for a value.
+    EXPECT_EQ(Statement(data->Connection, u"select ? -- it's a note, not a '?'\n, ?"_s)
+                  .Bind(u"a'"_s)
+                  .Bind(QChar(u'\\'))
+                  .Rows()
+                  .front()
+                  .Text(1),
+              u"\\"_s);
     EXPECT_THROW(Statement(data->Connection, u"select ?, ?"_s).Bind(1).Rows(), DatabaseError);
     EXPECT_THROW(Statement(data->Connection, u"select ?"_s).Bind(1).Bind(2).Rows(), DatabaseError);
 }

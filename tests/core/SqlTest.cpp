@@ -28,9 +28,20 @@ TEST(Sql, AConditionGoesBeforeTheTailAndKeepsAnOrWhole) {
         {u"select * from t where a in (select b from u where c = 1 order by c)"_s,
          u"select * from t where (a in (select b from u where c = 1 order by c)) and x = 1"_s},
         {u"select ordered, `limit` from t"_s, u"select ordered, `limit` from t\nwhere x = 1"_s},
+        {u"select * from t where a = 1 for update"_s, u"select * from t where (a = 1) and x = 1\nfor update"_s},
+        {u"select * from t -- where a = 1"_s, u"select * from t\nwhere x = 1\n-- where a = 1"_s},
+        {u"select * from t /* order by b */ where a = 1"_s,
+         u"select * from t /* order by b */ where (a = 1) and x = 1"_s},
     };
     for (const auto& [select, expected] : cases)
         EXPECT_EQ(SqlWithCondition(select, u"x = 1"_s), expected) << select.toStdString();
+    // An order of its own is kept; without one the default goes before a limit.
+    EXPECT_EQ(SqlWithCondition(u"select * from t order by b"_s, u"x = 1"_s, u"Nr"_s),
+              u"select * from t\nwhere x = 1\norder by b"_s);
+    EXPECT_EQ(SqlWithCondition(u"select * from t limit 5"_s, u"x = 1"_s, u"Nr"_s),
+              u"select * from t\nwhere x = 1\norder by Nr\nlimit 5"_s);
+    EXPECT_EQ(SqlWithCondition(u"select * from t where a in (select b from u order by b)"_s, u"x = 1"_s, u"Nr"_s),
+              u"select * from t where (a in (select b from u order by b)) and x = 1\norder by Nr"_s);
 }
 
 } // namespace

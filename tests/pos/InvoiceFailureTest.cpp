@@ -131,6 +131,22 @@ TEST_F(InvoiceFailureTest, ALineEditTheMasterCannotTakeAlongIsReportedNotDropped
     EXPECT_EQ(scalar(u"select Qty from invoiceitem_db"_s).toDouble(), 1);
 }
 
+TEST_F(InvoiceFailureTest, ASaleClosedMeanwhileIsNeverNumberedOrTakenOffStockTwice) {
+    // What the till holds may be out of date: a close whose answer was lost
+    // on the way, or another till. The stored row decides.
+    addStock({u"Tea"_s, u"11"_s, 10, 5, 7});
+    openWithNewInvoice();
+    scan(u"11"_s);
+    logic->CloseInvoice();
+    exec(u"update invoice_db set InvClose = 'Close', InvNo = 41"_s);
+    exec(u"update stock_db set Qty = 6"_s); // taken off by that close
+    pay(Tender::Cash, u"10"_s);
+    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 41);
+    EXPECT_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 6);
+    EXPECT_EQ(status(), u"Close"_s); // the window shows it as stored
+    EXPECT_EQ(logic->view().invoiceNo, u"0/41"_s);
+}
+
 TEST_F(InvoiceFailureTest, PrintInvoiceClosesAnOpenSaleOnlyThroughTheChecks) {
     data->Settings->WriteString(u"Settings"_s, u"MinimumMarkup"_s, u"50"_s);
     addStock({u"Tea"_s, u"11"_s, 10, 9, 7}); // below the minimum price

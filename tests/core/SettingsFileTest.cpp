@@ -114,8 +114,9 @@ TEST_F(SettingsFileTest, PathBesideTheProgramOrInTheUserConfig) {
     // read-only mode, so that case is asserted only for other users).
     EXPECT_EQ(SettingsFile::PathForProgram(dir.filePath(u"gone/zelkopos"_s)), fallback);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    if (!QFileInfo(dir.path()).isWritable())
+    if (!QFileInfo(dir.path()).isWritable()) {
         EXPECT_EQ(SettingsFile::PathForProgram(dir.filePath(u"zelkopos"_s)), fallback);
+    }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qunsetenv("XDG_CONFIG_HOME");
 }

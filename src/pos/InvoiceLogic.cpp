@@ -75,9 +75,10 @@ void InvoiceLogic::Open() {
         m_view.displaysOn = false;
     else
         ShowTotals();
+    // The stock view is read only when the stock search needs it: a scan
+    // looks its code up on the server, so the till opens as fast with a
+    // million items as with a hundred.
     m_data.StockTable.Close();
-    m_data.StockTable.SetReadOnly(true);
-    OpenOwnStock(m_data.StockTable);
 }
 
 void InvoiceLogic::OpenInvoiceList() {
@@ -377,6 +378,11 @@ void InvoiceLogic::SearchStock() {
     if (!canAddLines()) {
         m_prompts.Message(kCreateFirst);
         return;
+    }
+    Dataset& stock = m_data.StockTable;
+    if (!stock.Active()) {
+        stock.SetReadOnly(true);
+        OpenOwnStock(stock);
     }
     m_windows.OpenStockSearch();
 }

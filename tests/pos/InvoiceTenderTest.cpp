@@ -56,6 +56,7 @@ TEST_F(InvoiceTenderTest, OneTenderClosesTheSaleUnlessCashIsShortByOneOrMore) {
         SCOPED_TRACE(c.name);
         exec(u"delete from stock_db"_s);
         saleOf(c.price);
+        logic->SearchStock(); // the cashier looked the item up: the stock view is open
         if (c.debtor) {
             data->InvoiceTable.Edit();
             data->InvoiceTable.SetValue(u"GLDebNo"_s, u"DEB7"_s);

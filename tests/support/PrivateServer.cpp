@@ -13,7 +13,13 @@ namespace zelko::test {
 
 PrivateServer::PrivateServer() {
     const QByteArray host = qgetenv("ZELKO_PRIVATE_DB_HOST");
-    m_host = host.isEmpty() ? u"127.0.0.12"_s : QString::fromLocal8Bit(host);
+    // A loopback address of this process's own, so two test runs on one
+    // machine never meet: 127.<100..199>.<pid bits>.<pid bits>.
+    const qint64 pid = QCoreApplication::applicationPid();
+    int last = int(pid & 0xff);
+    if (last == 0 || last == 255) last = 7;
+    m_host = host.isEmpty() ? u"127.%1.%2.%3"_s.arg(100 + (pid >> 16) % 100).arg((pid >> 8) & 0xff).arg(last)
+                            : QString::fromLocal8Bit(host);
     m_datadir = QDir::tempPath() + u"/zelkopos-private-db-"_s +
                 QString::number(QCoreApplication::applicationPid());
 }

@@ -9,7 +9,8 @@ namespace zelko::test {
 
 class PrivateServer {
 public:
-    // 127.0.0.12 unless ZELKO_PRIVATE_DB_HOST says otherwise.
+    // A loopback address of this process (127.1xx.x.x) unless
+    // ZELKO_PRIVATE_DB_HOST says otherwise.
     PrivateServer();
     ~PrivateServer(); // stops the server and removes its data
 

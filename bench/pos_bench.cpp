@@ -136,9 +136,8 @@ void BM_ScanToLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMillisecond);
 
-// One sale closed before the measured ones: the first close of a till also
-// builds the stock view's index of item numbers (reported by
-// BM_FirstCloseOfATill).
+// One sale closed before the measured ones, so they show the steady state;
+// BM_FirstCloseOfATill shows the first close after the till opens.
 void closeOneSale(Till& t) {
     t.newSale();
     for (int i = 0; i < 50; ++i) t.scan();
@@ -182,6 +181,32 @@ void BM_CloseFiftyLineSale(benchmark::State& state) {
 }
 BENCHMARK(BM_CloseFiftyLineSale)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// Opening the sale window: this month's invoices of the cashier, the last
+// one's lines and total. The stock is not read.
+void BM_OpenSaleWindow(benchmark::State& state) {
+    Till& t = till();
+    for (auto _ : state) t.logic->Open();
+    state.counters["invoices"] = t.data.InvoiceTable.RecordCount();
+}
+BENCHMARK(BM_OpenSaleWindow)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSaleWindow_Floor(benchmark::State& state) {
+    Till& t = till();
+    zelko::bench::BareClient bare(t.data.Connection.Database());
+    const QDate today = QDate::currentDate();
+    const QByteArray first = QByteArray::number(zelko::DateToInt(QDate(today.year(), today.month(), 1)));
+    const QByteArray last = QByteArray::number(t.data.InvoiceTable.Integer(u"Nr"_s));
+    for (auto _ : state) {
+        bare.Query("select * from invoice_db where ((InvClose='Open') or (InvClose='Close') or "
+                   "(InvClose='LaybO') or (InvClose='LaybC')) and InvDate > " + first +
+                   " and InvBy = \"bench\"");
+        bare.Query("select * from invoiceitem_db where `LinkId` = " + last + " order by Nr");
+        bare.Query("SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total "
+                   "FROM invoiceitem_db where LinkId = " + last);
+    }
+}
+BENCHMARK(BM_OpenSaleWindow_Floor)->Unit(benchmark::kMillisecond);
+
 // The floors. A scan: find the item by its barcode, store the line, read it
 // back, sum the invoice.
 void BM_ScanToLine_Floor(benchmark::State& state) {
@@ -213,9 +238,8 @@ void BM_ScanToLine_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanToLine_Floor)->Unit(benchmark::kMillisecond);
 
-// A close: the stored status read under lock, the number, the invoice, 50
-// stock updates, the items read again, all in one transaction, and the
-// invoice read back.
+// A close: the stored status read under lock, the number, the invoice and
+// 50 stock updates in one transaction, and the invoice read back.
 void BM_CloseFiftyLineSale_Floor(benchmark::State& state) {
     Till& t = till();
     zelko::bench::BareClient bare(t.data.Connection.Database());
@@ -238,11 +262,10 @@ void BM_CloseFiftyLineSale_Floor(benchmark::State& state) {
         for (const QByteArray& nr : items)
             bare.Query("update stock_db set Qty = Qty - 1 where Nr = " + nr +
                        " and NonStockItem = \"False\"");
-        bare.Query("select * from stock_db where Nr in (" + items.join(',') + ")");
         bare.Query("commit");
         bare.Query("select * from invoice_db where Nr in (" + invoice + ")");
     }
-    state.counters["statements"] = 59;
+    state.counters["statements"] = 57;
 }
 BENCHMARK(BM_CloseFiftyLineSale_Floor)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -5,6 +5,7 @@
 #include "pos/ui/InvoiceForm.h"
 #include "stock/ui/StockForm.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -38,6 +39,12 @@ void AppWindows::StartHousing(const QString& path) {
     // The shell's "open" action, without waiting.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         m_prompts.Message(u"Cannot start "_s + path);
+}
+
+void AppWindows::EndProgram() {
+    // The restored database may differ from everything held in memory: the
+    // program ends at once, as the message said.
+    QCoreApplication::exit(0);
 }
 
 } // namespace zelko

@@ -17,6 +17,7 @@ public:
         : m_data(data), m_prompts(prompts), m_mainWindow(mainWindow) {}
     void OpenWindow(Command command, const QString& mode) override;
     void StartHousing(const QString& path) override;
+    void EndProgram() override;
 
 private:
     TDataForm2& m_data;

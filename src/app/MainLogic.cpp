@@ -1,5 +1,7 @@
 #include "app/MainLogic.h"
 
+#include "app/Maintenance.h"
+
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Prompts.h"
@@ -213,6 +215,10 @@ void MainLogic::Run(Command command) {
 }
 
 void MainLogic::run(Command command) {
+    Maintenance maintenance(m_data, m_prompts, m_windows);
+    // Backup and restore ask first and check the rights after the answer.
+    if (command == Command::Backup) return maintenance.Backup();
+    if (command == Command::Restore) return maintenance.Restore();
     if (const auto refusal = Refusal(command, m_data.Rights())) {
         if (!refusal->isEmpty()) m_prompts.Message(*refusal);
         return;
@@ -232,6 +238,12 @@ void MainLogic::run(Command command) {
         return;
     case Command::HousingPlugin:
         m_windows.StartHousing(m_data.ProgramDir + u'/' + kHousingFile);
+        return;
+    case Command::RebuildTables:
+        maintenance.RebuildTables();
+        return;
+    case Command::ClearProgram:
+        maintenance.ClearProgram();
         return;
     case Command::Setup:
         m_data.User_db.Open();

@@ -21,6 +21,8 @@ public:
     virtual void OpenWindow(Command command, const QString& mode) = 0;
     // Starts the Housing add-on without waiting.
     virtual void StartHousing(const QString& path) = 0;
+    // Ends the program (after a restore).
+    virtual void EndProgram() = 0;
 };
 
 class MainLogic {

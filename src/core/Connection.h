@@ -56,6 +56,9 @@ public:
     QString LastError() const { return m_error; }
     QString Server() const { return m_server; }
     QString Database() const { return m_database; }
+    QString User() const { return m_user; }
+    // The decoded password, for the dump and client programs' options file.
+    QString Password() const { return m_password; }
     // The classic connection text of the same values, for display.
     QString ConnectionString() const { return m_text; }
     QSqlDatabase Db() const { return QSqlDatabase::database(m_name, false); }

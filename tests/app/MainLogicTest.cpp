@@ -209,6 +209,15 @@ TEST_F(MainLogicTest, LogOutLocksEveryCommand) {
         {Command::Restore, kPermision},      {Command::RebuildTables, kPermision},
         {Command::ClearProgram, kPermision}};
     for (const auto& [command, message] : commands) {
+        // Backup and restore ask their question first, then check the rights.
+        if (command == Command::Backup)
+            prompts.ExpectYesNo(u"Are you sure you want to do a backup? (REMEMBER THIS BACKUP MUST BE "
+                                "DONE ON THE SERVER)"_s,
+                                true);
+        if (command == Command::Restore)
+            prompts.ExpectYesNo(u"Are you sure you want to do a restore? (REMEMBER THIS RESTORE MUST "
+                                "BE DONE ON THE SERVER)"_s,
+                                true);
         prompts.ExpectMessage(message);
         logic->Run(command);
     }

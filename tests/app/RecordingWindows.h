@@ -17,7 +17,9 @@ public:
         opened.push_back({command, mode});
     }
     void StartHousing(const QString& path) override { housing.push_back(path); }
+    void EndProgram() override { ++ended; }
     std::vector<Opened> opened;
+    int ended = 0;
     std::vector<QString> housing;
 };
 

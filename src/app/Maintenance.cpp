@@ -1,0 +1,187 @@
+#include "app/Maintenance.h"
+
+#include "app/MainLogic.h"
+#include "core/DataForm2.h"
+#include "core/Prompts.h"
+#include "core/Rights.h"
+#include "core/Statement.h"
+#include "core/Transaction.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+const QString kBackupQuestion =
+    u"Are you sure you want to do a backup? (REMEMBER THIS BACKUP MUST BE DONE ON THE SERVER)"_s;
+const QString kRestoreQuestion =
+    u"Are you sure you want to do a restore? (REMEMBER THIS RESTORE MUST BE DONE ON THE SERVER)"_s;
+
+bool refused(Prompts& prompts, Command command, const RightsContext& context) {
+    const std::optional<QString> refusal = Refusal(command, context);
+    if (refusal && !refusal->isEmpty()) prompts.Message(*refusal);
+    return refusal.has_value();
+}
+} // namespace
+
+Maintenance::Maintenance(TDataForm2& data, Prompts& prompts, MainWindows& windows)
+    : m_data(data), m_prompts(prompts), m_windows(windows) {}
+
+QString Maintenance::FindProgram(const QStringList& names) {
+    for (const QString& name : names)
+        if (const QString path = QStandardPaths::findExecutable(name); !path.isEmpty()) return path;
+    return {};
+}
+
+// The program to run: the one set or found on PATH, else the one the user
+// picks; empty when the user cancels.
+QString Maintenance::program(QString* chosen, const QStringList& names, const QString& dialogTitle) {
+    if (chosen->isEmpty()) *chosen = FindProgram(names);
+    if (chosen->isEmpty()) {
+        FileDialogOptions o;
+        o.title = dialogTitle;
+        o.filter = u"All Files|*"_s;
+        *chosen = m_prompts.OpenFileName(o);
+    }
+    return *chosen;
+}
+
+Maintenance::Result Maintenance::run(const QString& program, QStringList arguments,
+                                     const QString& stdinFile) {
+    const DbConnection& c = m_data.Connection;
+    // The login goes in an options file readable by its owner only, deleted
+    // afterwards: a password on a command line is seen by every user.
+    QTemporaryFile options;
+    options.setFileTemplate(QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
+                            u"/zelko-XXXXXX.cnf"_s);
+    if (!options.open()) return {false, u"Cannot write a temporary file: "_s + options.errorString()};
+    options.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto quoted = [](QString v) -> QString { return u'"' + v.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s) + u'"'; };
+    options.write((u"[client]\nhost="_s + quoted(c.Server()) + u"\nport="_s +
+                   QString::number(DbConnection::kPort) + u"\nuser="_s + quoted(c.User()) +
+                   u"\npassword="_s + quoted(c.Password()) + u"\ndefault-character-set=utf8mb4\n"_s)
+                      .toUtf8());
+    options.flush();
+    arguments.prepend(u"--defaults-extra-file="_s + options.fileName());
+
+    QProcess process;
+    if (!stdinFile.isEmpty()) process.setStandardInputFile(stdinFile);
+    QEventLoop wait; // the window keeps painting while the program runs
+    QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &wait, [&wait](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) wait.quit();
+    });
+    process.start(program, arguments);
+    if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart) wait.exec();
+    if (process.error() == QProcess::FailedToStart)
+        return {false, program + u": "_s + process.errorString()};
+    const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return {ok, error.isEmpty() && !ok ? program + u" ended with code "_s + QString::number(process.exitCode())
+                                      : error};
+}
+
+void Maintenance::Backup() {
+    if (!m_prompts.YesNo(kBackupQuestion)) return;
+    if (refused(m_prompts, Command::Backup, m_data.Rights())) return;
+    const QString dump = program(&dumpProgram, {u"mariadb-dump"_s, u"mysqldump"_s},
+                                 u"Select File \"Mysqldump.exe\" in Mysql bin directory"_s);
+    if (dump.isEmpty()) return;
+    FileDialogOptions o;
+    o.title = u"Select Backup destination and File Name"_s;
+    o.filter = u"sql|*.sql"_s;
+    o.defaultSuffix = u"sql"_s;
+    o.confirmOverwrite = true;
+    const QString file = m_prompts.SaveFileName(o);
+    if (file.isEmpty()) return;
+    // Success means the dump program finished without an error.
+    const Result r = run(dump, {u"--opt"_s, m_data.Connection.Database(), u"--result-file="_s + file}, {});
+    if (r.ok)
+        m_prompts.Message(u"Backup Finished!"_s);
+    else
+        m_prompts.Message(u"Backup Failed, Only run on Mysql server!\n"_s + r.error);
+}
+
+void Maintenance::Restore() {
+    if (!m_prompts.YesNo(kRestoreQuestion)) return;
+    if (refused(m_prompts, Command::Restore, m_data.Rights())) return;
+    const QString client = program(&clientProgram, {u"mariadb"_s, u"mysql"_s},
+                                   u"Select File \"Mysql.exe\" in Mysql bin directory"_s);
+    if (client.isEmpty()) return;
+    FileDialogOptions o;
+    o.title = u"Select Restore File"_s;
+    o.filter = u"sql|*.sql"_s;
+    o.defaultSuffix = u"sql"_s;
+    const QString file = m_prompts.OpenFileName(o);
+    if (file.isEmpty()) return;
+
+    // A dump that does not select its database (its third line is no "USE")
+    // is made to create and select the configured one.
+    QFile dumpFile(file);
+    if (!dumpFile.open(QIODevice::ReadOnly)) {
+        m_prompts.Message(u"Cannot read "_s + file + u": "_s + dumpFile.errorString());
+        return;
+    }
+    QByteArray text = dumpFile.readAll();
+    dumpFile.close();
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 3 || !lines[2].startsWith("USE")) {
+        const QByteArray db = m_data.Connection.Database().toUtf8();
+        while (lines.size() < 3) lines.append(QByteArray());
+        lines[1] = "CREATE DATABASE /*!32312 IF NOT EXISTS*/ " + db + ";";
+        lines[2] = "USE " + db + ";";
+        if (!dumpFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            dumpFile.write(lines.join('\n')) < 0) {
+            m_prompts.Message(u"Cannot write "_s + file + u": "_s + dumpFile.errorString());
+            return;
+        }
+        dumpFile.close();
+    }
+    const Result r = run(client, {}, file);
+    if (!r.ok) {
+        // The program goes on: the database may be as it was, or half restored.
+        m_prompts.Message(u"Restore Failed: "_s + r.error);
+        return;
+    }
+    m_prompts.Message(u"Restore Finished program will exit!"_s);
+    m_windows.EndProgram();
+}
+
+void Maintenance::RebuildTables() {
+    if (!m_prompts.YesNo(u"Are you sure you want to Rebuild the tables!"_s)) return;
+    QStringList report;
+    for (const char16_t* table : {u"invoiceitem_db", u"invoice_db", u"cashup_db", u"notes_db", u"stock_db",
+                                  u"stocktrnsfer_db", u"stocktrnsferitem_db", u"trans_db", u"user_db",
+                                  u"global_db"}) {
+        const QString name = QString::fromUtf16(table);
+        // REPAIR for the tables that have it; InnoDB tables answer that they
+        // do not and are rebuilt with OPTIMIZE instead. The last answer counts.
+        std::vector<Row> rows = Statement(m_data.Connection, u"REPAIR TABLE "_s + name).Rows();
+        QString text = rows.empty() ? QString() : rows.back().Text(3);
+        if (text.contains(u"support repair"_s, Qt::CaseInsensitive)) {
+            rows = Statement(m_data.Connection, u"OPTIMIZE TABLE "_s + name).Rows();
+            text = (rows.empty() ? QString() : rows.back().Text(3)) + u" (rebuilt)"_s;
+        }
+        report.append(name + u": "_s + text);
+    }
+    m_prompts.Message(u"Finished!\n\n"_s + report.join(u'\n'));
+}
+
+void Maintenance::ClearProgram() {
+    if (!m_prompts.YesNo(u"Are you sure you want to CLEAR PROGRAM, EVERYTHING WILL BE GONE!"_s)) return;
+    // All eight tables together or none; users, branches and the number
+    // counters stay, so the next sale continues the numbering.
+    Transaction work(m_data.Connection);
+    for (const char16_t* table : {u"invoiceitem_db", u"invoice_db", u"cashup_db", u"notes_db", u"stock_db",
+                                  u"stocktrnsfer_db", u"stocktrnsferitem_db", u"trans_db"})
+        Statement(m_data.Connection, u"Delete FROM "_s + QString::fromUtf16(table)).Execute(true);
+    work.Commit();
+}
+
+} // namespace zelko

@@ -219,10 +219,7 @@ void MainLogic::run(Command command) {
     // Backup and restore ask first and check the rights after the answer.
     if (command == Command::Backup) return maintenance.Backup();
     if (command == Command::Restore) return maintenance.Restore();
-    if (const auto refusal = Refusal(command, m_data.Rights())) {
-        if (!refusal->isEmpty()) m_prompts.Message(*refusal);
-        return;
-    }
+    if (Refused(m_prompts, command, m_data.Rights())) return;
     switch (command) {
     case Command::PurchasePanel:
         m_view.purchasePanelVisible = !m_view.purchasePanelVisible;

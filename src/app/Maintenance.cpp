@@ -23,10 +23,15 @@ const QString kBackupQuestion =
 const QString kRestoreQuestion =
     u"Are you sure you want to do a restore? (REMEMBER THIS RESTORE MUST BE DONE ON THE SERVER)"_s;
 
-bool refused(Prompts& prompts, Command command, const RightsContext& context) {
-    const std::optional<QString> refusal = Refusal(command, context);
-    if (refusal && !refusal->isEmpty()) prompts.Message(*refusal);
-    return refusal.has_value();
+// The dialogs for dump files: "sql|*.sql", default extension "sql", asking
+// before a file is overwritten.
+FileDialogOptions sqlFiles(const QString& title) {
+    FileDialogOptions o;
+    o.title = title;
+    o.filter = u"sql|*.sql"_s;
+    o.defaultSuffix = u"sql"_s;
+    o.confirmOverwrite = true;
+    return o;
 }
 } // namespace
 
@@ -89,16 +94,11 @@ Maintenance::Result Maintenance::run(const QString& program, QStringList argumen
 
 void Maintenance::Backup() {
     if (!m_prompts.YesNo(kBackupQuestion)) return;
-    if (refused(m_prompts, Command::Backup, m_data.Rights())) return;
+    if (Refused(m_prompts, Command::Backup, m_data.Rights())) return;
     const QString dump = program(&dumpProgram, {u"mariadb-dump"_s, u"mysqldump"_s},
                                  u"Select File \"Mysqldump.exe\" in Mysql bin directory"_s);
     if (dump.isEmpty()) return;
-    FileDialogOptions o;
-    o.title = u"Select Backup destination and File Name"_s;
-    o.filter = u"sql|*.sql"_s;
-    o.defaultSuffix = u"sql"_s;
-    o.confirmOverwrite = true;
-    const QString file = m_prompts.SaveFileName(o);
+    const QString file = m_prompts.SaveFileName(sqlFiles(u"Select Backup destination and File Name"_s));
     if (file.isEmpty()) return;
     // Success means the dump program finished without an error.
     const Result r = run(dump, {u"--opt"_s, m_data.Connection.Database(), u"--result-file="_s + file}, {});
@@ -110,15 +110,11 @@ void Maintenance::Backup() {
 
 void Maintenance::Restore() {
     if (!m_prompts.YesNo(kRestoreQuestion)) return;
-    if (refused(m_prompts, Command::Restore, m_data.Rights())) return;
+    if (Refused(m_prompts, Command::Restore, m_data.Rights())) return;
     const QString client = program(&clientProgram, {u"mariadb"_s, u"mysql"_s},
                                    u"Select File \"Mysql.exe\" in Mysql bin directory"_s);
     if (client.isEmpty()) return;
-    FileDialogOptions o;
-    o.title = u"Select Restore File"_s;
-    o.filter = u"sql|*.sql"_s;
-    o.defaultSuffix = u"sql"_s;
-    const QString file = m_prompts.OpenFileName(o);
+    const QString file = m_prompts.OpenFileName(sqlFiles(u"Select Restore File"_s));
     if (file.isEmpty()) return;
 
     // A dump that does not select its database (its third line is no "USE")

@@ -1,5 +1,7 @@
 #include "core/Rights.h"
 
+#include "core/Prompts.h"
+
 #include <array>
 #include <stdexcept>
 
@@ -104,6 +106,12 @@ std::optional<QString> Refusal(Command command, const RightsContext& context) {
     if (rule.needsLogin && !context.loggedIn) return QString::fromUtf16(rule.message);
     if (context.rights < rule.level) return QString::fromUtf16(rule.message);
     return std::nullopt;
+}
+
+bool Refused(Prompts& prompts, Command command, const RightsContext& context) {
+    const std::optional<QString> refusal = Refusal(command, context);
+    if (refusal && !refusal->isEmpty()) prompts.Message(*refusal);
+    return refusal.has_value();
 }
 
 } // namespace zelko

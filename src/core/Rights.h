@@ -113,5 +113,9 @@ std::optional<QString> Refusal(Command command, const RightsContext& context);
 inline bool Allowed(Command command, const RightsContext& context) {
     return !Refusal(command, context).has_value();
 }
+class Prompts;
+// Shows the refusal of a command the user may not run (a silent refusal
+// shows nothing); true when refused.
+bool Refused(Prompts& prompts, Command command, const RightsContext& context);
 
 } // namespace zelko

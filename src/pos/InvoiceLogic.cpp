@@ -253,10 +253,7 @@ void InvoiceLogic::Undo() {
 
 void InvoiceLogic::EditInvoiceDetails() {
     if (status() != InvStatus::Open) {
-        if (auto refusal = Refusal(Command::InvEditClosedDetails, m_data.Rights(m_supervisor))) {
-            m_prompts.Message(*refusal);
-            return;
-        }
+        if (Refused(m_prompts, Command::InvEditClosedDetails, m_data.Rights(m_supervisor))) return;
     }
     m_view.headerReadOnly = false;
     m_view.pickerEnabled = true;
@@ -290,10 +287,7 @@ void InvoiceLogic::DatePicked(const QDate& date) {
 }
 
 void InvoiceLogic::DebtorSearch() {
-    if (auto refusal = Refusal(Command::InvDebtorSearch, m_data.Rights())) {
-        m_prompts.Message(*refusal);
-        return;
-    }
+    if (Refused(m_prompts, Command::InvDebtorSearch, m_data.Rights())) return;
     if (status() == InvStatus::Close) {
         m_prompts.Message(u"Invoice already closed!"_s);
         return;
@@ -302,10 +296,7 @@ void InvoiceLogic::DebtorSearch() {
 }
 
 void InvoiceLogic::BarcodeLabels() {
-    if (auto refusal = Refusal(Command::InvBarcodeLabels, m_data.Rights())) {
-        m_prompts.Message(*refusal);
-        return;
-    }
+    if (Refused(m_prompts, Command::InvBarcodeLabels, m_data.Rights())) return;
     m_windows.OpenBarcodeLabels();
 }
 

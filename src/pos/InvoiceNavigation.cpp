@@ -16,15 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace zelko {
 
-namespace {
-// Shows the refusal of a command the user may not run; true when refused.
-bool refused(Prompts& prompts, Command command, const RightsContext& context) {
-    const std::optional<QString> refusal = Refusal(command, context);
-    if (refusal && !refusal->isEmpty()) prompts.Message(*refusal);
-    return refusal.has_value();
-}
-} // namespace
-
 // The invoice the list now stands on, with its lines and totals.
 void InvoiceLogic::showCurrent() {
     m_data.InvoiceItemTable.Open();
@@ -33,7 +24,7 @@ void InvoiceLogic::showCurrent() {
 }
 
 void InvoiceLogic::moveInList(bool forward) {
-    if (refused(m_prompts, forward ? Command::InvNext : Command::InvPrevious, m_data.Rights(m_supervisor)))
+    if (Refused(m_prompts, forward ? Command::InvNext : Command::InvPrevious, m_data.Rights(m_supervisor)))
         return;
     PostInvoiceItem(); // a line being typed is stored, never dropped
     m_view.displaysOn = true;
@@ -60,7 +51,7 @@ void InvoiceLogic::ToggleFindBox() {
 }
 
 void InvoiceLogic::FindInvoice() {
-    if (refused(m_prompts, Command::InvFind, m_data.Rights(m_supervisor))) return;
+    if (Refused(m_prompts, Command::InvFind, m_data.Rights(m_supervisor))) return;
     PostInvoiceItem();
     m_view.displaysOn = true;
     Dataset& inv = m_data.InvoiceTable;
@@ -84,7 +75,7 @@ void InvoiceLogic::DeleteInvoice() {
     Dataset& inv = m_data.InvoiceTable;
     if (!inv.Active() || inv.IsEmpty()) return;
     if (status() != InvStatus::Open &&
-        refused(m_prompts, Command::InvDelete, m_data.Rights(m_supervisor)))
+        Refused(m_prompts, Command::InvDelete, m_data.Rights(m_supervisor)))
         return;
     if (!m_prompts.YesNo(u"Are you sure you want to Delete the Selected Invoice!"_s)) return;
     if (m_data.InvoiceItemTable.Editing()) m_data.InvoiceItemTable.Cancel();
@@ -110,7 +101,7 @@ void InvoiceLogic::DeleteInvoice() {
 }
 
 void InvoiceLogic::ClearAllInvoices() {
-    if (refused(m_prompts, Command::InvClearAll, m_data.Rights(m_supervisor))) return;
+    if (Refused(m_prompts, Command::InvClearAll, m_data.Rights(m_supervisor))) return;
     if (!m_prompts.YesNo(u"Are you sure you want to Delete ALL INVOICES including purchase invoices!"_s))
         return;
     {
@@ -130,7 +121,7 @@ void InvoiceLogic::ClearAllInvoices() {
 
 void InvoiceLogic::MarkNotShifted() {
     Dataset& inv = m_data.InvoiceTable;
-    if (refused(m_prompts, Command::InvMarkNotShifted, m_data.Rights(m_supervisor))) return;
+    if (Refused(m_prompts, Command::InvMarkNotShifted, m_data.Rights(m_supervisor))) return;
     if (!m_prompts.YesNo(u"Are you sure you want to Mark Current invoice as not end of shifted!"_s)) return;
     m_view.focus = Focus::NewInv;
     if (!inv.Active() || inv.IsEmpty()) return;

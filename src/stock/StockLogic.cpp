@@ -142,10 +142,7 @@ void StockLogic::UpdateHQQty() {
 }
 
 void StockLogic::DeleteStockItem() {
-    if (const auto refusal = Refusal(Command::StockDelete, m_data.Rights())) {
-        m_prompts.Message(*refusal);
-        return;
-    }
+    if (Refused(m_prompts, Command::StockDelete, m_data.Rights())) return;
     Dataset& stock = m_data.StockTable;
     if (!stock.Active() || stock.IsEmpty()) return;
     if (!m_prompts.YesNo(u"Are you sure you want to Delete the selected Stock Item!"_s)) return;
@@ -154,10 +151,7 @@ void StockLogic::DeleteStockItem() {
 }
 
 void StockLogic::clearStock(Command command, const QString& condition) {
-    if (const auto refusal = Refusal(command, m_data.Rights())) {
-        m_prompts.Message(*refusal);
-        return;
-    }
+    if (Refused(m_prompts, command, m_data.Rights())) return;
     if (!m_prompts.YesNo(u"Are you sure you want to Delete ALL THE STOCK!!!!"_s)) return;
     Dataset& q = m_data.Query1;
     q.Close();
@@ -182,18 +176,12 @@ void StockLogic::UpdateToLM() {
     if (!m_prompts.YesNo(u"Are you sure you want to Update to Ledgermate. this will only update "
                          "Description, Extra descr and Sales prices!"_s))
         return;
-    if (const auto refusal = Refusal(Command::StockUpdateToLM, m_data.Rights())) {
-        m_prompts.Message(*refusal);
-        return;
-    }
+    if (Refused(m_prompts, Command::StockUpdateToLM, m_data.Rights())) return;
     m_windows.UpdateToLM();
 }
 
 void StockLogic::FullBarcodeList() {
-    if (const auto refusal = Refusal(Command::StockFullBarcodeList, m_data.Rights())) {
-        m_prompts.Message(*refusal);
-        return;
-    }
+    if (Refused(m_prompts, Command::StockFullBarcodeList, m_data.Rights())) return;
     m_windows.OpenFullBarcodeList();
 }
 

@@ -101,6 +101,7 @@ void Dataset::Open() {
     Q_EMIT dataReset();
     Q_EMIT stateChanged(m_state);
     Q_EMIT currentChanged(m_cur);
+    throwDetailFailure();
 }
 
 void Dataset::Close() {
@@ -115,6 +116,9 @@ void Dataset::Close() {
     Q_EMIT dataReset();
     Q_EMIT stateChanged(m_state);
     Q_EMIT currentChanged(m_cur);
+    // Closing never fails (it runs in destructors): a detail that could not
+    // follow shows no lines, which is all a closed master asks of it.
+    m_detailFailure.reset();
 }
 
 void Dataset::ExecSql() {
@@ -147,6 +151,7 @@ void Dataset::Refresh() {
     m_bof = m_rows.empty();
     Q_EMIT dataReset();
     Q_EMIT currentChanged(m_cur);
+    throwDetailFailure();
 }
 
 

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -175,6 +176,9 @@ private:
     QVariant convert(int fieldIndex, const QVariant& value) const;
     QString effectiveSql(QVariantMap* params) const;
     void masterMoved();
+    void followMaster();
+    // Raises what a detail could not do while this dataset moved.
+    void throwDetailFailure();
     int keyIndex() const;
     bool updatable() const;
     void rereadRow(int row);
@@ -215,6 +219,7 @@ private:
     // Row of each Nr, built on the first lookup and dropped whenever rows
     // come or go, so re-reading the 50 items of a sale costs 50 lookups, not
     // a walk through a million rows.
+    std::optional<DatabaseError> m_detailFailure; // from a detail, raised after the move
     quint64 m_loads = 0; // rows read from the server so far: undo steps of older rows lapse
     mutable QHash<qlonglong, int> m_keyRows;
     mutable bool m_keyRowsValid = false;

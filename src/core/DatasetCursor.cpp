@@ -36,7 +36,10 @@ void Dataset::setCurrent(int row, bool eof, bool bof) {
     m_cur = row;
     m_eof = eof;
     m_bof = bof;
-    if (moved) Q_EMIT currentChanged(m_cur);
+    if (moved) {
+        Q_EMIT currentChanged(m_cur);
+        throwDetailFailure();
+    }
 }
 
 void Dataset::First() {

@@ -46,6 +46,18 @@ void Dataset::SetMaster(Dataset* master, const QString& detailField, const QStri
 
 void Dataset::masterMoved() {
     if (!Active()) return;
+    // A failure here is handed to the master, which raises it once its move
+    // is complete: an exception never leaves through the master's signal,
+    // where it would keep the master's other followers (a second detail,
+    // the fields on screen) on the record left behind.
+    try {
+        followMaster();
+    } catch (const DatabaseError& e) {
+        if (m_master && !m_master->m_detailFailure) m_master->m_detailFailure.emplace(e);
+    }
+}
+
+void Dataset::followMaster() {
     // A detail follows its master: a pending line edit is stored first, as
     // any move of the cursor would do. One the database refuses is undone
     // and reported; it is never dropped without a word.
@@ -77,7 +89,15 @@ void Dataset::masterMoved() {
     m_bof = true;
     Q_EMIT dataReset();
     Q_EMIT currentChanged(m_cur);
+    throwDetailFailure(); // of this detail's own details
     if (unstored) throw *unstored;
+}
+
+void Dataset::throwDetailFailure() {
+    if (!m_detailFailure) return;
+    const DatabaseError e = *m_detailFailure;
+    m_detailFailure.reset();
+    throw e;
 }
 
 } // namespace zelko

@@ -73,6 +73,7 @@ void Dataset::startNew(bool append) {
             SetValueAt(link, m_master->Value(m_masterField));
     }
     if (OnNewRecord) OnNewRecord(*this);
+    throwDetailFailure();
 }
 
 void Dataset::Append() {
@@ -239,6 +240,7 @@ void Dataset::Post() {
     Q_EMIT rowChanged(m_cur);
     // A new master record has its key only now: its details follow.
     if (inserting) Q_EMIT currentChanged(m_cur);
+    throwDetailFailure();
 }
 
 void Dataset::restoreRow(qlonglong nr, const QVariantList& values, int position) {
@@ -258,6 +260,7 @@ void Dataset::restoreRow(qlonglong nr, const QVariantList& values, int position)
     m_eof = m_bof = false;
     Q_EMIT rowInserted(at);
     Q_EMIT currentChanged(m_cur);
+    throwDetailFailure();
 }
 
 void Dataset::forgetRow(qlonglong nr) {
@@ -266,6 +269,7 @@ void Dataset::forgetRow(qlonglong nr) {
     if (row < 0) return;
     removeRow(row);
     Q_EMIT currentChanged(m_cur);
+    throwDetailFailure();
 }
 
 // Takes a row out of memory; the cursor stays on its record, or on the row
@@ -293,6 +297,7 @@ void Dataset::Cancel() {
         Q_EMIT currentChanged(m_cur);
     else
         Q_EMIT rowChanged(row);
+    throwDetailFailure();
 }
 
 void Dataset::Delete() {
@@ -313,6 +318,7 @@ void Dataset::Delete() {
     });
     removeRow(m_cur);
     Q_EMIT currentChanged(m_cur);
+    throwDetailFailure();
 }
 
 } // namespace zelko

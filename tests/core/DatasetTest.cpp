@@ -302,4 +302,22 @@ TEST_F(DatasetTest, StatementValuesFillOnlyThePlacesOutsideQuotes) {
     EXPECT_THROW(Statement(data->Connection, u"select ?"_s).Bind(1).Bind(2).Rows(), DatabaseError);
 }
 
+TEST_F(DatasetTest, ADetailThatCannotFollowDoesNotHoldTheOtherFollowersBack) {
+    test::ExecOnTestDb(u"insert into invoice_db (Nr, InvClose) values (1, 'Open'), (2, 'Open')"_s);
+    test::ExecOnTestDb(u"insert into invoiceitem_db (LinkId, Description) values (1, 'a'), (2, 'b'), (2, 'c')"_s);
+    Dataset& inv = data->InvoiceTable;
+    Dataset& lines = data->InvoiceItemTable;
+    Dataset& purchase = data->PurchaseItemTable; // a second detail of the same master
+    inv.SetSql(u"select * from invoice_db order by Nr"_s);
+    inv.Open();
+    lines.Open();
+    purchase.Open();
+    lines.SetSql(u"select * from invoiceitem_db where NoSuchColumn = 1"_s); // its next read fails
+    EXPECT_THROW(inv.Next(), DatabaseError); // reported once the move is complete
+    EXPECT_EQ(inv.Integer(u"Nr"_s), 2);
+    EXPECT_EQ(lines.RecordCount(), 0); // no lines of the invoice left behind
+    ASSERT_EQ(purchase.RecordCount(), 2);
+    EXPECT_EQ(purchase.ValueAt(0, u"LinkId"_s).toInt(), 2);
+}
+
 } // namespace

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mariadb-server mariadb-client libmariadb-dev
-  fonts-liberation adwaita-icon-theme poppler-utils
+  fonts-liberation adwaita-icon-theme poppler-utils iputils-ping
 )
 
 missing=()

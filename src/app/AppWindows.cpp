@@ -1,5 +1,7 @@
 #include "app/AppWindows.h"
 
+#include "app/UserForm.h"
+
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
 #include "pos/ui/InvoiceForm.h"
@@ -19,6 +21,12 @@ void AppWindows::OpenWindow(Command command, const QString& mode) {
     Q_UNUSED(mode);
     if (command == Command::PointOfSale) {
         TInvoiceForm form(m_data, m_prompts, m_mainWindow);
+        form.Open();
+        form.exec();
+        return;
+    }
+    if (command == Command::Setup) {
+        TUserForm form(m_data, m_prompts, m_mainWindow);
         form.Open();
         form.exec();
         return;

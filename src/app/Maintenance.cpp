@@ -2,14 +2,13 @@
 
 #include "app/MainLogic.h"
 #include "core/DataForm2.h"
+#include "core/Program.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
 
-#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -74,22 +73,8 @@ Maintenance::Result Maintenance::run(const QString& program, QStringList argumen
                       .toUtf8());
     options.flush();
     arguments.prepend(u"--defaults-extra-file="_s + options.fileName());
-
-    QProcess process;
-    if (!stdinFile.isEmpty()) process.setStandardInputFile(stdinFile);
-    QEventLoop wait; // the window keeps painting while the program runs
-    QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &wait, [&wait](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) wait.quit();
-    });
-    process.start(program, arguments);
-    if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart) wait.exec();
-    if (process.error() == QProcess::FailedToStart)
-        return {false, program + u": "_s + process.errorString()};
-    const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return {ok, error.isEmpty() && !ok ? program + u" ended with code "_s + QString::number(process.exitCode())
-                                      : error};
+    const ProgramResult r = RunProgram(program, arguments, stdinFile);
+    return {r.ok, r.error};
 }
 
 void Maintenance::Backup() {

@@ -35,8 +35,7 @@ private:
         QString error; // the program's own error text
     };
     // Runs the program with the connection's login in an options file only
-    // its owner can read (never on the command line), keeping the window
-    // responsive until it ends.
+    // its owner can read (never on the command line).
     Result run(const QString& program, QStringList arguments, const QString& stdinFile);
     QString program(QString* chosen, const QStringList& names, const QString& dialogTitle);
 

@@ -1,0 +1,256 @@
+#include "app/SetupLogic.h"
+
+#include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Program.h"
+#include "core/Prompts.h"
+#include "core/Statement.h"
+#include "pos/Receipts.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+QStringList ports(const QString& prefix, int count) {
+    QStringList out;
+    for (int i = 1; i <= count; ++i) out << prefix + QString::number(i);
+    return out;
+}
+using K = SetupLogic::Option::Kind;
+} // namespace
+
+const std::vector<SetupLogic::Option>& SetupLogic::Options() {
+    static const std::vector<Option> options = [] {
+        const QString receipt = u"Receipt Options"_s, mail = u"E Mail setup"_s, standard = u"Standard Options"_s,
+                      branch = u"Branch Settings"_s, layBuy = u"Lay Buy Settings"_s;
+        const QString s = u"Settings"_s;
+        std::vector<Option> o = {
+            {K::List, receipt, u"Printer receipt select:"_s, u"ComportSection"_s, u"Comport"_s, u"0"_s,
+             QStringList{u"Driver Receipt"_s, u"Driver A4"_s} + ports(u"COM"_s, 20) + ports(u"LPT"_s, 4)},
+            {K::List, receipt, u"Printer drawer Select:"_s, u"ComportSection"_s, u"Printer"_s, u"0"_s,
+             {u"EPSON"_s, u"Serial Drawer"_s}},
+            {K::List, receipt, u"Serial Drawer Com:"_s, u"ComportSection"_s, u"SerialCom"_s, u"0"_s, ports(u"COM"_s, 20)},
+            {K::Integer, receipt, u"Footer Font Size:"_s, s, u"FooterFontSize"_s, u"10"_s, {}, 1, 72},
+            {K::Integer, receipt, u"A4 Inv Line Count:"_s, s, u"A4InvLineCount"_s, u"27"_s, {}, 1, 200},
+            {K::Decimal, receipt, u"A4 Inv Bottom start:"_s, s, u"A4InvBottomStart"_s, u"8.5"_s, {}, 0, 11.7},
+            {K::List, receipt, u"Invoice Items:"_s, s, u"InvoiceItems"_s, u"Standard"_s, {u"Standard"_s, u"Comment Cat"_s}},
+            {K::Text, mail, u"Smtp server:"_s, u"EMailSetup"_s, u"smtpserver"_s, QString()},
+            {K::Text, mail, u"From:"_s, u"EMailSetup"_s, u"fromemail"_s, QString()},
+            // The other tender's caption is stored as a sale's InvoiceType: no longer than it holds.
+            {K::Text, standard, u"Other Payment Description:"_s, s, u"OtherDescr"_s, u"Other"_s, {}, 0, 0, 15},
+            {K::Integer, standard, u"Minimum Markup % (1 - 199, 0=Off):"_s, s, u"MinimumMarkup"_s, u"0"_s, {}, 0, 199},
+            {K::Text, standard, u"Comment Description:"_s, s, u"CommentDescr"_s, u"Comment"_s},
+            {K::Decimal, standard, u"Vat %"_s, s, u"Vat"_s, u"14"_s, {}, 0, 100},
+            {K::Check, standard, u"Show POS Additions"_s, s, u"ShowAdditions"_s, u"0"_s},
+            {K::Check, standard, u"Activate 2 column Barcode Printing"_s, s, u"Barcodetype"_s, u"-1"_s},
+            {K::Check, standard, u"Don't show Barcode Price"_s, s, u"Barcodeprice"_s, u"0"_s},
+            {K::Check, standard, u"Disallow Negative Qty"_s, s, u"NegQty"_s, u"0"_s},
+            {K::Check, standard, u"Show only User"_s, s, u"CurrentUser"_s, u"0"_s},
+            {K::Text, branch, u"HQ Address:"_s, u"BranchSetup"_s, u"HQAddress"_s, QString()},
+            {K::Integer, branch, u"HQ Assigned Branch No:"_s, u"BranchSetup"_s, u"BranchNo"_s, u"0"_s, {}, 0, 99999},
+            {K::Decimal, layBuy, u"Deposit %:"_s, u"LayBuySetup"_s, u"Deposit"_s, u"0"_s, {}, 0, 100},
+            {K::Integer, layBuy, u"Lay Buy Term (Months):"_s, u"LayBuySetup"_s, u"Term"_s, u"0"_s, {}, 0, 120},
+            {K::Check, layBuy, u"Enable Lay Buy"_s, u"LayBuySetup"_s, u"Enable"_s, u"0"_s},
+        };
+        return o;
+    }();
+    return options;
+}
+
+SetupLogic::SetupLogic(TDataForm2& data, Prompts& prompts) : m_data(data), m_prompts(prompts) {}
+
+QString SetupLogic::localFile(const QString& name) const {
+    return m_data.ProgramDir + u'/' + name;
+}
+
+void SetupLogic::Open() {
+    auto read = [this](const QString& name) {
+        QFile f(localFile(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    m_view.heading = read(u"client.txt"_s);
+    m_view.footer = read(u"footer.txt"_s);
+    m_view.importEnabled = !m_data.Settings->ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).isEmpty();
+    Dataset& users = m_data.User_db;
+    if (!users.Active()) users.Open();
+    m_openedOn = users.Text(u"UserName"_s);
+    Dataset& global = m_data.GlobalTable;
+    if (!global.Active()) global.Open();
+    m_view.lastInvNo = global.IsEmpty() ? QString() : global.Text(u"InvNo"_s);
+    m_view.lastPurchaseInvNo = global.IsEmpty() ? QString() : global.Text(u"PurchaseInvNo"_s);
+}
+
+QString SetupLogic::Value(const Option& o) const {
+    const QString v = m_data.Settings->ReadString(o.section, o.key, o.def);
+    if (o.kind == K::List && v == u"0") return {}; // a port not set shows nothing
+    return v;
+}
+
+bool SetupLogic::refuse(const QString& message) {
+    m_prompts.Message(message);
+    return false;
+}
+
+bool SetupLogic::Change(const Option& o, const QString& typed) {
+    SettingsFile& s = *m_data.Settings;
+    const QString text = typed.trimmed();
+    switch (o.kind) {
+    case K::Check:
+        s.WriteBool(o.section, o.key, text == u"-1" || text.compare(u"true"_s, Qt::CaseInsensitive) == 0);
+        return true;
+    case K::List:
+        if (!o.items.contains(text)) return refuse(u"'"_s + typed + u"' is not one of the choices."_s);
+        s.WriteString(o.section, o.key, text);
+        return true;
+    case K::Text:
+        if (o.width > 0 && typed.size() > o.width)
+            return refuse(u"\""_s + typed + u"\" is longer than the "_s + QString::number(o.width) +
+                          u" characters a sale can store."_s);
+        s.WriteString(o.section, o.key, typed);
+        return true;
+    case K::Integer:
+    case K::Decimal: {
+        bool ok = false;
+        double value = QLocale::c().toDouble(text, &ok);
+        if (!ok) value = QLocale::system().toDouble(text, &ok);
+        if (!ok || !std::isfinite(value) || (o.kind == K::Integer && value != std::trunc(value)))
+            return refuse(u"'"_s + typed + (o.kind == K::Integer ? u"' is not a valid integer value."_s
+                                                                  : u"' is not a valid floating point value."_s));
+        if (value < o.min || value > o.max)
+            return refuse(o.caption + u" takes "_s + QString::number(o.min) + u" to "_s +
+                          QString::number(o.max) + u'.');
+        if (o.kind == K::Integer)
+            s.WriteInteger(o.section, o.key, int(value));
+        else
+            s.WriteFloat(o.section, o.key, value);
+        if (o.key == u"HQAddress") m_view.importEnabled = !text.isEmpty();
+        return true;
+    }
+    }
+    return false;
+}
+
+void SetupLogic::Insert() {
+    Dataset& users = m_data.User_db;
+    users.Append();
+    users.SetValue(u"Rights"_s, 1);
+    m_view.focusGrid = true;
+}
+
+void SetupLogic::Save() {
+    Dataset& users = m_data.User_db;
+    if (!users.Editing()) return;
+    users.Post();
+    users.Refresh();
+    m_prompts.Message(u"Set the password!"_s);
+}
+
+void SetupLogic::DeleteUser() {
+    Dataset& users = m_data.User_db;
+    if (!users.Active() || users.IsEmpty()) return;
+    if (!m_prompts.YesNo(u"Are you sure you want to Delete User "_s + users.Text(u"UserName"_s) + u'?'))
+        return;
+    users.Delete();
+}
+
+void SetupLogic::UserClicked() {
+    const Dataset& users = m_data.User_db;
+    if (!users.Active() || users.IsEmpty()) return;
+    m_view.password1 = m_view.password2 = DecodePassword(users.Text(u"Password"_s));
+}
+
+void SetupLogic::SetPassword() {
+    if (m_view.password1 != m_view.password2) {
+        m_prompts.Message(u"Passwords don't match"_s);
+        m_view.focusPassword = true;
+        return;
+    }
+    Dataset& users = m_data.User_db;
+    if (!users.Active() || users.IsEmpty()) return;
+    const QString encoded = EncodePassword(m_view.password1);
+    users.Edit();
+    if (users.StoredValue(u"Password"_s).toString() == encoded) {
+        users.Cancel(); // the same password: nothing to store
+    } else {
+        users.SetValue(u"Password"_s, encoded);
+        users.Post();
+    }
+    m_prompts.Message(u"Password set!"_s);
+}
+
+void SetupLogic::SaveHeading() {
+    QSaveFile f(localFile(u"client.txt"_s));
+    if (!f.open(QIODevice::WriteOnly) || f.write(m_view.heading.toUtf8()) < 0 || !f.commit())
+        m_prompts.Message(u"Cannot write "_s + localFile(u"client.txt"_s) + u": "_s + f.errorString());
+}
+
+void SetupLogic::SaveFooter() {
+    QSaveFile f(localFile(u"footer.txt"_s));
+    if (!f.open(QIODevice::WriteOnly) || f.write(m_view.footer.toUtf8()) < 0 || !f.commit())
+        m_prompts.Message(u"Cannot write "_s + localFile(u"footer.txt"_s) + u": "_s + f.errorString());
+}
+
+void SetupLogic::TestKickDrawer() {
+    KickDrawer(*m_data.Settings); // a port that cannot be opened throws and is shown
+}
+
+void SetupLogic::TestConnection() {
+    // Five echo requests of 1024 data bytes, one after the other, each
+    // waited for up to 3000 ms, with the system's ping program.
+    const QString address = m_data.Settings->ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).trimmed();
+    int replies = 0;
+    for (int i = 0; i < 5; ++i)
+        if (!address.isEmpty() &&
+            RunProgram(u"ping"_s, {u"-c"_s, u"1"_s, u"-s"_s, u"1024"_s, u"-W"_s, u"3"_s, address}).ok)
+            ++replies;
+    m_prompts.Message(u"Hq Ping returned "_s + QString::number(replies) +
+                      u" / 5 Packets, each packet of 1044 bytes was waited for 3000 Milliseconds"_s);
+}
+
+void SetupLogic::ImportUsers() {
+    const SettingsFile& s = *m_data.Settings;
+    if (s.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).isEmpty()) {
+        m_prompts.Message(u"No HQ Address in setup!"_s);
+        return;
+    }
+    if (s.ReadString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s) == u"0") {
+        m_prompts.Message(u"No Branch No in setup!"_s);
+        return;
+    }
+    m_prompts.Message(u"Importing users from head office comes with the head-office link."_s);
+}
+
+void SetupLogic::Close() {
+    // Typed last numbers are stored; a number that is none is refused and
+    // the stored one stays.
+    Dataset& global = m_data.GlobalTable;
+    if (global.Active() && !global.IsEmpty()) {
+        bool okInv = false, okPurchase = false;
+        const qlonglong inv = m_view.lastInvNo.trimmed().toLongLong(&okInv);
+        const qlonglong purchase = m_view.lastPurchaseInvNo.trimmed().toLongLong(&okPurchase);
+        if (!okInv || !okPurchase || inv < 0 || purchase < 0) {
+            m_prompts.Message(u"The last numbers must be whole numbers of 0 or more."_s);
+        } else if (inv != global.Integer(u"InvNo"_s) || purchase != global.Integer(u"PurchaseInvNo"_s)) {
+            global.Edit();
+            global.SetValue(u"InvNo"_s, inv);
+            global.SetValue(u"PurchaseInvNo"_s, purchase);
+            try {
+                global.Post();
+            } catch (const DatabaseError&) {
+                global.Cancel(); // back to what is stored; the boundary shows the message
+                throw;
+            }
+        }
+    }
+    // A user row being typed is stored by the move, or its error shown.
+    Dataset& users = m_data.User_db;
+    if (users.Active() && !m_openedOn.isEmpty()) users.Locate(u"UserName"_s, m_openedOn);
+}
+
+} // namespace zelko

@@ -1,0 +1,76 @@
+#pragma once
+// "Setup" (TUserForm): the program users with their rights and passwords,
+// and the workstation's options, each written to the settings file the
+// moment its control changes.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace zelko {
+
+class Prompts;
+class TDataForm2;
+
+class SetupLogic {
+public:
+    struct Option {
+        enum class Kind { List, Text, Integer, Decimal, Check };
+        Kind kind;
+        QString group, caption, section, key, def;
+        QStringList items;      // a list's choices
+        double min = 0, max = 0; // a number's range
+        int width = 0;           // a text's longest value (0: any)
+    };
+    // Every option control of the window, in the order shown.
+    static const std::vector<Option>& Options();
+
+    struct View {
+        QString password1, password2;
+        QString heading, footer; // client.txt and footer.txt
+        QString lastInvNo, lastPurchaseInvNo;
+        bool importEnabled = false;
+        bool focusPassword = false;
+        bool focusGrid = false;
+    };
+
+    SetupLogic(TDataForm2& data, Prompts& prompts);
+    View& view() { return m_view; }
+
+    void Open();
+    // What the option's control shows: the stored value (a port list shows
+    // nothing while it is "0").
+    QString Value(const Option& option) const;
+    // The control changed: the value is checked and written at once. A value
+    // that does not fit is refused with a message and the stored one stays.
+    bool Change(const Option& option, const QString& text);
+
+    // Users.
+    void Insert();
+    void Save();
+    void DeleteUser();
+    void UserClicked(); // a cell of the grid: the password fields show that user's password
+    void SetPassword();
+
+    void SaveHeading();
+    void SaveFooter();
+    void TestKickDrawer();
+    // "Test Connection": pings HQAddress five times and says how many answered.
+    void TestConnection();
+    // "Import Users from Hq" checks its settings here; the import itself
+    // comes with the head-office connection.
+    void ImportUsers();
+    // Stores typed last numbers and puts the users back on the logged-in user.
+    void Close();
+
+private:
+    bool refuse(const QString& message);
+    QString localFile(const QString& name) const;
+
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+    View m_view;
+    QString m_openedOn; // the user row the window opened on
+};
+
+} // namespace zelko

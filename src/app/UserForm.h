@@ -1,0 +1,55 @@
+#pragma once
+// "Setup": a thin window over SetupLogic. Option controls are made from the
+// logic's table of options; each writes its setting the moment it changes.
+
+#include "app/SetupLogic.h"
+
+#include <QDialog>
+#include <functional>
+#include <map>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace zelko {
+
+class DatasetGrid;
+class Prompts;
+class TDataForm2;
+
+class TUserForm : public QDialog {
+    Q_OBJECT
+public:
+    TUserForm(TDataForm2& dataForm, Prompts& prompts, QWidget* parent = nullptr);
+
+    SetupLogic& logic() { return m_logic; }
+    void Open();
+
+    DatasetGrid* UsersGrid = nullptr;
+    QLineEdit* PasswordEdit = nullptr;
+    QLineEdit* RetypeEdit = nullptr;
+    QPlainTextEdit* HeadingEdit = nullptr;
+    QPlainTextEdit* FooterEdit = nullptr;
+    QLineEdit* LastInvNoEdit = nullptr;
+    QLineEdit* LastPurchaseInvNoEdit = nullptr;
+    QPushButton* ImportButton = nullptr;
+    // The control of each option, by its settings key.
+    std::map<QString, QWidget*> OptionControls;
+
+protected:
+    void reject() override;
+
+private:
+    QWidget* buildUsers();
+    QWidget* buildOptions();
+    void act(const std::function<void()>& action);
+    void readFields();
+    void applyView();
+
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+    SetupLogic m_logic;
+};
+
+} // namespace zelko

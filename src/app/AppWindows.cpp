@@ -7,6 +7,7 @@
 #include "pos/ui/InvoiceForm.h"
 #include "stock/ui/StockForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMainWindow>
@@ -47,6 +48,16 @@ void AppWindows::StartHousing(const QString& path) {
     // The shell's "open" action, without waiting.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         m_prompts.Message(u"Cannot start "_s + path);
+}
+
+void AppWindows::ShowBusy(const QString& text) {
+    if (!text.isEmpty()) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        if (m_mainWindow) m_mainWindow->statusBar()->showMessage(text);
+    } else {
+        QApplication::restoreOverrideCursor();
+        if (m_mainWindow) m_mainWindow->statusBar()->clearMessage();
+    }
 }
 
 void AppWindows::EndProgram() {

@@ -18,6 +18,7 @@ public:
     void OpenWindow(Command command, const QString& mode) override;
     void StartHousing(const QString& path) override;
     void EndProgram() override;
+    void ShowBusy(const QString& text) override;
 
 private:
     TDataForm2& m_data;

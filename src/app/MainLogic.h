@@ -23,6 +23,9 @@ public:
     virtual void StartHousing(const QString& path) = 0;
     // Ends the program (after a restore).
     virtual void EndProgram() = 0;
+    // A long job runs (a busy cursor and the text in the status bar); an
+    // empty text: it ended.
+    virtual void ShowBusy(const QString& text) = 0;
 };
 
 class MainLogic {

@@ -32,6 +32,12 @@ FileDialogOptions sqlFiles(const QString& title) {
     o.confirmOverwrite = true;
     return o;
 }
+// A busy cursor and a status text while an outside program runs.
+struct Busy {
+    Busy(MainWindows& windows, const QString& text) : w(windows) { w.ShowBusy(text); }
+    ~Busy() { w.ShowBusy(QString()); }
+    MainWindows& w;
+};
 } // namespace
 
 Maintenance::Maintenance(TDataForm2& data, Prompts& prompts, MainWindows& windows)
@@ -86,6 +92,7 @@ void Maintenance::Backup() {
     const QString file = m_prompts.SaveFileName(sqlFiles(u"Select Backup destination and File Name"_s));
     if (file.isEmpty()) return;
     // Success means the dump program finished without an error.
+    const Busy busy(m_windows, u"Backup running…"_s);
     const Result r = run(dump, {u"--opt"_s, m_data.Connection.Database(), u"--result-file="_s + file}, {});
     if (r.ok)
         m_prompts.Message(u"Backup Finished!"_s);
@@ -124,7 +131,11 @@ void Maintenance::Restore() {
         }
         dumpFile.close();
     }
-    const Result r = run(client, {}, file);
+    Result r;
+    {
+        const Busy busy(m_windows, u"Restore running…"_s);
+        r = run(client, {}, file);
+    }
     if (!r.ok) {
         // The program goes on: the database may be as it was, or half restored.
         m_prompts.Message(u"Restore Failed: "_s + r.error);

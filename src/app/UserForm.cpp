@@ -115,10 +115,14 @@ QWidget* TUserForm::buildUsers() {
     });
     ImportButton = button(u"Import Users from Hq"_s, u"ImportUsersButton"_s);
     connect(ImportButton, &QPushButton::clicked, this, [this] { act([this] { m_logic.ImportUsers(); }); });
+    // The accounting link's settings window comes with the accounting link.
+    auto* ledgermate = button(u"Ledgermate Setup"_s, u"LedgermateSetupButton"_s);
+    ledgermate->setEnabled(false);
+    ledgermate->setToolTip(u"Comes with the accounting link"_s);
     auto* close = button(u"Close"_s, u"CloseButton"_s);
     connect(close, &QPushButton::clicked, this, &TUserForm::reject);
     auto* more = new QHBoxLayout;
-    for (QPushButton* b : {kick, ping, ImportButton, close}) more->addWidget(b);
+    for (QPushButton* b : {kick, ping, ImportButton, ledgermate, close}) more->addWidget(b);
     grid->addLayout(more, 4, 0, 1, 4);
     return box;
 }

@@ -64,6 +64,7 @@ TEST_F(MaintenanceTest, ABackupRestoresTheDatabaseExactly) {
     const QString file = tmp.filePath(u"backup.sql"_s);
     backupTo(file, u"Backup Finished!"_s);
     EXPECT_EQ(lastMessage, u"Backup Finished!"_s);
+    EXPECT_EQ(windows.busy, (std::vector<QString>{u"Backup running…"_s, QString()})); // shown, then cleared
     const QString before = checksums();
     test::ExecOnTestDb(u"update stock_db set Qty = 0"_s);
     test::ExecOnTestDb(u"delete from invoice_db"_s);

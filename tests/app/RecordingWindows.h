@@ -18,6 +18,8 @@ public:
     }
     void StartHousing(const QString& path) override { housing.push_back(path); }
     void EndProgram() override { ++ended; }
+    void ShowBusy(const QString& text) override { busy.push_back(text); }
+    std::vector<QString> busy;
     std::vector<Opened> opened;
     int ended = 0;
     std::vector<QString> housing;

@@ -207,8 +207,49 @@ void BM_OpenSaleWindow_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSaleWindow_Floor)->Unit(benchmark::kMillisecond);
 
-// The floors. A scan: find the item by its barcode, store the line, read it
-// back, sum the invoice.
+// The floors: the till's statements over the bare client.
+
+// A new sale: its row.
+QByteArray newSaleFloor(zelko::bench::BareClient& bare) {
+    bare.Query("insert into invoice_db (InvClose, InvBy) values ('Open', 'floor')");
+    return QByteArray::number(bare.LastInsertId());
+}
+
+// A scan: find the item by its barcode, store the line, read it back, sum
+// the invoice.
+void scanFloor(zelko::bench::BareClient& bare, const QByteArray& code, const QByteArray& invoice) {
+    bare.Query("select Nr, Description, SalesPrice, SalesPrice2, CostPrice, LMStockNo, ModelNo "
+               "from stock_db where Barcode = '" + code + "' and BranchNo is null order by Nr limit 1");
+    bare.Query("insert into invoiceitem_db (Description, StockNo, LinkId, Qty, Price, CostPrice, "
+               "Discount, LMStockNo, ModelNo) values ('Item', 1, " + invoice +
+               ", 1, 10.00, 5.00, 0, 'IT1', 'M1')");
+    bare.Query("select * from invoiceitem_db where Nr in (" + QByteArray::number(bare.LastInsertId()) + ")");
+    bare.Query("SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total "
+               "FROM invoiceitem_db where LinkId = " + invoice);
+}
+
+// A close: the stored status read under lock, the number, the invoice and
+// 50 stock updates in one transaction, and the invoice read back.
+void closeFloor(zelko::bench::BareClient& bare, const QByteArray& invoice) {
+    QList<QByteArray> items;
+    for (int i = 0; i < 50; ++i) items.append(QByteArray::number(i * 97 % kStock + 1));
+    std::sort(items.begin(), items.end());
+    bare.Query("start transaction");
+    bare.Query("select InvClose, InvNo from invoice_db where Nr = " + invoice + " for update");
+    bare.Query("select GREATEST("
+               "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'Close'), 0), "
+               "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybC'), 0), "
+               "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybO'), 0)) as MaxNo");
+    bare.Query("update global_db set InvNo = LAST_INSERT_ID(GREATEST(IFNULL(InvNo, 0), 1) + 1) "
+               "order by Nr limit 1");
+    bare.Query("update invoice_db set InvTotal = 500.00, AmmTendered = 500.00, Premium = 0, "
+               "InvoiceType = 'Cash' where Nr = " + invoice);
+    for (const QByteArray& nr : items)
+        bare.Query("update stock_db set Qty = Qty - 1 where Nr = " + nr + " and NonStockItem = \"False\"");
+    bare.Query("commit");
+    bare.Query("select * from invoice_db where Nr in (" + invoice + ")");
+}
+
 void BM_ScanToLine_Floor(benchmark::State& state) {
     Till& t = till();
     zelko::bench::BareClient bare(t.data.Connection.Database());
@@ -217,56 +258,36 @@ void BM_ScanToLine_Floor(benchmark::State& state) {
     for (auto _ : state) {
         if (onSale == 50) { // a new sale every 50 lines, as at the till
             state.PauseTiming();
-            bare.Query("insert into invoice_db (InvClose, InvBy) values ('Open', 'floor')");
-            invoice = QByteArray::number(bare.LastInsertId());
+            invoice = newSaleFloor(bare);
             onSale = 0;
             state.ResumeTiming();
         }
         ++onSale;
-        const QByteArray code = t.nextBarcode().toUtf8();
-        bare.Query("select Nr, Description, SalesPrice, SalesPrice2, CostPrice, LMStockNo, ModelNo "
-                   "from stock_db where Barcode = '" + code + "' and BranchNo is null order by Nr limit 1");
-        bare.Query("insert into invoiceitem_db (Description, StockNo, LinkId, Qty, Price, CostPrice, "
-                   "Discount, LMStockNo, ModelNo) values ('Item', 1, " + invoice +
-                   ", 1, 10.00, 5.00, 0, 'IT1', 'M1')");
-        bare.Query("select * from invoiceitem_db where Nr in (" +
-                   QByteArray::number(bare.LastInsertId()) + ")");
-        bare.Query("SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total "
-                   "FROM invoiceitem_db where LinkId = " + invoice);
+        scanFloor(bare, t.nextBarcode().toUtf8(), invoice);
     }
     state.counters["statements"] = 4;
 }
 BENCHMARK(BM_ScanToLine_Floor)->Unit(benchmark::kMillisecond);
 
-// A close: the stored status read under lock, the number, the invoice and
-// 50 stock updates in one transaction, and the invoice read back.
 void BM_CloseFiftyLineSale_Floor(benchmark::State& state) {
     Till& t = till();
     zelko::bench::BareClient bare(t.data.Connection.Database());
-    bare.Query("insert into invoice_db (InvClose, InvBy) values ('Open', 'floor')");
-    const QByteArray invoice = QByteArray::number(bare.LastInsertId());
-    for (auto _ : state) {
-        QList<QByteArray> items;
-        for (int i = 0; i < 50; ++i) items.append(QByteArray::number(i * 97 % kStock + 1));
-        std::sort(items.begin(), items.end());
-        bare.Query("start transaction");
-        bare.Query("select InvClose, InvNo from invoice_db where Nr = " + invoice + " for update");
-        bare.Query("select GREATEST("
-                   "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'Close'), 0), "
-                   "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybC'), 0), "
-                   "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybO'), 0)) as MaxNo");
-        bare.Query("update global_db set InvNo = LAST_INSERT_ID(GREATEST(IFNULL(InvNo, 0), 1) + 1) "
-                   "order by Nr limit 1");
-        bare.Query("update invoice_db set InvTotal = 500.00, AmmTendered = 500.00, Premium = 0, "
-                   "InvoiceType = 'Cash' where Nr = " + invoice);
-        for (const QByteArray& nr : items)
-            bare.Query("update stock_db set Qty = Qty - 1 where Nr = " + nr +
-                       " and NonStockItem = \"False\"");
-        bare.Query("commit");
-        bare.Query("select * from invoice_db where Nr in (" + invoice + ")");
-    }
+    const QByteArray invoice = newSaleFloor(bare);
+    for (auto _ : state) closeFloor(bare, invoice);
     state.counters["statements"] = 57;
 }
 BENCHMARK(BM_CloseFiftyLineSale_Floor)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The first sale of a till: a new sale, 50 scans and the close.
+void BM_FirstCloseOfATill_Floor(benchmark::State& state) {
+    Till& t = till();
+    zelko::bench::BareClient bare(t.data.Connection.Database());
+    for (auto _ : state) {
+        const QByteArray invoice = newSaleFloor(bare);
+        for (int i = 0; i < 50; ++i) scanFloor(bare, t.nextBarcode().toUtf8(), invoice);
+        closeFloor(bare, invoice);
+    }
+}
+BENCHMARK(BM_FirstCloseOfATill_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -62,7 +62,7 @@ QString Maintenance::program(QString* chosen, const QStringList& names, const QS
     return *chosen;
 }
 
-Maintenance::Result Maintenance::run(const QString& program, QStringList arguments,
+ProgramResult Maintenance::run(const QString& program, QStringList arguments,
                                      const QString& stdinFile) {
     const DbConnection& c = m_data.Connection;
     // The login goes in an options file readable by its owner only, deleted
@@ -79,8 +79,7 @@ Maintenance::Result Maintenance::run(const QString& program, QStringList argumen
                       .toUtf8());
     options.flush();
     arguments.prepend(u"--defaults-extra-file="_s + options.fileName());
-    const ProgramResult r = RunProgram(program, arguments, stdinFile);
-    return {r.ok, r.error};
+    return RunProgram(program, arguments, stdinFile);
 }
 
 void Maintenance::Backup() {
@@ -93,7 +92,7 @@ void Maintenance::Backup() {
     if (file.isEmpty()) return;
     // Success means the dump program finished without an error.
     const Busy busy(m_windows, u"Backup running…"_s);
-    const Result r = run(dump, {u"--opt"_s, m_data.Connection.Database(), u"--result-file="_s + file}, {});
+    const ProgramResult r = run(dump, {u"--opt"_s, m_data.Connection.Database(), u"--result-file="_s + file}, {});
     if (r.ok)
         m_prompts.Message(u"Backup Finished!"_s);
     else
@@ -131,7 +130,7 @@ void Maintenance::Restore() {
         }
         dumpFile.close();
     }
-    Result r;
+    ProgramResult r;
     {
         const Busy busy(m_windows, u"Restore running…"_s);
         r = run(client, {}, file);

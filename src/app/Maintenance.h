@@ -3,6 +3,8 @@
 // database's dump program), "Restore" (the dump fed back through its client
 // program), "Rebuild Tables" and "Clear Program".
 
+#include "core/Program.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,13 +32,7 @@ public:
     QString dumpProgram, clientProgram;
 
 private:
-    struct Result {
-        bool ok = false;
-        QString error; // the program's own error text
-    };
-    // Runs the program with the connection's login in an options file only
-    // its owner can read (never on the command line).
-    Result run(const QString& program, QStringList arguments, const QString& stdinFile);
+    ProgramResult run(const QString& program, QStringList arguments, const QString& stdinFile);
     QString program(QString* chosen, const QStringList& names, const QString& dialogTitle);
 
     TDataForm2& m_data;

@@ -179,21 +179,28 @@ void SetupLogic::SetPassword() {
         users.Cancel(); // the same password: nothing to store
     } else {
         users.SetValue(u"Password"_s, encoded);
-        users.Post();
+        try {
+            users.Post();
+        } catch (const DatabaseError&) {
+            users.Cancel(); // the user row shows the password that is stored
+            throw;
+        }
     }
     m_prompts.Message(u"Password set!"_s);
 }
 
 void SetupLogic::SaveHeading() {
-    QSaveFile f(localFile(u"client.txt"_s));
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_view.heading.toUtf8()) < 0 || !f.commit())
-        m_prompts.Message(u"Cannot write "_s + localFile(u"client.txt"_s) + u": "_s + f.errorString());
+    saveLocalFile(u"client.txt"_s, m_view.heading);
 }
 
 void SetupLogic::SaveFooter() {
-    QSaveFile f(localFile(u"footer.txt"_s));
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_view.footer.toUtf8()) < 0 || !f.commit())
-        m_prompts.Message(u"Cannot write "_s + localFile(u"footer.txt"_s) + u": "_s + f.errorString());
+    saveLocalFile(u"footer.txt"_s, m_view.footer);
+}
+
+void SetupLogic::saveLocalFile(const QString& name, const QString& text) {
+    QSaveFile f(localFile(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+        m_prompts.Message(u"Cannot write "_s + localFile(name) + u": "_s + f.errorString());
 }
 
 void SetupLogic::TestKickDrawer() {

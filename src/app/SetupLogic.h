@@ -66,6 +66,7 @@ public:
 private:
     bool refuse(const QString& message);
     QString localFile(const QString& name) const;
+    void saveLocalFile(const QString& name, const QString& text);
 
     TDataForm2& m_data;
     Prompts& m_prompts;

@@ -59,12 +59,32 @@ QString SqlNumber(qlonglong value) {
     return QString::number(value);
 }
 
+qsizetype SqlSkipLiteral(QStringView sql, qsizetype i) {
+    const QStringView rest = sql.mid(i);
+    if (rest.startsWith(u"--") || rest.startsWith(u"#")) {
+        const qsizetype end = sql.indexOf(u'\n', i);
+        return end < 0 ? sql.size() : end;
+    }
+    if (rest.startsWith(u"/*")) {
+        const qsizetype end = sql.indexOf(u"*/", i + 2);
+        return end < 0 ? sql.size() : end + 2;
+    }
+    const QChar quote = rest.isEmpty() ? QChar() : rest.front();
+    if (quote != u'\'' && quote != u'"' && quote != u'`') return i;
+    for (qsizetype j = i + 1; j < sql.size(); ++j) {
+        if (sql.at(j) == u'\\' && quote != u'`')
+            ++j; // an escaped character
+        else if (sql.at(j) == quote)
+            return j + 1;
+    }
+    return sql.size();
+}
+
 QString SqlWithCondition(const QString& select, const QString& condition, const QString& orderIfNone) {
     // Top-level positions: just after "where", the start of the tail the
     // condition goes before, and where an order by starts (or would go).
     qsizetype whereEnd = -1, tail = -1, order = -1, afterOrder = -1;
     int depth = 0;
-    QChar quote;
     auto wordAt = [&select](qsizetype i, QStringView word) {
         if (i > 0 && (select.at(i - 1).isLetterOrNumber() || select.at(i - 1) == u'_')) return false;
         if (QStringView(select).mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
@@ -77,30 +97,15 @@ QString SqlWithCondition(const QString& select, const QString& condition, const 
         return wordAt(i, u"by");
     };
     for (qsizetype i = 0; i < select.size(); ++i) {
+        if (const qsizetype end = SqlSkipLiteral(select, i); end > i) {
+            // A line comment to the end: the condition goes before it.
+            const bool lineComment = select.at(i) == u'-' || select.at(i) == u'#';
+            if (lineComment && end == select.size() && tail < 0) tail = i;
+            i = end - 1;
+            continue;
+        }
         const QChar c = select.at(i);
-        if (!quote.isNull()) {
-            if (c == u'\\' && quote != u'`') ++i;
-            else if (c == quote) quote = QChar();
-            continue;
-        }
-        const QStringView rest = QStringView(select).mid(i);
-        if (rest.startsWith(u"--") || rest.startsWith(u"#")) {
-            const qsizetype end = select.indexOf(u'\n', i);
-            if (end < 0) {
-                if (tail < 0) tail = i; // a comment to the end: the condition goes before it
-                break;
-            }
-            i = end;
-            continue;
-        }
-        if (rest.startsWith(u"/*")) {
-            const qsizetype end = select.indexOf(u"*/"_s, i + 2);
-            i = end < 0 ? select.size() : end + 1;
-            continue;
-        }
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-        } else if (c == u'(') {
+        if (c == u'(') {
             ++depth;
         } else if (c == u')') {
             --depth;

@@ -22,6 +22,11 @@ QString SqlLikeEscape(const QString& text);
 QString SqlNumber(double value, int decimals = 2);
 QString SqlNumber(qlonglong value);
 
+// The index just after the quoted text ('…', "…", `…`) or comment (-- …,
+// # … up to the line's end, /* … */) that starts at i; i when none starts
+// there. One left open runs to the end.
+qsizetype SqlSkipLiteral(QStringView sql, qsizetype i);
+
 // The select with one more condition: "(<its where>) and <condition>" when
 // it has a where, "where <condition>" otherwise, placed before its group
 // by, having, order by, limit, for update, lock in share mode or union; and

@@ -1,6 +1,7 @@
 #include "core/Statement.h"
 
 #include "core/Connection.h"
+#include "core/Sql.h"
 
 #include <QSqlQuery>
 #include <QLocale>
@@ -27,31 +28,15 @@ QString SqlWithValues(const QSqlDriver* driver, const QString& sql, const QVaria
     QString out;
     out.reserve(sql.size() + 16 * values.size());
     qsizetype next = 0;
-    QChar quote;
     for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!quote.isNull()) {
-            out += c;
-            if (c == u'\\' && quote != u'`' && i + 1 < sql.size())
-                out += sql.at(++i);
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        // Comments are copied as they are: a quote or a "?" in them counts for nothing.
-        const QStringView rest = QStringView(sql).mid(i);
-        if (rest.startsWith(u"--") || rest.startsWith(u"#") || rest.startsWith(u"/*")) {
-            const bool block = rest.startsWith(u"/*");
-            qsizetype end = block ? sql.indexOf(u"*/"_s, i + 2) : sql.indexOf(u'\n', i);
-            end = end < 0 ? sql.size() : end + (block ? 2 : 0);
+        // Quoted text and comments are copied as they are: a "?" there is no place for a value.
+        if (const qsizetype end = SqlSkipLiteral(sql, i); end > i) {
             out += QStringView(sql).mid(i, end - i);
             i = end - 1;
             continue;
         }
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-            out += c;
-        } else if (c == u'?') {
+        const QChar c = sql.at(i);
+        if (c == u'?') {
             if (next >= values.size())
                 throw DatabaseError(u"The statement has more places for values than values: "_s + sql);
             QVariant v = values.at(next++);

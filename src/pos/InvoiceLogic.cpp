@@ -36,11 +36,15 @@ bool InvoiceLogic::isCashSale() const {
 
 // The status as stored: an edit under way (a close that failed, say) never
 // makes a sale look closed. A new invoice not yet stored is Open.
-InvStatus InvoiceLogic::status() const {
+QString InvoiceLogic::statusText() const {
     const Dataset& inv = m_data.InvoiceTable;
-    if (!inv.Active() || inv.IsEmpty()) return InvStatus::None;
-    if (inv.State() == DataState::Insert) return InvStatusOf(inv.Text(u"InvClose"_s));
-    return InvStatusOf(inv.StoredValue(u"InvClose"_s).toString());
+    if (!inv.Active() || inv.IsEmpty()) return {};
+    if (inv.State() == DataState::Insert) return inv.Text(u"InvClose"_s);
+    return inv.StoredValue(u"InvClose"_s).toString();
+}
+
+InvStatus InvoiceLogic::status() const {
+    return InvStatusOf(statusText());
 }
 
 // Scanning, searching and deleting lines need an open invoice on display.
@@ -115,10 +119,7 @@ void InvoiceLogic::ShowInvoiceHeader() {
     const bool open = status() == InvStatus::Open;
     m_view.headerReadOnly = !open;
     m_view.pickerEnabled = open;
-    m_view.status = inv.Active() && !inv.IsEmpty()
-                        ? (inv.State() == DataState::Insert ? inv.Text(u"InvClose"_s)
-                                                            : inv.StoredValue(u"InvClose"_s).toString())
-                        : QString();
+    m_view.status = statusText();
     m_view.invoiceNo = inv.Active() && !inv.IsEmpty()
                            ? QString::number(inv.Integer(u"BranchNo"_s)) + u'/' +
                                  QString::number(inv.Integer(u"InvNo"_s))

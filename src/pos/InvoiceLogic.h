@@ -190,6 +190,7 @@ public:
 private:
     QString cashDebtor() const;
     bool isCashSale() const;
+    QString statusText() const; // as stored (a new invoice: as set)
     InvStatus status() const;
     bool otherCaptionFits();
     bool canAddLines() const;

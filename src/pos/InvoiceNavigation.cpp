@@ -132,7 +132,13 @@ void InvoiceLogic::MarkNotShifted() {
     }
     inv.Edit();
     inv.SetValue(u"ShiftSet"_s, QString(u""_s));
-    Save(); // the next end of shift posts it again
+    try {
+        Save(); // the next end of shift posts it again
+    } catch (const DatabaseError&) {
+        inv.Cancel(); // the mark shown is the stored one
+        ShowInvoiceHeader();
+        throw;
+    }
 }
 
 void InvoiceLogic::ToggleSupervisorBox() {

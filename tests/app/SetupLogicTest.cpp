@@ -157,4 +157,24 @@ TEST_F(SetupLogicTest, HeadingFooterAndLastNumbers) {
     setup->ImportUsers();
 }
 
+TEST_F(SetupLogicTest, RefusedStoresLeaveWhatIsStored) {
+    // A password the server refuses: the row shows the stored one again.
+    test::RefuseOnTestDb(u"user_db"_s, u"update"_s);
+    setup->view().password1 = setup->view().password2 = u"new"_s;
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(RunAction(prompts, [this] { setup->SetPassword(); }));
+    EXPECT_FALSE(data->User_db.Editing());
+    EXPECT_EQ(data->User_db.Text(u"Password"_s), QString());
+    EXPECT_EQ(stored(u"boss"_s), QString());
+
+    // Last numbers the server refuses: the counters stay as stored.
+    test::RefuseOnTestDb(u"global_db"_s, u"update"_s);
+    setup->view().lastInvNo = u"7000"_s;
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(RunAction(prompts, [this] { setup->Close(); }));
+    EXPECT_FALSE(data->GlobalTable.Editing());
+    EXPECT_EQ(data->GlobalTable.Integer(u"InvNo"_s), 0);
+    EXPECT_EQ(Statement(data->Connection, u"select InvNo from global_db"_s).Value<int>(), 0);
+}
+
 } // namespace

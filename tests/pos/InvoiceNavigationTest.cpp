@@ -185,4 +185,30 @@ TEST_F(InvoiceNavigationTest, MarkingNotEndOfShiftTwiceSaysItIsMarkedAlready) {
     EXPECT_EQ(logic->view().focus, InvoiceLogic::Focus::NewInv);
 }
 
+TEST_F(InvoiceNavigationTest, RefusedStoresLeaveEverythingAsStored) {
+    sale(5, 0, u"Close"_s, u"DOC9"_s);
+    sale(6, 0, u"Open"_s);
+    exec(u"update user_db set Rights = 5"_s);
+    logic->Open();
+    act([this] { logic->PreviousInvoice(); }); // the closed one, marked
+    // Taking the mark back: refused, the mark stays, in the database and on screen.
+    test::RefuseOnTestDb(u"invoice_db"_s, u"update"_s);
+    prompts.ExpectYesNo(u"Are you sure you want to Mark Current invoice as not end of shifted!"_s, true);
+    prompts.ExpectMessage(u"refused by test"_s);
+    act([this] { logic->MarkNotShifted(); });
+    EXPECT_FALSE(data->InvoiceTable.Editing());
+    EXPECT_EQ(data->InvoiceTable.Text(u"ShiftSet"_s), u"DOC9"_s);
+    EXPECT_EQ(scalar(u"select ShiftSet from invoice_db where InvNo = 5"_s).toString(), u"DOC9"_s);
+    test::AllowOnTestDb(u"invoice_db"_s, u"update"_s);
+
+    // Clearing all invoices: the second delete refused, the first undone.
+    test::RefuseOnTestDb(u"invoice_db"_s, u"delete"_s);
+    prompts.ExpectYesNo(u"Are you sure you want to Delete ALL INVOICES including purchase invoices!"_s, true);
+    prompts.ExpectMessage(u"refused by test"_s);
+    act([this] { logic->ClearAllInvoices(); });
+    EXPECT_EQ(scalar(u"select count(*) from invoiceitem_db"_s).toInt(), 2);
+    EXPECT_EQ(scalar(u"select count(*) from invoice_db"_s).toInt(), 2);
+    EXPECT_EQ(data->InvoiceTable.RecordCount(), 2);
+}
+
 } // namespace

@@ -288,4 +288,17 @@ TEST_F(ReceiptTest, TheLogoIsPrintedWhenThereIsOneAndAPdfIsWrittenForReal) {
         EXPECT_TRUE(read.contains(expected)) << expected.toStdString() << "\n" << read.toStdString();
 }
 
+TEST_F(ReceiptTest, AQuoteWhoseNumberCannotBeStoredPrintsNothingAndUsesNoNumber) {
+    openWithNewInvoice();
+    scan(u"1"_s);
+    test::RefuseOnTestDb(u"invoice_db"_s, u"update"_s);
+    prompts.ExpectMessage(u"refused by test"_s);
+    act([this] { logic->PrintQuote(); });
+    EXPECT_TRUE(windows.printed.empty());
+    EXPECT_EQ(scalar(u"select InvNo from invoice_db"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"select InvNo from global_db"_s).toInt(), 0); // the counter went back too
+    EXPECT_FALSE(data->InvoiceTable.Editing());
+    EXPECT_EQ(data->InvoiceTable.Integer(u"InvNo"_s), 0);
+}
+
 } // namespace

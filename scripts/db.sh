@@ -106,7 +106,8 @@ SQL
   if ! client -e "use \`$db_name\`" >/dev/null 2>&1; then
     client -e "CREATE DATABASE \`$db_name\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"
     client "$db_name" < "$schema"
-    echo "db.sh: database $db_name created from schema/zelko.sql"
+    for step in "$here"/../schema/upgrades/*.sql; do client "$db_name" < "$step"; done
+    echo "db.sh: database $db_name created from schema/zelko.sql and schema/upgrades"
   fi
 }
 

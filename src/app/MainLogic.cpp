@@ -6,6 +6,7 @@
 #include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/Registry.h"
+#include "core/Schema.h"
 #include "core/UserAction.h"
 
 #include <QDir>
@@ -57,7 +58,15 @@ QString MainLogic::lastLogin() const {
     }
 }
 
+void MainLogic::upgradeSchema() {
+    // An older database gets the indexes and tables this version needs. One
+    // that cannot (an account without the right) is reported and still
+    // works, only more slowly.
+    RunAction(m_prompts, [this] { UpgradeSchema(m_data.Connection); });
+}
+
 void MainLogic::openLocalTables() {
+    upgradeSchema();
     m_data.User_db.Open();
     m_data.GlobalTable.Open();
 }
@@ -122,6 +131,7 @@ bool MainLogic::DatabaseLogin() {
         m_prompts.Message(u"Unable to connect to MySQL, make sure the Database exists"_s);
         return false;
     }
+    upgradeSchema();
     try {
         m_data.User_db.Close();
         m_data.User_db.Open();

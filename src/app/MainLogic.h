@@ -89,6 +89,7 @@ private:
     QString databaseName() const;
     void applyBranchAndLayBuy();
     void openLocalTables();
+    void upgradeSchema();
     QString lastLogin() const;
 
     TDataForm2& m_data;

@@ -132,6 +132,11 @@ void Dataset::Refresh() {
     if (!Active()) return;
     CheckBrowseMode();
     const int key = keyIndex();
+    if (Windowed()) {
+        // The rows around the current record, read again.
+        if (m_cur >= 0) return loadWindowAround(keyOfRow(m_rows, m_cur));
+        return loadWindowStart(false);
+    }
     const QVariant current = (m_cur >= 0 && key >= 0) ? m_rows.value(m_cur, key) : QVariant();
     const int oldRow = m_cur;
     load();

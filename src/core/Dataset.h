@@ -106,6 +106,34 @@ public:
     // Inserting row (placeholder of an unposted append/insert), or -1.
     int InsertRow() const { return m_state == DataState::Insert ? m_cur : -1; }
 
+    // --- windowed views of tables that can be large -------------------------
+    // A windowed dataset holds only the rows near its current record, in the
+    // order of one column with Nr breaking ties, and fetches more by key
+    // ranges over that column's index as the cursor moves: opening, sorting,
+    // jumping to the end and locating cost the same with a million rows as
+    // with a hundred. Its SQL text is the select without an order by (and
+    // without named parameters). RecordCount, RecNo and ValueAt are about the
+    // rows held; First and Last are the first and last of all.
+    // An empty column makes the dataset static again (the next Open).
+    void SetWindowOrder(const QString& column, bool descending = false);
+    bool Windowed() const { return !m_orderColumn.isEmpty(); }
+    const QString& OrderColumn() const { return m_orderColumn; }
+    bool OrderDescending() const { return m_orderDesc; }
+    bool MoreBefore() const { return m_moreBefore; }
+    bool MoreAfter() const { return m_moreAfter; }
+    // Where the current record stands among all, 0 (first) to 1 (last):
+    // exact after First, Last and moves from there, estimated by the
+    // server's index statistics after a jump.
+    double Position() const;
+    // Moves to the record at about this place among all (0 to 1).
+    void MoveToPosition(double fraction);
+    // Fetches more rows when the current record has come near an end of the
+    // rows held (a grid calls it after following the user's moves).
+    void FillWindow();
+    // Moves to the first record, from the current one on, whose field
+    // contains text in any case; false, without moving, when none does.
+    bool FindForward(const QString& field, const QString& text);
+
     // --- fields -----------------------------------------------------------
     const std::vector<FieldInfo>& Fields() const { return m_fields; }
     int FieldIndex(const QString& name) const; // -1 when unknown
@@ -169,6 +197,29 @@ private:
     void setState(DataState state);
     void setCurrent(int row, bool eof, bool bof);
     void load(); // the rows of the select (a detail: of its master's record)
+    void readRows(const QString& sql, const QVariantMap& params, std::vector<FieldInfo>* fields,
+                  RowStore* rows);
+    void adoptFields(std::vector<FieldInfo> fields);
+    // Windowed views (DatasetWindow.cpp).
+    struct WindowKey {
+        QVariant value; // of the order column
+        qlonglong nr = 0;
+    };
+    enum class Side { After, AtOrAfter, Before };
+    QString keyCondition(const WindowKey& key, Side side, QVariantList* values) const;
+    QString orderClause(bool reversed) const;
+    QString windowSql(const QString& condition, const QVariantList& values, bool reversed,
+                      int limit) const;
+    WindowKey keyOfRow(const RowStore& rows, int row) const;
+    std::optional<WindowKey> firstKeyWhere(const QString& condition, const QVariantList& values,
+                                           bool reversed = false, qlonglong offset = 0);
+    qlonglong estimateRows(const QString& condition, const QVariantList& values);
+    bool locateWindowed(int idx, const QVariant& value, LocateOptions options);
+    void loadWindowStart(bool atEnd);
+    void loadWindowAround(const WindowKey& key);
+    void extendWindow(bool after);
+    void replaceRows(RowStore rows, int current, bool eof, bool bof);
+    int windowOrderIndex() const;
     bool loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows);
     void loadQt(const QString& sql, const QVariantMap& params, std::vector<FieldInfo>* fields,
                 RowStore* rows);
@@ -221,6 +272,12 @@ private:
     // a walk through a million rows.
     std::optional<DatabaseError> m_detailFailure; // from a detail, raised after the move
     quint64 m_loads = 0; // rows read from the server so far: undo steps of older rows lapse
+    QString m_orderColumn; // windowed when set
+    bool m_orderDesc = false;
+    bool m_moreBefore = false, m_moreAfter = false;
+    WindowKey m_firstKey, m_lastKey; // of the first and last rows fetched
+    qlonglong m_frontRank = 0;       // place of the first row held among all
+    qlonglong m_total = 0;           // number of all rows (estimated)
     mutable QHash<qlonglong, int> m_keyRows;
     mutable bool m_keyRowsValid = false;
     void keysChanged() const {

@@ -5,6 +5,7 @@
 
 #include "core/Connection.h"
 #include "core/DatasetInternal.h"
+#include "core/Sql.h"
 
 
 using namespace Qt::StringLiterals;
@@ -44,28 +45,34 @@ void Dataset::setCurrent(int row, bool eof, bool bof) {
 
 void Dataset::First() {
     CheckBrowseMode();
+    if (Windowed() && m_moreBefore) return loadWindowStart(false);
     setCurrent(m_rows.empty() ? -1 : 0, m_rows.empty(), true);
 }
 
 void Dataset::Last() {
     CheckBrowseMode();
+    if (Windowed() && m_moreAfter) return loadWindowStart(true);
     setCurrent(RecordCount() - 1, true, m_rows.empty());
 }
 
 void Dataset::Next() {
     CheckBrowseMode();
+    if (Windowed() && m_cur + 1 >= RecordCount()) extendWindow(true);
     if (m_cur + 1 < RecordCount())
         setCurrent(m_cur + 1, false, false);
     else
         m_eof = true;
+    FillWindow();
 }
 
 void Dataset::Prior() {
     CheckBrowseMode();
+    if (Windowed() && m_cur <= 0) extendWindow(false);
     if (m_cur > 0)
         setCurrent(m_cur - 1, false, false);
     else
         m_bof = true;
+    FillWindow();
 }
 
 void Dataset::MoveTo(int row) {
@@ -79,6 +86,7 @@ bool Dataset::Locate(const QString& field, const QVariant& value, LocateOptions 
     const int idx = FieldIndex(field);
     if (idx < 0) throw DatabaseError(m_name + u": Field '"_s + field + u"' not found"_s);
     CheckBrowseMode();
+    if (Windowed() && Active() && idx < m_dataFieldCount) return locateWindowed(idx, value, options);
     const int n = RecordCount();
     if (m_calc[idx]) {
         for (int i = 0; i < n; ++i)
@@ -116,6 +124,38 @@ bool Dataset::Locate(const QString& field, const QVariant& value, LocateOptions 
     }
     if (found < 0) return false;
     setCurrent(found, false, false);
+    return true;
+}
+
+// The first record of all, in the view's order, that matches: found by the
+// server (through the column's index when it is the order column), then the
+// rows around it fetched.
+bool Dataset::locateWindowed(int idx, const QVariant& value, LocateOptions options) {
+    const QString col = backquoted(m_fields[idx].name);
+    QString cond;
+    QVariantList values;
+    const bool text = isTextType(m_fields[idx].type) || value.metaType().id() == QMetaType::QString;
+    if (value.isNull()) {
+        cond = col + u" is null"_s;
+    } else if (!text) {
+        cond = col + u" = ?"_s;
+        values.append(value);
+    } else {
+        // Texts compare in any case on the server; a search that minds the
+        // case checks the bytes as well.
+        const QString wanted = value.toString();
+        const QString op = options.partialKey ? u" like "_s : u" = "_s;
+        const QVariant pattern = options.partialKey ? QString(LikePattern(wanted) + u'%') : wanted;
+        cond = col + op + u"?"_s;
+        values.append(pattern);
+        if (!options.caseInsensitive) {
+            cond += u" and "_s + col + op + u"binary ?"_s;
+            values.append(pattern);
+        }
+    }
+    const std::optional<WindowKey> key = firstKeyWhere(cond, values);
+    if (!key) return false;
+    loadWindowAround(*key);
     return true;
 }
 

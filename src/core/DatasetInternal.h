@@ -17,4 +17,10 @@ inline QString backquoted(const QString& name) {
 // The name of the bound value that links a detail to its master.
 inline constexpr char16_t kLinkParam[] = u"zelko_detail_link";
 
+// Windowed views: rows fetched at a time, the most held, and how near an
+// end of the rows held the cursor may come before more are fetched.
+inline constexpr int kWindowPage = 100;
+inline constexpr int kWindowMax = 400;
+inline constexpr int kWindowMargin = 50;
+
 } // namespace zelko::datasetinternal

@@ -117,22 +117,50 @@ void Dataset::loadQt(const QString& sql, const QVariantMap& params, std::vector<
     }
 }
 
-void Dataset::load() {
-    QVariantMap params;
-    const QString sql = effectiveSql(&params);
-    std::vector<FieldInfo> fields;
-    RowStore rows;
+void Dataset::readRows(const QString& sql, const QVariantMap& params, std::vector<FieldInfo>* fields,
+                       RowStore* rows) {
     connection().Run([&] {
-        fields.clear();
-        if (!params.isEmpty() || !loadRaw(sql, &fields, &rows)) {
-            fields.clear();
-            loadQt(sql, params, &fields, &rows);
+        fields->clear();
+        if (!params.isEmpty() || !loadRaw(sql, fields, rows)) {
+            fields->clear();
+            loadQt(sql, params, fields, rows);
         }
     });
-    Q_EMIT aboutToReset();
+}
 
-    // Calculated fields outlive re-opens; titles and read-only marks set by
-    // the owner apply to whatever columns the new SQL returns.
+void Dataset::load() {
+    std::vector<FieldInfo> fields;
+    RowStore rows;
+    if (Windowed()) {
+        // The first rows in the view's order; the rest come as the cursor moves.
+        readRows(windowSql({}, {}, false, kWindowPage + 1), {}, &fields, &rows);
+    } else {
+        QVariantMap params;
+        const QString sql = effectiveSql(&params);
+        readRows(sql, params, &fields, &rows);
+    }
+    Q_EMIT aboutToReset();
+    adoptFields(std::move(fields));
+    m_rows = std::move(rows);
+    ++m_loads;
+    keysChanged();
+    if (Windowed()) {
+        m_moreBefore = false;
+        m_moreAfter = m_rows.size() > kWindowPage;
+        if (m_moreAfter) m_rows.erase(kWindowPage);
+        m_frontRank = 0;
+        m_total = m_moreAfter ? std::max<qlonglong>(estimateRows({}, {}), m_rows.size() + 1)
+                              : m_rows.size();
+        if (!m_rows.empty()) {
+            m_firstKey = keyOfRow(m_rows, 0);
+            m_lastKey = keyOfRow(m_rows, m_rows.size() - 1);
+        }
+    }
+}
+
+// Calculated fields outlive re-opens; titles and read-only marks set by the
+// owner apply to whatever columns the new SQL returns.
+void Dataset::adoptFields(std::vector<FieldInfo> fields) {
     std::vector<FieldInfo> calcFields;
     std::vector<CalcFn> calcFns;
     for (size_t i = 0; i < m_fields.size(); ++i) {
@@ -154,11 +182,7 @@ void Dataset::load() {
         m_fields.push_back(calcFields[i]);
         m_calc.push_back(calcFns[i]);
     }
-    m_rows = std::move(rows);
-    ++m_loads;
-    keysChanged();
 }
-
 
 QVariant Dataset::convert(int fieldIndex, const QVariant& value) const {
     // An invalid QVariant stores NULL; any text, even an empty one, stores

@@ -251,6 +251,8 @@ void Dataset::restoreRow(qlonglong nr, const QVariantList& values, int position)
         Q_EMIT rowChanged(row);
         return;
     }
+    // A windowed view reads rows it no longer holds from the server again.
+    if (Windowed() && position < 0) return;
     // A row deleted in the work comes back where it was.
     const int at = std::clamp(position < 0 ? m_cur : position, 0, RecordCount());
     Q_EMIT aboutToInsertRow(at);

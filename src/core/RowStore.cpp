@@ -32,6 +32,27 @@ void RowStore::appendRaw(char** cells, const unsigned long* lengths) {
 
 void RowStore::append(QVariantList values) { insert(size(), std::move(values)); }
 
+void RowStore::appendRow(const RowStore& from, int row) {
+    const Ref& ref = from.m_refs[row];
+    if (ref.raw < 0) {
+        append(from.m_values[ref.values]);
+        return;
+    }
+    const int n = columns();
+    m_refs.push_back({std::int32_t(m_cells.size()), -1});
+    for (int c = 0; c < n; ++c) {
+        const Cell& cell = from.m_cells[ref.raw + c];
+        if (cell.length < 0) {
+            m_cells.push_back({0, -1});
+            continue;
+        }
+        const auto offset = std::uint32_t(m_arena.size());
+        const char* p = from.m_arena.data() + cell.offset;
+        m_arena.insert(m_arena.end(), p, p + cell.length);
+        m_cells.push_back({offset, cell.length});
+    }
+}
+
 void RowStore::insert(int at, QVariantList values) {
     m_values.push_back(std::move(values));
     m_refs.insert(m_refs.begin() + at, Ref{-1, std::int32_t(m_values.size() - 1)});

@@ -16,6 +16,8 @@ class RowStore {
 public:
     // Starts over with columns of these kinds.
     void reset(std::vector<QMetaType::Type> types);
+    // Starts over with the columns of another store.
+    void resetLike(const RowStore& other) { reset(other.m_types); }
     void clear();
 
     int size() const { return int(m_refs.size()); }
@@ -25,6 +27,8 @@ public:
     // A row as the server sent it: one text (or null) per column.
     void appendRaw(char** cells, const unsigned long* lengths);
     void append(QVariantList values);
+    // A copy of another store's row (same columns), raw rows staying raw.
+    void appendRow(const RowStore& from, int row);
     void insert(int at, QVariantList values);
     void erase(int at);
 

@@ -44,12 +44,16 @@ QString SqlQuote1(const QString& text) {
     return u'\'' + SqlEscape(text) + u'\'';
 }
 
-QString SqlLikeEscape(const QString& text) {
-    // LIKE reads a backslash as its escape character: first escape the
-    // pattern's own backslash, % and _, then escape the whole for the literal.
+QString LikePattern(const QString& text) {
+    // LIKE reads a backslash as its escape character.
     QString pattern = text;
     pattern.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
-    return SqlEscape(pattern);
+    return pattern;
+}
+
+QString SqlLikeEscape(const QString& text) {
+    // The pattern, then escaped as a whole for the literal.
+    return SqlEscape(LikePattern(text));
 }
 
 QString SqlNumber(double value, int decimals) {

@@ -18,6 +18,9 @@ QString SqlQuote1(const QString& text);
 // Escapes a LIKE pattern's own wildcards (% and _) as well, for searches that
 // put typed text inside "like \"%<text>%\"".
 QString SqlLikeEscape(const QString& text);
+// Typed text as a bound LIKE pattern: its wildcards (% and _) and
+// backslashes are taken literally.
+QString LikePattern(const QString& text);
 // A number with "." as decimal separator and no grouping.
 QString SqlNumber(double value, int decimals = 2);
 QString SqlNumber(qlonglong value);

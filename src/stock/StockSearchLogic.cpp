@@ -87,16 +87,9 @@ bool StockSearchLogic::ForwardSearch(Kind kind, const QString& text) {
     Dataset& stock = m_data.StockTable;
     if (!stock.Active() || stock.IsEmpty()) return false;
     if (stock.Eof()) return false; // "Next" past the last record: nothing further
-    const int idx = stock.FieldIndex(Column(kind));
-    const int n = stock.RecordCount();
-    // Walk the rows without moving the cursor step by step, so nothing
-    // repaints until the search stops.
-    for (int row = std::max(stock.RecNo(), 0); row < n; ++row) {
-        if (stock.ValueAt(row, idx).toString().contains(text, Qt::CaseInsensitive)) {
-            stock.MoveTo(row);
-            return true;
-        }
-    }
+    // The rows held, then the server from there on: the cursor moves once,
+    // so nothing repaints until the search stops.
+    if (stock.FindForward(Column(kind), text)) return true;
     stock.Last();
     return false;
 }

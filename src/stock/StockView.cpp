@@ -14,7 +14,10 @@ void OpenOwnStock(Dataset& stock, const QString& order) {
     stock.SqlClear();
     stock.SqlAdd(u"select * from stock_db"_s);
     stock.SqlAdd(u"where BranchNo is null"_s);
-    if (!order.isEmpty()) stock.SqlAdd(u"order by "_s + order);
+    // "Description" or "Description DESC": a column of the grid, never typed text.
+    const QStringList words = order.split(u' ', Qt::SkipEmptyParts);
+    stock.SetWindowOrder(words.value(0, u"Nr"_s),
+                         words.size() > 1 && words[1].compare(u"desc"_s, Qt::CaseInsensitive) == 0);
     stock.Open();
     if (!nr.isNull()) stock.Locate(u"Nr"_s, nr);
 }

@@ -26,7 +26,9 @@ std::optional<StockItem> FindOwnStockItem(TDataForm2& data, const QString& colum
 StockItem CurrentStockItem(const Dataset& stock);
 
 // Points the stock view at the installation's own stock ("where BranchNo is
-// null"), ordered by `order` when given, and opens it on the record it stood on.
+// null"), ordered by `order` ("Qty" or "Qty DESC"; by Nr when empty), and
+// opens it on the record it stood on. The view is windowed: it holds only
+// the rows near its current record, however large the stock.
 void OpenOwnStock(Dataset& stock, const QString& order = {});
 
 } // namespace zelko

@@ -1,6 +1,8 @@
 #include "support/TestServer.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -70,6 +72,10 @@ void CreateFreshDatabase(const QString& name) {
     exec(admin, u"create database "_s + name + u" character set utf8mb4"_s);
     QSqlDatabase db = adminConnection(name);
     ExecSqlFile(db.connectionName(), QStringLiteral(ZELKO_SCHEMA_FILE));
+    // Then every upgrade step, as the program applies them to an older database.
+    const QDir upgrades = QFileInfo(QStringLiteral(ZELKO_SCHEMA_FILE)).dir().filePath(u"upgrades"_s);
+    for (const QString& name : upgrades.entryList({u"*.sql"_s}, QDir::Files, QDir::Name))
+        ExecSqlFile(db.connectionName(), upgrades.filePath(name));
 }
 
 void DropDatabase(const QString& name) {

@@ -6,6 +6,9 @@
 #include "core/ui/DatasetModel.h"
 
 #include <QTableView>
+#include <functional>
+
+class QScrollBar;
 
 namespace zelko {
 
@@ -22,6 +25,9 @@ public:
     // Hands a cell being typed to the dataset and closes its editor.
     void commitEditing();
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // A windowed dataset's scroll bar: where the current record stands among
+    // all rows (null for a static dataset, whose rows all sit in the grid).
+    QScrollBar* positionBar() const { return m_positionBar; }
 
 Q_SIGNALS:
     void titleClicked(int column);
@@ -37,12 +43,25 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void updateGeometries() override;
 
 private:
     void followDataset(int row);
+    // Windowed datasets: the scroll bar over all rows, and the rows held
+    // following the user's moves.
+    void updateWindowed();
+    void showPosition();
+    void positionAction(int action);
+    void moveBy(int rows);
+    // Runs a move the user asked for; a failure goes to the model's onError.
+    void guarded(const std::function<void()>& move);
     DatasetModel* m_model = nullptr;
     bool m_syncing = false;
     bool m_charJump = false;
+    QScrollBar* m_positionBar = nullptr;
+    int m_visualLine = -1; // the current row's line on screen, kept over a refill
+    bool m_fillQueued = false;
+    int m_wheelRest = 0;
 };
 
 } // namespace zelko

@@ -1,0 +1,82 @@
+#include "core/Schema.h"
+
+#include "core/Connection.h"
+#include "core/DatabaseError.h"
+#include "core/Statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+// The built-in steps by version: ":/schema/upgrades/0002-….sql".
+std::map<int, QString> upgradeFiles() {
+    std::map<int, QString> files;
+    const QDir dir(u":/schema/upgrades"_s);
+    for (const QString& name : dir.entryList({u"*.sql"_s}, QDir::Files, QDir::Name)) {
+        bool ok = false;
+        const int version = name.section(u'-', 0, 0).toInt(&ok);
+        if (ok && version > 1) files[version] = dir.filePath(name);
+    }
+    return files;
+}
+} // namespace
+
+QStringList SqlStatements(const QString& text) {
+    QStringList statements;
+    QString statement;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.trimmed().startsWith(u"--"_s)) continue;
+        statement += line + u'\n';
+        if (line.trimmed().endsWith(u';')) {
+            statement = statement.trimmed();
+            statement.chop(1);
+            statements.append(statement);
+            statement.clear();
+        }
+    }
+    if (!statement.trimmed().isEmpty()) statements.append(statement.trimmed());
+    return statements;
+}
+
+int LatestSchemaVersion() {
+    const auto files = upgradeFiles();
+    return files.empty() ? 1 : files.rbegin()->first;
+}
+
+int SchemaVersion(DbConnection& connection) {
+    const bool recorded =
+        Statement(connection, u"select count(*) from information_schema.TABLES where "
+                              "TABLE_SCHEMA = database() and TABLE_NAME = 'schema_version'"_s)
+            .Value<int>(0) > 0;
+    if (!recorded) return 1;
+    return Statement(connection, u"select max(Version) from schema_version"_s).Value<int>(1);
+}
+
+int UpgradeSchema(DbConnection& connection) {
+    const int current = SchemaVersion(connection);
+    int applied = 0;
+    for (const auto& [version, path] : upgradeFiles()) {
+        if (version <= current) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw DatabaseError(u"Cannot read "_s + path);
+        try {
+            // Table changes commit on their own in MariaDB: a step is not a
+            // transaction, which is why its statements may run again.
+            for (const QString& sql : SqlStatements(QString::fromUtf8(file.readAll())))
+                Statement(connection, sql).Execute(true);
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(u"The database could not be brought up to version "_s +
+                                    QString::number(version) + u": "_s + e.message(),
+                                e.code());
+        }
+        ++applied;
+    }
+    return applied;
+}
+
+} // namespace zelko

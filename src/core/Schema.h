@@ -1,0 +1,25 @@
+#pragma once
+// The version of a database's tables and the steps that bring an older one
+// up to date. Version 1 is schema/zelko.sql; each later version is a file
+// schema/upgrades/<version>-<what>.sql, built into the program, whose
+// statements may all run again (a step cut short is applied anew).
+
+#include <QString>
+#include <QStringList>
+
+namespace zelko {
+
+class DbConnection;
+
+// The highest version a step of this program brings a database to.
+int LatestSchemaVersion();
+// The version the database's tables are at (1 when no step was applied).
+int SchemaVersion(DbConnection& connection);
+// Applies the steps the database has not had, in order; returns how many.
+// Throws DatabaseError naming the step that failed.
+int UpgradeSchema(DbConnection& connection);
+// The statements of an SQL file: each ends with ";" at the end of a line;
+// lines that begin with "--" are comments.
+QStringList SqlStatements(const QString& text);
+
+} // namespace zelko

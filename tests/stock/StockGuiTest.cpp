@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include "core/Statement.h"
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
@@ -99,6 +102,53 @@ TEST_F(StockGuiTest, StockWindowLocksItsFieldsAndLimitsThemToTheColumns) {
     data->StockTable.Refresh();
     EXPECT_EQ(data->StockTable.Text(u"Description"_s), u"Pen \"12\" 100%s"_s);
     EXPECT_EQ(form.LMStockNoEdit->text(), u"PE"_s + data->StockTable.Text(u"Nr"_s));
+}
+
+TEST_F(StockGuiTest, TheStockGridScrollsOverAllItemsHoldingFew) {
+    LoginAs(u"boss"_s, 5);
+    QStringList rows;
+    for (int i = 1; i <= 1000; ++i)
+        rows.append(u"('Item "_s + QString::number(i).rightJustified(4, u'0') + u"', 1)"_s);
+    Statement(data->Connection, u"insert into stock_db (Description, Qty) values "_s + rows.join(u',')).Execute();
+    TStockForm form(*data, prompts);
+    form.Open();
+    form.resize(900, 600);
+    showActive(&form);
+    Dataset& stock = data->StockTable;
+    QScrollBar* bar = form.Grid->positionBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(form.Grid->verticalScrollBar()->isVisible());
+    EXPECT_LT(stock.RecordCount(), 1000);
+    form.Grid->setFocus();
+
+    QTest::keyClick(form.Grid, Qt::Key_End, Qt::ControlModifier); // the last of all
+    EXPECT_EQ(stock.Text(u"Description"_s), u"Item 1000"_s);
+    EXPECT_EQ(form.Grid->currentIndex().row(), stock.RecNo());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Page Up all the way: the rows held follow, the grid keeps the current row.
+    for (int i = 0; i < 200 && (stock.RecNo() > 0 || stock.MoreBefore()); ++i) {
+        QTest::keyClick(form.Grid, Qt::Key_PageUp);
+        QApplication::processEvents(); // the refill after the move
+        ASSERT_EQ(form.Grid->currentIndex().row(), stock.RecNo());
+        ASSERT_TRUE(form.Grid->viewport()->rect().intersects(
+            form.Grid->visualRect(form.Grid->currentIndex())));
+    }
+    EXPECT_EQ(stock.Text(u"Description"_s), u"Item 0001"_s);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_LE(stock.RecordCount(), 500);
+
+    // The wheel moves the record three rows a notch; the bar drags to a place.
+    QWheelEvent wheel(QPointF(50, 50), form.Grid->mapToGlobal(QPointF(50, 50)), {}, {0, -120},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form.Grid->viewport(), &wheel);
+    EXPECT_EQ(stock.Text(u"Description"_s), u"Item 0004"_s);
+    bar->setSliderPosition(bar->maximum() / 2);
+    bar->triggerAction(QAbstractSlider::SliderMove);
+    const int middle = stock.Text(u"Description"_s).mid(5).toInt();
+    EXPECT_NEAR(middle, 500, 200);
+    EXPECT_EQ(form.Grid->currentIndex().row(), stock.RecNo());
+    QTest::keyClick(form.Grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(stock.Text(u"Description"_s), u"Item 0001"_s);
 }
 
 } // namespace

@@ -12,11 +12,12 @@ using namespace Qt::StringLiterals;
 
 namespace zelko::bench {
 
-namespace {
-QString databaseName(int count) {
+QString DatabaseName(int count) {
     return u"zb_"_s + QString::number(QCoreApplication::applicationPid()) + u'_' +
            QString::number(count);
 }
+
+namespace {
 
 void fillStock(const QString& db, int count) {
     const int batch = 2000;
@@ -89,7 +90,7 @@ long long BareClient::LastInsertId() const {
 void DropAll() {
     for (auto& [count, form] : forms()) {
         form.reset();
-        test::DropDatabase(databaseName(count));
+        test::DropDatabase(DatabaseName(count));
     }
     forms().clear();
 }
@@ -97,7 +98,7 @@ void DropAll() {
 TDataForm2& StockDatabase(int count) {
     auto& form = forms()[count];
     if (!form) {
-        const QString db = databaseName(count);
+        const QString db = DatabaseName(count);
         test::CreateFreshDatabase(db);
         fillStock(db, count);
         form = std::make_unique<TDataForm2>(u"bench_"_s + QString::number(count));

@@ -14,6 +14,7 @@ int ItemCount();
 int SaleCount();
 
 // The database "zb_<pid>_<count>" with `count` own stock rows; created on first use.
+QString DatabaseName(int count);
 TDataForm2& StockDatabase(int count);
 
 // The floor of a benchmark: the same statements sent over the bare client

@@ -1,8 +1,17 @@
-// The stock view over ZELKO_BENCH_ITEMS own stock rows: opening it, and locating a row
-// by Nr once it is open.
+// The stock window and the stock search over ZELKO_BENCH_ITEMS own stock
+// rows: opening, re-sorting, jumping to the last record, the typing jump
+// and the forward search. The stock view is windowed, so each should cost
+// the same at a million rows as at ten thousand. Each has its floor: the
+// same statements over the bare client library, measured in the same run.
 
 #include "BenchDb.h"
 
+#include "core/Prompts.h"
+#include "stock/StockLogic.h"
+#include "stock/StockSearchLogic.h"
+#include "stock/StockView.h"
+
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
@@ -10,44 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const int kRows = zelko::bench::ItemCount();
-
-void BM_OpenStockView(benchmark::State& state) {
-    zelko::TDataForm2& data = zelko::bench::StockDatabase(kRows);
-    zelko::Dataset& stock = data.StockTable;
-    for (auto _ : state) {
-        stock.Close();
-        stock.SetSql(u"select * from stock_db\nwhere BranchNo is null"_s);
-        stock.Open();
-        benchmark::DoNotOptimize(stock.RecordCount());
-    }
-    state.counters["rows"] = stock.RecordCount();
-}
-BENCHMARK(BM_OpenStockView)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-void BM_LocateStockByNr(benchmark::State& state) {
-    zelko::TDataForm2& data = zelko::bench::StockDatabase(kRows);
-    zelko::Dataset& stock = data.StockTable;
-    if (!stock.Active()) {
-        stock.SetSql(u"select * from stock_db\nwhere BranchNo is null"_s);
-        stock.Open();
-    }
-    int nr = 1;
-    for (auto _ : state) {
-        nr = int(qint64(nr) * 7919 % kRows) + 1; // spread over the whole file
-        if (!stock.Locate(u"Nr"_s, nr)) state.SkipWithError("row not found");
-    }
-}
-BENCHMARK(BM_LocateStockByNr)->Unit(benchmark::kMicrosecond);
-
-} // namespace
-
-// ---- the stock window and the stock search over the same 100,000 rows ----
-
-#include "stock/StockLogic.h"
-#include "stock/StockSearchLogic.h"
-#include "core/Prompts.h"
-
-namespace {
 
 struct SilentPrompts : zelko::Prompts {
     void Message(const QString&) override {}
@@ -66,70 +37,233 @@ struct NoStockWindows : zelko::StockWindows {
     void UpdateToLM() override {}
 };
 
-zelko::TDataForm2& stockWindowData() {
+zelko::TDataForm2& stockData() {
     zelko::TDataForm2& data = zelko::bench::StockDatabase(kRows);
     if (!data.Settings)
         data.Settings = std::make_unique<zelko::SettingsFile>(QStringLiteral("/nonexistent/bench.ini"));
     return data;
 }
 
+zelko::bench::BareClient& bareClient() {
+    static zelko::bench::BareClient bare(zelko::bench::DatabaseName(kRows));
+    return bare;
+}
+
+// Resident memory of this process, in MB.
+double residentMb() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// ---- the floors: the stock view's statements over the bare client ----
+
+// The own stock as the view selects it, told to use the column's index.
+QByteArray from(const QByteArray& column) {
+    return "select * from stock_db force index (stock_by_" + column.toLower() + ")";
+}
+QByteArray own(const QByteArray& column) { return from(column) + "\nwhere BranchNo is null"; }
+
+QByteArray order(const QByteArray& column, bool desc) {
+    return desc ? QByteArray("`" + column + "` desc, Nr desc") : QByteArray("`" + column + "`, Nr");
+}
+
+// The first rows in an order (a window's start or end) and the estimate of all.
+void startFloor(zelko::bench::BareClient& bare, const QByteArray& column, bool desc) {
+    bare.Query(own(column) + "\norder by " + order(column, desc) + "\nlimit 101");
+    bare.Query("explain " + own(column));
+}
+
+// The ranges of the order column's index on one side of a key, each asked
+// for on its own and joined, as the view asks for them.
+QByteArray unionOf(const QByteArray& column, const QList<QByteArray>& ranges, const QByteArray& tail) {
+    QList<QByteArray> selects;
+    for (const QByteArray& range : ranges)
+        selects.append("(" + from(column) + "\nwhere (BranchNo is null) and " + range + tail + ")");
+    return selects.join("\nunion all\n") + tail;
+}
+
+// The rows around a key: half a page before, a page from it, two estimates.
+void aroundFloor(zelko::bench::BareClient& bare, const QByteArray& column, const QByteArray& value,
+                 const QByteArray& nr) {
+    const QByteArray c = "`" + column + "`";
+    const QList<QByteArray> before = {c + " = " + value + " and Nr < " + nr, c + " < " + value,
+                                      c + " is null"};
+    const QList<QByteArray> fromKey = {c + " = " + value + " and Nr >= " + nr, c + " > " + value};
+    bare.Query(unionOf(column, before, "\norder by " + order(column, true) + "\nlimit 51"));
+    bare.Query(unionOf(column, fromKey, "\norder by " + order(column, false) + "\nlimit 101"));
+    bare.Query("explain " + own(column));
+    bare.Query("explain " + from(column) + "\nwhere (BranchNo is null) and ((" + before.join(") or (") + "))");
+}
+
+// Opening on the record the view stood on: the start, the record's key, the
+// rows around it, and the window's "HQ Qty Left".
+void openFloor(zelko::bench::BareClient& bare, const QByteArray& column, const QByteArray& value,
+               const QByteArray& nr) {
+    startFloor(bare, column, false);
+    bare.Query("select `" + column + "`, Nr from (" + own(column) + ") v where `Nr` = " + nr +
+               " order by " + order(column, false) + " limit 1");
+    aroundFloor(bare, column, value, nr);
+    bare.Query("SELECT Sum(stocktrnsferitem_db.Qty) as TotalQTy\nFROM stocktrnsferitem_db, "
+               "stocktrnsfer_db\nwhere stocktrnsferitem_db.LinkID = stocktrnsfer_db.Nr\nand "
+               "stocktrnsfer_db.Closed = 'True'\nand StockNo = " + nr);
+}
+
+QByteArray quoted(const QString& text) { return "'" + text.toUtf8() + "'"; }
+
+// ---- the stock window ----
+
 void BM_StockWindowOpen(benchmark::State& state) {
-    zelko::TDataForm2& data = stockWindowData();
+    zelko::TDataForm2& data = stockData();
     SilentPrompts prompts;
     NoStockWindows windows;
     zelko::StockLogic logic(data, prompts, windows);
-    for (auto _ : state) logic.Open();
+    for (auto _ : state) logic.Open(); // on the record it stood on
+    state.counters["rows_held"] = data.StockTable.RecordCount();
+    state.counters["rss_mb"] = residentMb();
 }
-BENCHMARK(BM_StockWindowOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StockWindowOpen)->Unit(benchmark::kMillisecond);
+
+void BM_StockWindowOpen_Floor(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
+    OpenOwnStock(data.StockTable, u"Description"_s);
+    const QByteArray value = quoted(data.StockTable.Text(u"Description"_s));
+    const QByteArray nr = data.StockTable.Text(u"Nr"_s).toUtf8();
+    for (auto _ : state) openFloor(bareClient(), "Description", value, nr);
+}
+BENCHMARK(BM_StockWindowOpen_Floor)->Unit(benchmark::kMillisecond);
 
 void BM_StockResortByColumn(benchmark::State& state) {
-    zelko::TDataForm2& data = stockWindowData();
+    zelko::TDataForm2& data = stockData();
     SilentPrompts prompts;
     NoStockWindows windows;
     zelko::StockLogic logic(data, prompts, windows);
     logic.Open();
-    for (auto _ : state) logic.SortByColumn(4); // Qty, alternating ascending and descending
+    data.StockTable.MoveToPosition(0.5); // a record in the middle stays current
+    for (auto _ : state) logic.SortByColumn(4); // Qty, ascending and descending in turn
 }
-BENCHMARK(BM_StockResortByColumn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StockResortByColumn)->Unit(benchmark::kMillisecond);
 
-void BM_SearchForwardToLastRecord(benchmark::State& state) {
-    zelko::TDataForm2& data = stockWindowData();
+void BM_StockResortByColumn_Floor(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
+    OpenOwnStock(data.StockTable, u"Qty"_s);
+    data.StockTable.MoveToPosition(0.5);
+    const QByteArray value = data.StockTable.Text(u"Qty"_s).toUtf8();
+    const QByteArray nr = data.StockTable.Text(u"Nr"_s).toUtf8();
+    for (auto _ : state) openFloor(bareClient(), "Qty", value, nr);
+}
+BENCHMARK(BM_StockResortByColumn_Floor)->Unit(benchmark::kMillisecond);
+
+void BM_StockJumpToLastAndFirst(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
+    OpenOwnStock(data.StockTable, u"Description"_s);
+    for (auto _ : state) {
+        data.StockTable.Last();
+        data.StockTable.First();
+    }
+}
+BENCHMARK(BM_StockJumpToLastAndFirst)->Unit(benchmark::kMillisecond);
+
+void BM_StockJumpToLastAndFirst_Floor(benchmark::State& state) {
+    stockData();
+    for (auto _ : state) {
+        startFloor(bareClient(), "Description", true);
+        startFloor(bareClient(), "Description", false);
+    }
+}
+BENCHMARK(BM_StockJumpToLastAndFirst_Floor)->Unit(benchmark::kMillisecond);
+
+// ---- the stock search ----
+
+QString typedDescription(int& i) {
+    i = int((qint64(i) * 7919 + 13) % kRows) + 1;
+    return u"item %1"_s.arg(i);
+}
+
+void BM_SearchTypingJump(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
+    zelko::StockSearchLogic search(data);
+    search.Show();
+    search.TypingJump(zelko::StockSearchLogic::Kind::Description, QString()); // sorted once
+    int i = 0;
+    for (auto _ : state)
+        search.TypingJump(zelko::StockSearchLogic::Kind::Description, typedDescription(i));
+    state.counters["rss_mb"] = residentMb();
+}
+BENCHMARK(BM_SearchTypingJump)->Unit(benchmark::kMillisecond);
+
+void BM_SearchTypingJump_Floor(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
+    OpenOwnStock(data.StockTable, u"Description"_s);
+    int i = 0;
+    zelko::bench::BareClient& bare = bareClient();
+    for (auto _ : state) {
+        const QByteArray typed = typedDescription(i).toUtf8();
+        bare.Query("select `Description`, Nr from (" + own("Description") + ") v where `Description` like '" +
+                   typed + "%' order by `Description`, Nr limit 1");
+        aroundFloor(bare, "Description", "'" + typed + " description'", "1");
+    }
+}
+BENCHMARK(BM_SearchTypingJump_Floor)->Unit(benchmark::kMillisecond);
+
+// From the first record to the only one holding the text: the last.
+QString lastDescription(zelko::TDataForm2& data) {
+    OpenOwnStock(data.StockTable, u"Description"_s);
+    data.StockTable.Last();
+    return data.StockTable.Text(u"Description"_s);
+}
+
+void BM_SearchForwardToLastMatch(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
     zelko::StockSearchLogic search(data);
     search.Show();
     search.ReloadOrdered(); // by Description
-    const QString last =
-        data.StockTable.ValueAt(data.StockTable.RecordCount() - 1, QStringLiteral("Description")).toString();
+    const QString last = lastDescription(data);
     for (auto _ : state) {
         data.StockTable.First();
         if (!search.SearchDescription(last)) state.SkipWithError("not found");
     }
 }
-BENCHMARK(BM_SearchForwardToLastRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchForwardToLastMatch)->Unit(benchmark::kMillisecond);
 
-void BM_SearchTypingJump(benchmark::State& state) {
-    zelko::TDataForm2& data = stockWindowData();
-    zelko::StockSearchLogic search(data);
-    search.Show();
-    search.TypingJump(zelko::StockSearchLogic::Kind::Description, QString()); // sorted once
-    int i = 0;
+void BM_SearchForwardToLastMatch_Floor(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
+    const QString last = lastDescription(data);
+    const QByteArray nr = data.StockTable.Text(u"Nr"_s).toUtf8();
+    OpenOwnStock(data.StockTable, u"Description"_s);
+    const QByteArray after = quoted(data.StockTable.ValueAt(data.StockTable.RecordCount() - 1,
+                                                            u"Description"_s).toString());
+    const QByteArray afterNr = data.StockTable.ValueAt(data.StockTable.RecordCount() - 1, u"Nr"_s).toByteArray();
+    zelko::bench::BareClient& bare = bareClient();
     for (auto _ : state) {
-        i = int((qint64(i) * 7919 + 13) % kRows) + 1;
-        search.TypingJump(zelko::StockSearchLogic::Kind::Description, QStringLiteral("item %1").arg(i));
+        startFloor(bare, "Description", false);
+        const QByteArray head = "select `Description`, Nr from (" + own("Description") + ") v where ";
+        const QByteArray tail = " and `Description` like '%" + last.toUtf8() +
+                                "%' order by `Description`, Nr limit 1";
+        bare.Query("(" + head + "`Description` = " + after + " and Nr > " + afterNr + tail +
+                   ") union all (" + head + "`Description` > " + after + tail +
+                   ") order by `Description`, Nr limit 1");
+        aroundFloor(bare, "Description", quoted(last), nr);
     }
 }
-BENCHMARK(BM_SearchTypingJump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchForwardToLastMatch_Floor)->Unit(benchmark::kMillisecond);
 
+// One repaint of the search grid's colours: 40 rows held × 4 columns, in
+// memory (no statement, so no floor).
 void BM_SearchColourScreenful(benchmark::State& state) {
-    zelko::TDataForm2& data = stockWindowData();
+    zelko::TDataForm2& data = stockData();
     data.Settings->WriteBool(QStringLiteral("LayBuySetup"), QStringLiteral("Enable"), true);
     zelko::StockSearchLogic search(data);
     search.Show();
+    search.ReloadOrdered();
+    const int held = data.StockTable.RecordCount();
     int first = 0;
     for (auto _ : state) {
-        // one repaint: 40 visible rows × 4 columns
         for (int row = first; row < first + 40; ++row)
-            for (int col = 0; col < 4; ++col) benchmark::DoNotOptimize(search.ColourOf(row));
-        first = (first + 40) % (kRows - 40);
+            for (int col = 0; col < 4; ++col) benchmark::DoNotOptimize(search.ColourOf(row % held));
+        first = (first + 40) % held;
     }
 }
 BENCHMARK(BM_SearchColourScreenful)->Unit(benchmark::kMicrosecond);

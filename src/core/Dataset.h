@@ -206,14 +206,13 @@ private:
         qlonglong nr = 0;
     };
     enum class Side { After, AtOrAfter, Before };
-    QString keyCondition(const WindowKey& key, Side side, QVariantList* values) const;
+    QStringList keyRanges(const WindowKey& key, Side side) const;
     QString orderClause(bool reversed) const;
-    QString windowSql(const QString& condition, const QVariantList& values, bool reversed,
-                      int limit) const;
+    QString windowSql(const QStringList& ranges, bool reversed, int limit) const;
     WindowKey keyOfRow(const RowStore& rows, int row) const;
-    std::optional<WindowKey> firstKeyWhere(const QString& condition, const QVariantList& values,
+    std::optional<WindowKey> firstKeyWhere(const QStringList& ranges, const QString& also,
                                            bool reversed = false, qlonglong offset = 0);
-    qlonglong estimateRows(const QString& condition, const QVariantList& values);
+    qlonglong estimateRows(const QStringList& ranges);
     bool locateWindowed(int idx, const QVariant& value, LocateOptions options);
     void loadWindowStart(bool atEnd);
     void loadWindowAround(const WindowKey& key);

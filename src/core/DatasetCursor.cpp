@@ -6,6 +6,10 @@
 #include "core/Connection.h"
 #include "core/DatasetInternal.h"
 #include "core/Sql.h"
+#include "core/Statement.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
 
 
 using namespace Qt::StringLiterals;
@@ -153,7 +157,8 @@ bool Dataset::locateWindowed(int idx, const QVariant& value, LocateOptions optio
             values.append(pattern);
         }
     }
-    const std::optional<WindowKey> key = firstKeyWhere(cond, values);
+    const std::optional<WindowKey> key =
+        firstKeyWhere({}, SqlWithValues(connection().Db().driver(), cond, values));
     if (!key) return false;
     loadWindowAround(*key);
     return true;

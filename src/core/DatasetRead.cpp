@@ -133,7 +133,7 @@ void Dataset::load() {
     RowStore rows;
     if (Windowed()) {
         // The first rows in the view's order; the rest come as the cursor moves.
-        readRows(windowSql({}, {}, false, kWindowPage + 1), {}, &fields, &rows);
+        readRows(windowSql({}, false, kWindowPage + 1), {}, &fields, &rows);
     } else {
         QVariantMap params;
         const QString sql = effectiveSql(&params);
@@ -149,7 +149,7 @@ void Dataset::load() {
         m_moreAfter = m_rows.size() > kWindowPage;
         if (m_moreAfter) m_rows.erase(kWindowPage);
         m_frontRank = 0;
-        m_total = m_moreAfter ? std::max<qlonglong>(estimateRows({}, {}), m_rows.size() + 1)
+        m_total = m_moreAfter ? std::max<qlonglong>(estimateRows({}), m_rows.size() + 1)
                               : m_rows.size();
         if (!m_rows.empty()) {
             m_firstKey = keyOfRow(m_rows, 0);

@@ -35,30 +35,28 @@ Dataset::WindowKey Dataset::keyOfRow(const RowStore& rows, int row) const {
     return {rows.value(row, windowOrderIndex()), rows.value(row, keyIndex()).toLongLong()};
 }
 
-// The rows on one side of a key in the view's order. Ascending, the server
-// puts NULLs first; descending, last. The conditions are written out (not
-// as a row comparison) so that the server reads them as ranges of the index.
-QString Dataset::keyCondition(const WindowKey& key, Side side, QVariantList* values) const {
+// The rows on one side of a key in the view's order, as disjoint ranges of
+// the column's index (values in place). Ascending, the server puts NULLs
+// first; descending, last. Each range is asked for on its own and the
+// answers joined ("union all"): an OR of them in one where would let the
+// server walk the index from its start to the key.
+QStringList Dataset::keyRanges(const WindowKey& key, Side side) const {
     // In ascending terms: "after" is greater, "before" smaller.
     const bool greater = (side == Side::Before) == m_orderDesc;
     const QString nrOp = side == Side::AtOrAfter ? (greater ? u">="_s : u"<="_s)
                                                  : (greater ? u">"_s : u"<"_s);
-    if (m_orderColumn.compare(u"Nr"_s, Qt::CaseInsensitive) == 0) {
-        values->append(key.nr);
-        return u"Nr "_s + nrOp + u" ?"_s;
-    }
+    const QString nr = u" and Nr "_s + nrOp + u' ' + QString::number(key.nr);
+    if (m_orderColumn.compare(u"Nr"_s, Qt::CaseInsensitive) == 0)
+        return {u"Nr "_s + nrOp + u' ' + QString::number(key.nr)};
     const QString col = backquoted(m_orderColumn);
     if (key.value.isNull()) {
-        values->append(key.nr);
-        return greater ? QString(u"("_s + col + u" is not null or Nr "_s + nrOp + u" ?)"_s)
-                       : u"("_s + col + u" is null and Nr "_s + nrOp + u" ?)"_s;
+        if (greater) return {col + u" is null"_s + nr, col + u" is not null"_s};
+        return {col + u" is null"_s + nr};
     }
-    values->append(key.value);
-    values->append(key.value);
-    values->append(key.nr);
-    return greater ? QString(u"("_s + col + u" > ? or ("_s + col + u" = ? and Nr "_s + nrOp + u" ?))"_s)
-                   : u"("_s + col + u" < ? or ("_s + col + u" = ? and Nr "_s + nrOp + u" ?) or "_s +
-                         col + u" is null)"_s;
+    const QSqlDriver* driver = connection().Db().driver();
+    const QString v = SqlWithValues(driver, u"?"_s, {key.value});
+    if (greater) return {col + u" = "_s + v + nr, col + u" > "_s + v};
+    return {col + u" = "_s + v + nr, col + u" < "_s + v, col + u" is null"_s};
 }
 
 QString Dataset::orderClause(bool reversed) const {
@@ -68,37 +66,50 @@ QString Dataset::orderClause(bool reversed) const {
     return desc ? col + u" desc, Nr desc"_s : col + u", Nr"_s;
 }
 
-QString Dataset::windowSql(const QString& condition, const QVariantList& values, bool reversed,
-                           int limit) const {
+// The first `limit` rows of the ranges in the view's order (reversed: from
+// the other end).
+QString Dataset::windowSql(const QStringList& ranges, bool reversed, int limit) const {
     if (!m_params.isEmpty()) throw DatabaseError(m_name + u": a windowed view takes no parameters"_s);
-    QString sql = Sql();
-    if (!condition.isEmpty()) sql = SqlWithCondition(sql, condition);
-    sql += u"\norder by "_s + orderClause(reversed) + u"\nlimit "_s + QString::number(limit);
-    return values.isEmpty() ? sql : SqlWithValues(connection().Db().driver(), sql, values);
+    const QString tail = u"\norder by "_s + orderClause(reversed) + u"\nlimit "_s + QString::number(limit);
+    if (ranges.isEmpty()) return Sql() + tail;
+    if (ranges.size() == 1) return SqlWithCondition(Sql(), ranges[0]) + tail;
+    QStringList selects;
+    for (const QString& range : ranges) selects.append(u'(' + SqlWithCondition(Sql(), range) + tail + u')');
+    return selects.join(u"\nunion all\n"_s) + tail;
 }
 
-std::optional<Dataset::WindowKey> Dataset::firstKeyWhere(const QString& condition,
-                                                         const QVariantList& values, bool reversed,
-                                                         qlonglong offset) {
-    QString sql = u"select "_s + backquoted(m_orderColumn) + u", Nr from ("_s + Sql() + u") v"_s;
-    if (!condition.isEmpty()) sql += u" where "_s + condition;
-    sql += u" order by "_s + orderClause(reversed) + u" limit 1"_s;
-    if (offset > 0) sql += u" offset "_s + QString::number(offset);
-    Statement find(connection(), sql);
-    for (const QVariant& v : values) find.Bind(v);
-    const std::optional<Row> row = find.First();
+// The key of the first record (reversed: the last) in the ranges, or among
+// all, that also meets `also` (values in place), `offset` records on.
+std::optional<Dataset::WindowKey> Dataset::firstKeyWhere(const QStringList& ranges, const QString& also,
+                                                         bool reversed, qlonglong offset) {
+    const QString head = u"select "_s + backquoted(m_orderColumn) + u", Nr from ("_s + Sql() + u") v"_s;
+    QString tail = u" order by "_s + orderClause(reversed) + u" limit 1"_s;
+    if (offset > 0) tail += u" offset "_s + QString::number(offset);
+    auto one = [&](const QString& range) -> QString {
+        QStringList conditions;
+        if (!range.isEmpty()) conditions.append(range);
+        if (!also.isEmpty()) conditions.append(also);
+        return head + (conditions.isEmpty() ? QString() : u" where "_s + conditions.join(u" and "_s)) + tail;
+    };
+    QString sql;
+    if (ranges.size() <= 1) {
+        sql = one(ranges.value(0));
+    } else {
+        QStringList selects;
+        for (const QString& range : ranges) selects.append(u'(' + one(range) + u')');
+        sql = selects.join(u" union all "_s) + tail;
+    }
+    const std::optional<Row> row = Statement(connection(), sql).First();
     if (!row) return std::nullopt;
     return WindowKey{row->Value(0), row->Long(1)};
 }
 
-// The server's estimate of the rows of the select (under a condition), read
-// from its index statistics: instant where a count would walk the rows.
-qlonglong Dataset::estimateRows(const QString& condition, const QVariantList& values) {
+// The server's estimate of the rows of the select in the ranges, read from
+// its index statistics: instant where a count would walk the rows.
+qlonglong Dataset::estimateRows(const QStringList& ranges) {
     QString sql = Sql();
-    if (!condition.isEmpty()) sql = SqlWithCondition(sql, condition);
-    Statement explain(connection(), u"explain "_s + sql);
-    for (const QVariant& v : values) explain.Bind(v);
-    const std::optional<Row> row = explain.First();
+    if (!ranges.isEmpty()) sql = SqlWithCondition(sql, u"(("_s + ranges.join(u") or ("_s) + u"))"_s);
+    const std::optional<Row> row = Statement(connection(), u"explain "_s + sql).First();
     return row && row->size() > 8 ? row->Long(8) : 0;
 }
 
@@ -121,7 +132,7 @@ void Dataset::replaceRows(RowStore rows, int current, bool eof, bool bof) {
 void Dataset::loadWindowStart(bool atEnd) {
     std::vector<FieldInfo> fields;
     RowStore got;
-    readRows(windowSql({}, {}, atEnd, kWindowPage + 1), {}, &fields, &got);
+    readRows(windowSql({}, atEnd, kWindowPage + 1), {}, &fields, &got);
     const bool more = got.size() > kWindowPage;
     const int n = std::min(got.size(), kWindowPage);
     RowStore rows;
@@ -135,7 +146,7 @@ void Dataset::loadWindowStart(bool atEnd) {
         m_lastKey = keyOfRow(rows, n - 1);
     }
     if (atEnd) {
-        if (more) m_total = std::max<qlonglong>(estimateRows({}, {}), n + 1);
+        if (more) m_total = std::max<qlonglong>(estimateRows({}), n + 1);
         m_frontRank = m_total - n;
     } else {
         m_frontRank = 0;
@@ -147,11 +158,9 @@ void Dataset::loadWindowStart(bool atEnd) {
 void Dataset::loadWindowAround(const WindowKey& key) {
     std::vector<FieldInfo> fields;
     RowStore before, from;
-    QVariantList bv, fv;
-    const QString bc = keyCondition(key, Side::Before, &bv);
-    const QString fc = keyCondition(key, Side::AtOrAfter, &fv);
-    readRows(windowSql(bc, bv, true, kWindowPage / 2 + 1), {}, &fields, &before);
-    readRows(windowSql(fc, fv, false, kWindowPage + 1), {}, &fields, &from);
+    const QStringList beforeKey = keyRanges(key, Side::Before);
+    readRows(windowSql(beforeKey, true, kWindowPage / 2 + 1), {}, &fields, &before);
+    readRows(windowSql(keyRanges(key, Side::AtOrAfter), false, kWindowPage + 1), {}, &fields, &from);
     const int nb = std::min(before.size(), kWindowPage / 2);
     const int nf = std::min(from.size(), kWindowPage);
     RowStore rows;
@@ -166,10 +175,8 @@ void Dataset::loadWindowAround(const WindowKey& key) {
         m_lastKey = keyOfRow(rows, rows.size() - 1);
     }
     if (m_moreBefore || m_moreAfter) {
-        QVariantList ev;
-        const QString ec = keyCondition(key, Side::Before, &ev);
-        m_total = std::max<qlonglong>(estimateRows({}, {}), rows.size());
-        m_frontRank = m_moreBefore ? std::max<qlonglong>(estimateRows(ec, ev) - nb, 1) : 0;
+        m_total = std::max<qlonglong>(estimateRows({}), rows.size());
+        m_frontRank = m_moreBefore ? std::max<qlonglong>(estimateRows(beforeKey) - nb, 1) : 0;
     }
     replaceRows(std::move(rows), nf > 0 ? nb : nb - 1, nf == 0, false);
 }
@@ -180,10 +187,8 @@ void Dataset::extendWindow(bool after) {
     if (after ? !m_moreAfter : !m_moreBefore) return;
     std::vector<FieldInfo> fields;
     RowStore got;
-    QVariantList values;
-    const QString cond = keyCondition(after ? m_lastKey : m_firstKey,
-                                      after ? Side::After : Side::Before, &values);
-    readRows(windowSql(cond, values, !after, kWindowPage + 1), {}, &fields, &got);
+    const QStringList ranges = keyRanges(after ? m_lastKey : m_firstKey, after ? Side::After : Side::Before);
+    readRows(windowSql(ranges, !after, kWindowPage + 1), {}, &fields, &got);
     const int n = std::min(got.size(), kWindowPage);
     const int size = m_rows.size();
     const int over = std::max(0, size + n - kWindowMax);
@@ -269,11 +274,10 @@ bool Dataset::FindForward(const QString& field, const QString& text) {
     }
     if (!Windowed() || !m_moreAfter || idx >= m_dataFieldCount) return false;
     // Then the server, from the last row held on, in the view's order.
-    QVariantList values;
-    QString cond = keyCondition(m_lastKey, Side::After, &values);
-    cond += u" and "_s + backquoted(m_fields[idx].name) + u" like ?"_s;
-    values.append(QString(u'%' + LikePattern(text) + u'%'));
-    const std::optional<WindowKey> key = firstKeyWhere(cond, values);
+    const QString contains =
+        SqlWithValues(connection().Db().driver(), backquoted(m_fields[idx].name) + u" like ?"_s,
+                      {QString(u'%' + LikePattern(text) + u'%')});
+    const std::optional<WindowKey> key = firstKeyWhere(keyRanges(m_lastKey, Side::After), contains);
     if (!key) return false;
     loadWindowAround(*key);
     return true;

@@ -1,22 +1,53 @@
 #include "stock/StockView.h"
 
+#include "core/Connection.h"
 #include "core/DataForm2.h"
 #include "core/Statement.h"
+
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
 namespace zelko {
 
+namespace {
+// The index that orders the own stock by a column ("stock_by_qty"), when
+// the database has it. The server is told to use it: left to itself, it
+// may walk the rows from one end of the stock to the key instead of seeking.
+QString orderIndex(const Dataset& stock, const QString& column) {
+    static QHash<QString, bool> known; // per connection and index; indexes are not dropped
+    const QString index = u"stock_by_"_s + column.toLower();
+    const QString id = stock.ConnectionName() + u'/' + index;
+    auto it = known.find(id);
+    if (it == known.end()) {
+        const bool present =
+            Statement(DbConnection::Of(stock.ConnectionName()),
+                      u"select count(*) from information_schema.STATISTICS where TABLE_SCHEMA = "
+                      "database() and TABLE_NAME = 'stock_db' and INDEX_NAME = ?"_s)
+                .Bind(index)
+                .Value<int>(0) > 0;
+        it = known.insert(id, present);
+    }
+    return *it ? index : QString();
+}
+} // namespace
+
 void OpenOwnStock(Dataset& stock, const QString& order) {
     QVariant nr;
     if (stock.Active() && !stock.IsEmpty()) nr = stock.Value(u"Nr"_s);
     stock.Close();
-    stock.SqlClear();
-    stock.SqlAdd(u"select * from stock_db"_s);
-    stock.SqlAdd(u"where BranchNo is null"_s);
     // "Description" or "Description DESC": a column of the grid, never typed text.
     const QStringList words = order.split(u' ', Qt::SkipEmptyParts);
-    stock.SetWindowOrder(words.value(0, u"Nr"_s),
+    const QString column = words.value(0, u"Nr"_s);
+    const QString index = column.compare(u"Nr"_s, Qt::CaseInsensitive) == 0 ||
+                                  column.compare(u"BranchNo"_s, Qt::CaseInsensitive) == 0
+                              ? QString()
+                              : orderIndex(stock, column);
+    stock.SqlClear();
+    stock.SqlAdd(index.isEmpty() ? u"select * from stock_db"_s
+                                 : u"select * from stock_db force index ("_s + index + u')');
+    stock.SqlAdd(u"where BranchNo is null"_s);
+    stock.SetWindowOrder(column,
                          words.size() > 1 && words[1].compare(u"desc"_s, Qt::CaseInsensitive) == 0);
     stock.Open();
     if (!nr.isNull()) stock.Locate(u"Nr"_s, nr);

@@ -233,6 +233,7 @@ void BM_SearchForwardToLastMatch_Floor(benchmark::State& state) {
     const QString last = lastDescription(data);
     const QByteArray nr = data.StockTable.Text(u"Nr"_s).toUtf8();
     OpenOwnStock(data.StockTable, u"Description"_s);
+    data.StockTable.First(); // the search starts from the first record
     const QByteArray after = quoted(data.StockTable.ValueAt(data.StockTable.RecordCount() - 1,
                                                             u"Description"_s).toString());
     const QByteArray afterNr = data.StockTable.ValueAt(data.StockTable.RecordCount() - 1, u"Nr"_s).toByteArray();

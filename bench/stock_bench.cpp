@@ -62,7 +62,7 @@ double residentMb() {
 
 // The own stock as the view selects it, told to use the column's index.
 QByteArray from(const QByteArray& column) {
-    return "select * from stock_db force index (stock_by_" + column.toLower() + ")";
+    return "select * from stock_db force index (stock_by_" + column.toLower() + ", PRIMARY)";
 }
 QByteArray own(const QByteArray& column) { return from(column) + "\nwhere BranchNo is null"; }
 
@@ -174,6 +174,35 @@ void BM_StockJumpToLastAndFirst_Floor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StockJumpToLastAndFirst_Floor)->Unit(benchmark::kMillisecond);
+
+// A drag of the position bar to the middle: counted over the index from
+// the nearer end, then the rows around the record found.
+void BM_StockMoveToMiddle(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
+    OpenOwnStock(data.StockTable, u"Description"_s);
+    for (auto _ : state) {
+        data.StockTable.MoveToPosition(0.5);
+        data.StockTable.First();
+    }
+}
+BENCHMARK(BM_StockMoveToMiddle)->Unit(benchmark::kMillisecond);
+
+void BM_StockMoveToMiddle_Floor(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
+    OpenOwnStock(data.StockTable, u"Description"_s);
+    data.StockTable.MoveToPosition(0.5);
+    const QByteArray value = quoted(data.StockTable.Text(u"Description"_s));
+    const QByteArray nr = data.StockTable.Text(u"Nr"_s).toUtf8();
+    const qlonglong total = data.StockTable.Position() > 0 ? kRows : 1;
+    zelko::bench::BareClient& bare = bareClient();
+    for (auto _ : state) {
+        bare.Query("select `Description`, Nr from (" + own("Description") +
+                   ") v order by `Description`, Nr limit 1 offset " + QByteArray::number(total / 2));
+        aroundFloor(bare, "Description", value, nr);
+        startFloor(bare, "Description", false);
+    }
+}
+BENCHMARK(BM_StockMoveToMiddle_Floor)->Unit(benchmark::kMillisecond);
 
 // ---- the stock search ----
 

@@ -12,8 +12,9 @@ namespace zelko {
 
 namespace {
 // The index that orders the own stock by a column ("stock_by_qty"), when
-// the database has it. The server is told to use it: left to itself, it
-// may walk the rows from one end of the stock to the key instead of seeking.
+// the database has it. The server is told to use it (or the primary key,
+// for a record found by its Nr): left to itself, it may walk the rows from
+// one end of the stock to the key instead of seeking.
 QString orderIndex(const Dataset& stock, const QString& column) {
     static QHash<QString, bool> known; // per connection and index; indexes are not dropped
     const QString index = u"stock_by_"_s + column.toLower();
@@ -45,7 +46,7 @@ void OpenOwnStock(Dataset& stock, const QString& order) {
                               : orderIndex(stock, column);
     stock.SqlClear();
     stock.SqlAdd(index.isEmpty() ? u"select * from stock_db"_s
-                                 : u"select * from stock_db force index ("_s + index + u')');
+                                 : u"select * from stock_db force index ("_s + index + u", PRIMARY)"_s);
     stock.SqlAdd(u"where BranchNo is null"_s);
     stock.SetWindowOrder(column,
                          words.size() > 1 && words[1].compare(u"desc"_s, Qt::CaseInsensitive) == 0);

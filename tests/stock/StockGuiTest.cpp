@@ -144,6 +144,7 @@ TEST_F(StockGuiTest, TheStockGridScrollsOverAllItemsHoldingFew) {
     EXPECT_EQ(stock.Text(u"Description"_s), u"Item 0004"_s);
     bar->setSliderPosition(bar->maximum() / 2);
     bar->triggerAction(QAbstractSlider::SliderMove);
+    QApplication::processEvents(); // the move, once the grid is free
     const int middle = stock.Text(u"Description"_s).mid(5).toInt();
     EXPECT_NEAR(middle, 500, 200);
     EXPECT_EQ(form.Grid->currentIndex().row(), stock.RecNo());

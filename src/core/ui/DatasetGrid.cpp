@@ -140,8 +140,17 @@ void DatasetGrid::positionAction(int action) {
     case QAbstractSlider::SliderToMinimum: guarded([&d] { d.First(); }); break;
     case QAbstractSlider::SliderToMaximum: guarded([&d] { d.Last(); }); break;
     case QAbstractSlider::SliderMove:
-        // Dragging: the rows follow the thumb as it moves.
-        guarded([this, &d] { d.MoveToPosition(m_positionBar->sliderPosition() / 10000.0); });
+        // Dragging: the rows follow the thumb, to where it is by the time
+        // the grid is free again (moves made meanwhile are not each fetched).
+        if (!m_dragQueued) {
+            m_dragQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_dragQueued = false;
+                guarded([this] {
+                    m_model->dataset().MoveToPosition(m_positionBar->sliderPosition() / 10000.0);
+                });
+            });
+        }
         break;
     default: break;
     }

@@ -61,6 +61,7 @@ private:
     QScrollBar* m_positionBar = nullptr;
     int m_visualLine = -1; // the current row's line on screen, kept over a refill
     bool m_fillQueued = false;
+    bool m_dragQueued = false;
     int m_wheelRest = 0;
 };
 

@@ -10,8 +10,12 @@
 #include "stock/StockLogic.h"
 #include "stock/StockSearchLogic.h"
 #include "stock/StockView.h"
+#include "stock/ui/StockForm.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
@@ -85,15 +89,17 @@ QByteArray unionOf(const QByteArray& column, const QList<QByteArray>& ranges, co
     return selects.join("\nunion all\n") + tail;
 }
 
-// The rows around a key: half a page before, a page from it, two estimates.
+// The rows around a key: half a page before, a page from it, and (when
+// the key's place is not known) two estimates.
 void aroundFloor(zelko::bench::BareClient& bare, const QByteArray& column, const QByteArray& value,
-                 const QByteArray& nr) {
+                 const QByteArray& nr, bool estimates = true) {
     const QByteArray c = "`" + column + "`";
     const QList<QByteArray> before = {c + " = " + value + " and Nr < " + nr, c + " < " + value,
                                       c + " is null"};
     const QList<QByteArray> fromKey = {c + " = " + value + " and Nr >= " + nr, c + " > " + value};
     bare.Query(unionOf(column, before, "\norder by " + order(column, true) + "\nlimit 51"));
     bare.Query(unionOf(column, fromKey, "\norder by " + order(column, false) + "\nlimit 101"));
+    if (!estimates) return;
     bare.Query("explain " + own(column));
     bare.Query("explain " + from(column) + "\nwhere (BranchNo is null) and ((" + before.join(") or (") + "))");
 }
@@ -193,16 +199,45 @@ void BM_StockMoveToMiddle_Floor(benchmark::State& state) {
     data.StockTable.MoveToPosition(0.5);
     const QByteArray value = quoted(data.StockTable.Text(u"Description"_s));
     const QByteArray nr = data.StockTable.Text(u"Nr"_s).toUtf8();
-    const qlonglong total = data.StockTable.Position() > 0 ? kRows : 1;
     zelko::bench::BareClient& bare = bareClient();
     for (auto _ : state) {
         bare.Query("select `Description`, Nr from (" + own("Description") +
-                   ") v order by `Description`, Nr limit 1 offset " + QByteArray::number(total / 2));
-        aroundFloor(bare, "Description", value, nr);
-        startFloor(bare, "Description", false);
+                   ") v order by `Description`, Nr limit 1 offset " + QByteArray::number((kRows - 1) / 2));
+        aroundFloor(bare, "Description", value, nr, false);
+        bare.Query(own("Description") + "\norder by " + order("Description", false) + "\nlimit 101");
     }
 }
 BENCHMARK(BM_StockMoveToMiddle_Floor)->Unit(benchmark::kMillisecond);
+
+// The stock window as a user feels it: from the command to the window
+// shown on the screen, painted, with its rows (the whole process's resident
+// memory reported). Run under X with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 to
+// include the accessibility bridge. Its floor is the window's statements.
+void BM_StockWindowShown(benchmark::State& state) {
+    zelko::TDataForm2& data = stockData();
+    SilentPrompts prompts;
+    // The accessibility bridge, when asked for, comes up once its bus has answered.
+    QElapsedTimer waited;
+    waited.start();
+    while (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (auto _ : state) {
+        zelko::TStockForm form(data, prompts);
+        form.Open();
+        form.show();
+        while (!form.windowHandle() || !form.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        form.close();
+    }
+    state.counters["rss_mb"] = residentMb();
+}
+BENCHMARK(BM_StockWindowShown)->Unit(benchmark::kMillisecond);
+
+void BM_StockWindowShown_Floor(benchmark::State& state) {
+    BM_StockWindowOpen_Floor(state);
+}
+BENCHMARK(BM_StockWindowShown_Floor)->Unit(benchmark::kMillisecond);
 
 // ---- the stock search ----
 

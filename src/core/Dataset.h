@@ -215,7 +215,7 @@ private:
     qlonglong estimateRows(const QStringList& ranges);
     bool locateWindowed(int idx, const QVariant& value, LocateOptions options);
     void loadWindowStart(bool atEnd);
-    void loadWindowAround(const WindowKey& key);
+    void loadWindowAround(const WindowKey& key, std::optional<qlonglong> rank = std::nullopt);
     void extendWindow(bool after);
     void replaceRows(RowStore rows, int current, bool eof, bool bof);
     int windowOrderIndex() const;
@@ -276,7 +276,8 @@ private:
     bool m_moreBefore = false, m_moreAfter = false;
     WindowKey m_firstKey, m_lastKey; // of the first and last rows fetched
     qlonglong m_frontRank = 0;       // place of the first row held among all
-    qlonglong m_total = 0;           // number of all rows (estimated)
+    qlonglong m_total = 0;           // number of all rows (estimated until counted)
+    bool m_totalCounted = false;
     mutable QHash<qlonglong, int> m_keyRows;
     mutable bool m_keyRowsValid = false;
     void keysChanged() const {

@@ -149,6 +149,7 @@ void Dataset::load() {
         m_moreAfter = m_rows.size() > kWindowPage;
         if (m_moreAfter) m_rows.erase(kWindowPage);
         m_frontRank = 0;
+        m_totalCounted = false;
         m_total = m_moreAfter ? std::max<qlonglong>(estimateRows({}), m_rows.size() + 1)
                               : m_rows.size();
         if (!m_rows.empty()) {

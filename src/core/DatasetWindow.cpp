@@ -120,8 +120,14 @@ void Dataset::replaceRows(RowStore rows, int current, bool eof, bool bof) {
     m_cur = m_rows.empty() ? -1 : std::clamp(current, 0, m_rows.size() - 1);
     m_eof = eof || m_rows.empty();
     m_bof = bof || m_rows.empty();
+    // At an end of all, the place of the rows held is known.
     if (!m_moreBefore) m_frontRank = 0;
-    if (!m_moreAfter) m_total = m_frontRank + m_rows.size();
+    if (!m_moreAfter) {
+        if (m_totalCounted && m_moreBefore)
+            m_frontRank = std::max<qlonglong>(m_total - m_rows.size(), 0);
+        else
+            m_total = m_frontRank + m_rows.size();
+    }
     m_total = std::max<qlonglong>(m_total, m_frontRank + m_rows.size() + (m_moreAfter ? 1 : 0));
     Q_EMIT dataReset();
     Q_EMIT currentChanged(m_cur);
@@ -146,7 +152,7 @@ void Dataset::loadWindowStart(bool atEnd) {
         m_lastKey = keyOfRow(rows, n - 1);
     }
     if (atEnd) {
-        if (more) m_total = std::max<qlonglong>(estimateRows({}), n + 1);
+        if (more && !m_totalCounted) m_total = std::max<qlonglong>(estimateRows({}), n + 1);
         m_frontRank = m_total - n;
     } else {
         m_frontRank = 0;
@@ -155,7 +161,8 @@ void Dataset::loadWindowStart(bool atEnd) {
 }
 
 // Half a page before the key and a page from it on; the key's row current.
-void Dataset::loadWindowAround(const WindowKey& key) {
+// Its place among all is `rank` when known, estimated otherwise.
+void Dataset::loadWindowAround(const WindowKey& key, std::optional<qlonglong> rank) {
     std::vector<FieldInfo> fields;
     RowStore before, from;
     const QStringList beforeKey = keyRanges(key, Side::Before);
@@ -174,8 +181,10 @@ void Dataset::loadWindowAround(const WindowKey& key) {
         m_firstKey = keyOfRow(rows, 0);
         m_lastKey = keyOfRow(rows, rows.size() - 1);
     }
-    if (m_moreBefore || m_moreAfter) {
-        m_total = std::max<qlonglong>(estimateRows({}), rows.size());
+    if (rank) {
+        m_frontRank = std::max<qlonglong>(*rank - nb, 0);
+    } else if (m_moreBefore || m_moreAfter) {
+        if (!m_totalCounted) m_total = std::max<qlonglong>(estimateRows({}), rows.size());
         m_frontRank = m_moreBefore ? std::max<qlonglong>(estimateRows(beforeKey) - nb, 1) : 0;
     }
     replaceRows(std::move(rows), nf > 0 ? nb : nb - 1, nf == 0, false);
@@ -240,6 +249,13 @@ void Dataset::MoveToPosition(double fraction) {
         if (!IsEmpty()) MoveTo(int(std::lround(fraction * (RecordCount() - 1))));
         return;
     }
+    // A place among all needs their number: counted once (as costly as the
+    // move itself), then kept until the view is opened again.
+    if (!m_totalCounted && (m_moreBefore || m_moreAfter)) {
+        m_total = Statement(connection(), u"select count(*) from ("_s + Sql() + u") v"_s)
+                      .Value<qlonglong>(m_total);
+        m_totalCounted = true;
+    }
     const qlonglong target = std::llround(std::clamp(fraction, 0.0, 1.0) * double(m_total - 1));
     // Within the rows held: no statement.
     if (target >= m_frontRank && target < m_frontRank + RecordCount() &&
@@ -255,8 +271,7 @@ void Dataset::MoveToPosition(double fraction) {
     const std::optional<WindowKey> key =
         firstKeyWhere({}, {}, fromEnd, fromEnd ? m_total - 1 - target : target);
     if (!key) return Last();
-    loadWindowAround(*key);
-    m_frontRank = std::max<qlonglong>(target - m_cur, 0);
+    loadWindowAround(*key, target);
 }
 
 bool Dataset::FindForward(const QString& field, const QString& text) {

@@ -150,10 +150,10 @@ TEST_F(DatasetWindowTest, APlaceAmongAllAndEditingFarFromTheStart) {
     const std::vector<qlonglong> want = expected(u"Qty, Nr"_s);
     Dataset& s = openWindowed(u"Qty"_s, false);
     s.MoveToPosition(0.5);
+    // The rows are counted for a place among all: the very middle.
     const auto at = std::find(want.begin(), want.end(), nr(s)) - want.begin();
-    // The server's statistics place it: near the middle, not exactly.
-    EXPECT_NEAR(double(at) / kItems, 0.5, 0.2);
-    EXPECT_NEAR(s.Position(), 0.5, 0.2);
+    EXPECT_EQ(at, std::llround(0.5 * (kItems - 1)));
+    EXPECT_DOUBLE_EQ(s.Position(), double(at) / (kItems - 1));
     s.Next();
     EXPECT_EQ(nr(s), want[at + 1]);
 

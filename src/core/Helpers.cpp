@@ -1,5 +1,7 @@
 #include "core/Helpers.h"
 
+#include <QRegularExpression>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -119,6 +121,20 @@ double RoundBiased(std::int8_t exponent, double value) {
     const double p = std::pow(10.0, exponent);
     // nearbyint rounds halves to even under the default rounding mode.
     return p * std::nearbyint((value + 0.001) / p);
+}
+
+qint64 Cents(double value) {
+    return std::llround(value * 100.0);
+}
+
+std::optional<qint64> ParseCents(const QString& typed) {
+    static const QRegularExpression amount(uR"(^\s*(-?)(\d{1,8})(?:\.(\d{0,2}))?\s*$)"_s);
+    const QRegularExpressionMatch m = amount.match(typed);
+    if (!m.hasMatch()) return std::nullopt;
+    const qint64 whole = m.captured(2).toLongLong();
+    const qint64 fraction = m.captured(3).leftJustified(2, u'0').toLongLong();
+    const qint64 cents = whole * 100 + fraction;
+    return m.captured(1).isEmpty() ? cents : -cents;
 }
 
 double RoundMoney(double value) {

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 #include <QVariant>
 #include <cstdint>
 
@@ -38,6 +39,12 @@ QString DecodePassword(const QString& text);
 double RoundBiased(std::int8_t exponent, double value);
 // Rounds to 2 places, halves away from zero (screen totals).
 double RoundMoney(double value);
+// An amount in whole cents, so 100.50 - 1 and 99.50 compare equal.
+qint64 Cents(double value);
+// A typed amount ("900", "12.5", "12.50", "-3"; "." as decimal point, at
+// most 2 decimals, no more than decimal(10,2) holds) in cents; nothing when
+// the text is no such amount.
+std::optional<qint64> ParseCents(const QString& text);
 
 // Starts program with the parameter text (split like a shell command line)
 // and waits for it. Returns its exit code, or -1 if it could not be started.

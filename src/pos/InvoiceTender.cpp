@@ -20,10 +20,6 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 namespace {
-// Money compared in whole cents, so 100.50 - 1 and 99.50 meet exactly.
-qint64 cents(double value) {
-    return std::llround(value * 100.0);
-}
 // Tenders are stored as decimal(10,2).
 constexpr double kMaxAmount = 100000000.0;
 } // namespace
@@ -217,7 +213,7 @@ void InvoiceLogic::CloseSale() {
     // The till refuses a cash sale short by 1.00 or more; a debtor's sale
     // may be closed with any payment.
     const Dataset& inv = m_data.InvoiceTable;
-    if (cents(m_invoiceTotal) - 100 >= cents(m_firstTender + m_secondTender) &&
+    if (Cents(m_invoiceTotal) - 100 >= Cents(m_firstTender + m_secondTender) &&
         inv.Text(u"InvoiceType"_s) != u"LayBuy" && isCashSale()) {
         m_prompts.Message(u"Money is not enough!"_s);
         return;
@@ -231,7 +227,7 @@ void InvoiceLogic::CloseSale() {
 void InvoiceLogic::NumberAndCloseInvoice() {
     auto showChange = [this] {
         const double paid = m_firstTender + m_secondTender;
-        if (!isCashSale() && cents(m_invoiceTotal) >= cents(paid))
+        if (!isCashSale() && Cents(m_invoiceTotal) >= Cents(paid))
             m_view.change.clear();
         else
             m_view.change = u"Change "_s + FormatMoney(paid - m_invoiceTotal);

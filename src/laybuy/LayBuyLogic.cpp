@@ -1,0 +1,330 @@
+#include "laybuy/LayBuyLogic.h"
+
+#include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Prompts.h"
+#include "core/Statement.h"
+#include "core/Transaction.h"
+#include "pos/InvoiceLogic.h"
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+const QStringList LayBuyLogic::kPaymentTypes = {u"Cash"_s, u"CreditCard"_s, u"Cheque"_s, u"Other"_s};
+const QStringList LayBuyLogic::kSortFields = {u"InvNo"_s,  u"ClientName"_s, u"ClientVatNo"_s,
+                                              u"InvDate"_s, u"InvBy"_s,      u"InvTotal"_s,
+                                              u"InvClose"_s};
+
+namespace {
+QString money(qint64 cents) { return QString::number(double(cents) / 100.0, 'f', 2); }
+// Work another till may hold a lock on is done again as a whole.
+constexpr int kAttempts = 4;
+} // namespace
+
+LayBuyLogic::LayBuyLogic(TDataForm2& data, Prompts& prompts, LayBuyWindows& windows)
+    : m_data(data), m_prompts(prompts), m_windows(windows) {
+    m_data.TransQuery.SetSql(u"select * from trans_db where LinkID = :LinkID order by Nr"_s);
+}
+
+// ---------------------------------------------------------------- opening
+
+void LayBuyLogic::OpenPos(double saleTotal) {
+    m_mode = Mode::Pos;
+    m_saleTotal = Cents(saleTotal);
+    m_view.setupVisible = true;
+    m_view.setupTotal = FormatMoney(saleTotal);
+    m_view.setupPremium.clear();
+    const SettingsFile& s = *m_data.Settings;
+    m_view.term = QString::number(s.ReadInteger(u"LayBuySetup"_s, u"Term"_s, 0));
+    const double percent = s.ReadFloat(u"LayBuySetup"_s, u"Deposit"_s, 0);
+    m_view.deposit = QString::number(RoundBiased(-2, percent * saleTotal / 100.0), 'f', 2);
+    Refresh();
+}
+
+void LayBuyLogic::OpenMain() {
+    m_mode = Mode::Main;
+    m_view.setupVisible = false;
+    m_order = u"InvNo"_s;
+    loadList();
+}
+
+void LayBuyLogic::loadList() {
+    Dataset& list = m_data.InvoiceTable;
+    list.Close();
+    list.SqlClear();
+    list.SqlAdd(u"select * from invoice_db where InvClose='LaybO' or InvClose='LaybC' order by "_s +
+                m_order);
+    list.Open();
+    if (!m_data.InvoiceItemTable.Active()) m_data.InvoiceItemTable.Open();
+    Refresh();
+}
+
+void LayBuyLogic::Refresh() {
+    Dataset& inv = m_data.InvoiceTable;
+    Dataset& payments = m_data.TransQuery;
+    const bool any = inv.Active() && !inv.IsEmpty();
+    payments.Close();
+    payments.SetParam(u"LinkID"_s, any ? inv.Value(u"InvNo"_s) : QVariant(0));
+    payments.Open();
+    const qint64 total = any ? Cents(inv.Number(u"InvTotal"_s)) : 0;
+    const qint64 paid = any ? paidCents() : 0;
+    m_view.total = money(total);
+    m_view.paid = money(paid);
+    m_view.owing = money(total - paid);
+    m_view.amountToPay = any ? money(Cents(inv.Number(u"Premium"_s))) : QString();
+    m_view.paymentDate = QDate::currentDate();
+    m_view.detailsEditable = false;
+    m_typeChosen = false;
+    m_view.paymentType.clear();
+}
+
+qint64 LayBuyLogic::paidCents() {
+    return Cents(Statement(m_data.Connection, u"SELECT Sum(Ammount) as Total FROM trans_db where LinkID = ?"_s)
+                     .Bind(m_data.InvoiceTable.Value(u"InvNo"_s))
+                     .Value<double>(0.0));
+}
+
+// ---------------------------------------------------------------- set-up
+
+void LayBuyLogic::ChoosePaymentType(const QString& type) {
+    if (!kPaymentTypes.contains(type)) return;
+    m_view.paymentType = type;
+    m_typeChosen = true;
+}
+
+std::optional<qint64> LayBuyLogic::typedCents(const QString& text, const QString& what) {
+    const std::optional<qint64> cents = ParseCents(text);
+    if (!cents) {
+        m_prompts.Message(u"'"_s + text + u"' is not a valid "_s + what + u"."_s);
+        return std::nullopt;
+    }
+    return cents;
+}
+
+std::optional<int> LayBuyLogic::typedTerm() {
+    bool ok = false;
+    const int term = m_view.term.trimmed().toInt(&ok);
+    if (!ok || term < 1 || term > 120) {
+        m_prompts.Message(u"The term must be a whole number of months from 1 to 120."_s);
+        return std::nullopt;
+    }
+    return term;
+}
+
+void LayBuyLogic::CalculatePremium() {
+    const std::optional<int> term = typedTerm();
+    if (!term) return;
+    const std::optional<qint64> deposit = typedCents(m_view.deposit, u"deposit"_s);
+    if (!deposit) return;
+    m_view.setupPremium = FormatMoney(RoundMoney(double(m_saleTotal - *deposit) / 100.0 / *term));
+}
+
+void LayBuyLogic::Accept() {
+    if (!m_typeChosen) {
+        m_prompts.Message(u"Choose Payment Type first!"_s);
+        return;
+    }
+    // Nothing is written for input that gives no premium.
+    const std::optional<int> term = typedTerm();
+    if (!term) return;
+    const std::optional<qint64> deposit = typedCents(m_view.deposit, u"deposit"_s);
+    if (!deposit) return;
+    if (*deposit < 0 || *deposit > m_saleTotal) {
+        m_prompts.Message(u"The deposit must be from 0.00 to the lay-buy's total, "_s +
+                          money(m_saleTotal) + u"."_s);
+        return;
+    }
+    if (!m_prompts.YesNo(u"Are all the client detail filled out!"_s)) return;
+    Dataset& inv = m_data.InvoiceTable;
+    if (inv.StoredValue(u"InvClose"_s).toString() == u"LaybO") return;
+
+    const qint64 premium = std::llround(double(m_saleTotal - *deposit) / *term);
+    const int settingTerm = m_data.Settings->ReadInteger(u"LayBuySetup"_s, u"Term"_s, 0);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction work(m_data.Connection);
+            // Decided on the row as stored, under lock: another till, or an
+            // answer lost after a commit, never makes a lay-buy twice.
+            const std::optional<Row> stored =
+                Statement(m_data.Connection, u"select InvClose, InvNo, InvDate, BranchNo from invoice_db "
+                                             "where Nr = ? for update"_s)
+                    .Bind(inv.Value(u"Nr"_s))
+                    .First();
+            if (!stored) throw DatabaseError(u"The sale is no longer stored."_s);
+            if (stored->Text(0) == u"LaybO") {
+                work.Commit();
+                inv.RefreshRecord();
+                return;
+            }
+            const qlonglong number = stored->Long(1) != 0 ? stored->Long(1) : NextSalesNumber(m_data);
+            inv.Edit();
+            inv.SetValue(u"InvNo"_s, number);
+            inv.SetValue(u"InvClose"_s, u"LaybO"_s);
+            inv.SetValue(u"InvTotal"_s, double(m_saleTotal) / 100.0);
+            inv.SetValue(u"AmmTendered"_s, double(m_saleTotal) / 100.0);
+            inv.SetValue(u"TermMonths"_s, settingTerm);
+            inv.SetValue(u"Premium"_s, double(premium) / 100.0);
+            inv.SetValue(u"InvoiceType"_s, u"LayBuy"_s);
+            inv.Post();
+            Statement(m_data.Connection,
+                      u"insert into trans_db(Description,Ammount,Date,LinkID,PaymentType,PaymentBy,BranchNo) "
+                      "values (?, ?, ?, ?, ?, ?, ?)"_s)
+                .Bind(u"Deposit"_s)
+                .Bind(double(*deposit) / 100.0)
+                .Bind(stored->Value(2))
+                .Bind(number)
+                .Bind(m_view.paymentType)
+                .Bind(m_data.LoggedInUser)
+                .Bind(stored->Value(3))
+                .Execute();
+            work.Commit();
+            break;
+        } catch (const DatabaseError& e) {
+            if (inv.Editing()) inv.Cancel(); // the sale as stored
+            if (e.Retryable() && attempt < kAttempts) continue;
+            throw;
+        }
+    }
+    // Only what is stored opens the drawer and prints.
+    m_windows.OpenDrawer();
+    m_windows.PrintSale(u"Other"_s);
+    m_view.closeWindow = true;
+}
+
+// ---------------------------------------------------------------- payments
+
+void LayBuyLogic::DoPayment() {
+    Dataset& inv = m_data.InvoiceTable;
+    if (!inv.Active() || inv.IsEmpty()) return;
+    const std::optional<qint64> amount = typedCents(m_view.amountToPay, u"amount"_s);
+    if (!amount) return;
+    if (*amount <= 0) {
+        m_prompts.Message(u"A payment must be more than 0.00."_s);
+        return;
+    }
+    if (*amount > Cents(inv.Number(u"InvTotal"_s)) - paidCents()) {
+        m_prompts.Message(u"You paying of too much for this Lay Buy account!"_s);
+        return;
+    }
+    if (!m_typeChosen) {
+        m_prompts.Message(u"Choose Payment type first!"_s);
+        return;
+    }
+    const QString type = m_view.paymentType;
+    const int date = DateToInt(m_view.paymentDate.isValid() ? m_view.paymentDate : QDate::currentDate());
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction work(m_data.Connection);
+            // The lay-buy's row under lock: two tills paying the same lay-buy
+            // take turns, and each sees what the other paid.
+            const std::optional<Row> stored =
+                Statement(m_data.Connection,
+                          u"select InvClose, InvNo, InvTotal, BranchNo, Days30, Days60, Days90, Days120 "
+                          "from invoice_db where Nr = ? for update"_s)
+                    .Bind(inv.Value(u"Nr"_s))
+                    .First();
+            if (!stored) throw DatabaseError(u"The lay-buy is no longer stored."_s);
+            const qint64 owing = Cents(stored->Number(2)) - paidCents();
+            if (*amount > owing) {
+                work.Commit();
+                Refresh();
+                m_prompts.Message(u"You paying of too much for this Lay Buy account!"_s);
+                return;
+            }
+            Statement(m_data.Connection,
+                      u"insert into trans_db(Description,Ammount,Date,LinkID,PaymentType,PaymentBy,BranchNo) "
+                      "values (?, ?, ?, ?, ?, ?, ?)"_s)
+                .Bind(u"Payment"_s)
+                .Bind(double(*amount) / 100.0)
+                .Bind(date)
+                .Bind(stored->Value(1))
+                .Bind(type)
+                .Bind(m_data.LoggedInUser)
+                .Bind(stored->Value(3))
+                .Execute();
+            const bool paidUp = *amount == owing && stored->Text(0) == u"LaybO";
+            inv.Edit();
+            if (paidUp) {
+                // The goods leave the shop now.
+                inv.SetValue(u"InvClose"_s, u"LaybC"_s);
+                inv.SetValue(u"InvDate"_s, DateToInt(QDate::currentDate()));
+            }
+            // The oldest bucket that holds money is reduced (columns 7 to 4 of
+            // the row read: Days120, Days90, Days60, Days30); Days30 may go below 0.
+            int column = 4;
+            for (int c = 7; c > 4; --c)
+                if (Cents(stored->Number(c)) > 0) {
+                    column = c;
+                    break;
+                }
+            inv.SetValue(u"Days"_s + QString::number((column - 3) * 30),
+                         double(Cents(stored->Number(column)) - *amount) / 100.0);
+            inv.Post();
+            if (paidUp) TakeOffStock(m_data);
+            work.Commit();
+            break;
+        } catch (const DatabaseError& e) {
+            if (inv.Editing()) inv.Cancel();
+            if (e.Retryable() && attempt < kAttempts) continue;
+            throw;
+        }
+    }
+    Refresh();
+    m_windows.OpenDrawer();
+}
+
+void LayBuyLogic::PrintStatement() {
+    const Dataset& inv = m_data.InvoiceTable;
+    if (!inv.Active() || inv.IsEmpty()) return;
+    m_windows.PrintSale(u"LayBuy"_s);
+}
+
+// ---------------------------------------------------------------- the list
+
+void LayBuyLogic::SortByColumn(int column) {
+    if (column < 0 || column >= kSortFields.size()) return;
+    const QString& field = kSortFields[column];
+    m_order = m_order == field ? field + u" DESC"_s : field;
+    loadList();
+}
+
+void LayBuyLogic::SearchFor(Search kind, const QString& text) {
+    const QString field = kind == Search::InvNo ? u"InvNo"_s : kind == Search::Name ? u"ClientName"_s
+                                                                                    : u"ClientVatNo"_s;
+    m_data.InvoiceTable.Locate(field, text, {true, true});
+    Refresh();
+}
+
+void LayBuyLogic::EditDetails() {
+    m_view.detailsEditable = true;
+}
+
+void LayBuyLogic::SaveDetails() {
+    Dataset& inv = m_data.InvoiceTable;
+    m_view.detailsEditable = false;
+    if (inv.Editing()) {
+        inv.Post();
+        inv.RefreshRecord();
+    }
+}
+
+void LayBuyLogic::SetInvoiceDate(const QDate& date) {
+    Dataset& inv = m_data.InvoiceTable;
+    if (!date.isValid() || date == QDate(1899, 12, 30) || !inv.Active() || inv.IsEmpty()) return;
+    const int picked = DateToInt(date);
+    if (inv.IsNull(u"InvDate"_s) || inv.Integer(u"InvDate"_s) != picked) {
+        if (!inv.Editing()) inv.Edit();
+        inv.SetValue(u"InvDate"_s, picked);
+    }
+}
+
+void LayBuyLogic::Close() {
+    // In mode "POS" the views stay open for the sale window.
+    if (m_mode == Mode::Pos) return;
+    m_data.TransQuery.Close();
+    m_data.InvoiceTable.Close();
+    m_data.InvoiceTable.SetSql(u"select * from invoice_db"_s);
+}
+
+} // namespace zelko

@@ -1,0 +1,221 @@
+// Lay-buys on a real till: a sale converted with its deposit, paid off in
+// instalments down to the last cent, and the failures that must write nothing.
+#include "core/Helpers.h"
+#include "laybuy/LayBuyLogic.h"
+#include "pos/PosFixture.h"
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+struct RecordingLayBuyWindows : LayBuyWindows {
+    void OpenDrawer() override { ++drawer; }
+    void PrintSale(const QString& kind) override { printed.append(kind); }
+    int drawer = 0;
+    QStringList printed;
+};
+
+class LayBuyTest : public test::PosFixture {
+protected:
+    void SetUp() override {
+        PosFixture::SetUp();
+        data->Settings->WriteBool(u"LayBuySetup"_s, u"Enable"_s, true);
+        data->Settings->WriteInteger(u"LayBuySetup"_s, u"Term"_s, 3);
+        data->Settings->WriteFloat(u"LayBuySetup"_s, u"Deposit"_s, 10);
+        bed = addStock({u"Bed"_s, u"111"_s, 500, 300, 5});
+        layBuy = std::make_unique<LayBuyLogic>(*data, prompts, layBuyWindows);
+    }
+    void TearDown() override {
+        layBuy.reset();
+        PosFixture::TearDown();
+    }
+    // A sale of two beds (1000.00) handed to the lay-buy window.
+    void saleOf1000() {
+        openWithNewInvoice();
+        scan(u"111"_s);
+        scan(u"111"_s);
+        ASSERT_DOUBLE_EQ(logic->InvoiceTotal(), 1000);
+        act([this] { layBuy->OpenPos(logic->InvoiceTotal()); });
+    }
+    bool accept(const QString& term, const QString& deposit, const QString& type = u"Cash"_s) {
+        layBuy->view().term = term;
+        layBuy->view().deposit = deposit;
+        if (!type.isEmpty()) layBuy->ChoosePaymentType(type);
+        return act([this] { layBuy->Accept(); });
+    }
+    bool pay(const QString& amount, const QString& type = u"Cash"_s) {
+        act([this] { layBuy->Refresh(); });
+        layBuy->view().amountToPay = amount;
+        if (!type.isEmpty()) layBuy->ChoosePaymentType(type);
+        return act([this] { layBuy->DoPayment(); });
+    }
+    qlonglong invNo() { return data->InvoiceTable.Value(u"InvNo"_s).toLongLong(); }
+    int transRows() { return scalar(u"select count(*) from trans_db"_s).toInt(); }
+    double bedsOnHand() { return scalar(u"select Qty from stock_db where Nr = "_s + QString::number(bed)).toDouble(); }
+
+    RecordingLayBuyWindows layBuyWindows;
+    std::unique_ptr<LayBuyLogic> layBuy;
+    int bed = 0;
+};
+
+TEST_F(LayBuyTest, ASaleBecomesALayBuyWithItsDepositAndNumber) {
+    struct Case {
+        QString term;
+        double premium;
+        qlonglong storedNumber; // 0: the sale has no number yet
+    };
+    const Case cases[] = {{u"3"_s, 300.00, 0}, {u"6"_s, 150.00, 0}, {u"3"_s, 300.00, 77}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term.toStdString() + " " + std::to_string(c.storedNumber));
+        saleOf1000();
+        EXPECT_EQ(layBuy->view().deposit, u"100.00"_s); // 10 % of the total
+        if (c.storedNumber) {
+            exec(u"update invoice_db set InvNo = 77 where Nr = "_s + data->InvoiceTable.Text(u"Nr"_s));
+            data->InvoiceTable.RefreshRecord();
+        }
+        const qlonglong counter = scalar(u"select InvNo from global_db"_s).toLongLong();
+        layBuy->view().term = c.term;
+        layBuy->view().deposit = u"100"_s;
+        act([this] { layBuy->CalculatePremium(); });
+        EXPECT_EQ(layBuy->view().setupPremium, FormatMoney(c.premium));
+        prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+        ASSERT_TRUE(accept(c.term, u"100"_s));
+
+        const Dataset& inv = data->InvoiceTable;
+        EXPECT_EQ(inv.Text(u"InvClose"_s), u"LaybO"_s);
+        EXPECT_DOUBLE_EQ(inv.Number(u"Premium"_s), c.premium);
+        EXPECT_EQ(inv.Integer(u"TermMonths"_s), 3); // the setting, not the typed term
+        EXPECT_DOUBLE_EQ(inv.Number(u"InvTotal"_s), 1000);
+        EXPECT_EQ(inv.Text(u"InvoiceType"_s), u"LayBuy"_s);
+        if (c.storedNumber) {
+            EXPECT_EQ(invNo(), 77);
+        } else {
+            EXPECT_EQ(invNo(), counter + 1);
+            EXPECT_EQ(scalar(u"select InvNo from global_db"_s).toLongLong(), invNo());
+        }
+        EXPECT_EQ(scalar(u"select concat(Description, ' ', Ammount, ' ', Date = "_s + inv.Text(u"InvDate"_s) +
+                         u", ' ', PaymentType, ' ', PaymentBy) from trans_db where LinkID = "_s +
+                         QString::number(invNo()))
+                      .toString(),
+                  u"Deposit 100.00 1 Cash anna"_s);
+        EXPECT_TRUE(layBuy->view().closeWindow);
+        act([this] { layBuy->Refresh(); });
+        EXPECT_EQ(layBuy->view().owing, u"900.00"_s);
+        EXPECT_DOUBLE_EQ(bedsOnHand(), 5); // the goods stay until paid up
+        layBuy->view().closeWindow = false;
+    }
+    EXPECT_EQ(layBuyWindows.drawer, 3);
+    EXPECT_EQ(layBuyWindows.printed, (QStringList{u"Other"_s, u"Other"_s, u"Other"_s}));
+}
+
+TEST_F(LayBuyTest, InputThatGivesNoPremiumIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        QString term, deposit, type, message;
+    };
+    const Case cases[] = {
+        {u"3"_s, u"100"_s, {}, u"Choose Payment Type first!"_s},
+        {u"0"_s, u"100"_s, u"Cash"_s, u"The term must be a whole number of months from 1 to 120."_s},
+        {u"three"_s, u"100"_s, u"Cash"_s, u"The term must be a whole number of months from 1 to 120."_s},
+        {u"3"_s, u"1O0"_s, u"Cash"_s, u"'1O0' is not a valid deposit."_s},
+        {u"3"_s, u"100); drop table trans_db; --"_s, u"Cash"_s,
+         u"'100); drop table trans_db; --' is not a valid deposit."_s},
+        {u"3"_s, u"1000.01"_s, u"Cash"_s, u"The deposit must be from 0.00 to the lay-buy's total, 1000.00."_s},
+        {u"3"_s, u"-1"_s, u"Cash"_s, u"The deposit must be from 0.00 to the lay-buy's total, 1000.00."_s},
+    };
+    saleOf1000();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        layBuy = std::make_unique<LayBuyLogic>(*data, prompts, layBuyWindows);
+        act([this] { layBuy->OpenPos(logic->InvoiceTotal()); });
+        prompts.ExpectMessage(c.message);
+        accept(c.term, c.deposit, c.type);
+        prompts.VerifyAllAnswered();
+        EXPECT_EQ(status(), u"Open"_s);
+        EXPECT_EQ(transRows(), 0);
+    }
+    EXPECT_EQ(layBuyWindows.drawer, 0);
+}
+
+TEST_F(LayBuyTest, PayingOffToTheLastCentClosesItAndTakesTheGoodsOffStock) {
+    saleOf1000();
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    ASSERT_TRUE(accept(u"3"_s, u"100"_s));
+    act([this] { layBuy->OpenMain(); });
+    ASSERT_TRUE(data->InvoiceTable.Locate(u"InvClose"_s, u"LaybO"_s));
+    EXPECT_EQ(layBuy->view().amountToPay, u"300.00"_s);
+
+    prompts.ExpectMessage(u"Choose Payment type first!"_s);
+    pay(u"300"_s, {});
+    ASSERT_TRUE(pay(u"300"_s, u"CreditCard"_s));
+    EXPECT_EQ(layBuy->view().owing, u"600.00"_s);
+    prompts.ExpectMessage(u"You paying of too much for this Lay Buy account!"_s);
+    pay(u"600.01"_s);
+    prompts.ExpectMessage(u"'6oo' is not a valid amount."_s);
+    pay(u"6oo"_s);
+    EXPECT_EQ(transRows(), 2);
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybO"_s);
+
+    ASSERT_TRUE(pay(u"600.00"_s));
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybC"_s);
+    EXPECT_EQ(data->InvoiceTable.Integer(u"InvDate"_s), DateToInt(QDate::currentDate()));
+    EXPECT_EQ(layBuy->view().owing, u"0.00"_s);
+    EXPECT_DOUBLE_EQ(bedsOnHand(), 3);
+    EXPECT_EQ(layBuyWindows.drawer, 3); // the deposit and two payments
+    EXPECT_EQ(scalar(u"select group_concat(PaymentType order by Nr) from trans_db"_s).toString(),
+              u"Cash,CreditCard,Cash"_s);
+}
+
+TEST_F(LayBuyTest, APaymentReducesTheOldestBucketAndAFailedOneWritesNothing) {
+    saleOf1000();
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    ASSERT_TRUE(accept(u"3"_s, u"100"_s));
+    exec(u"update invoice_db set Days90 = 50, Days30 = 200"_s);
+    act([this] { layBuy->OpenMain(); });
+    ASSERT_TRUE(pay(u"80"_s));
+    EXPECT_EQ(scalar(u"select concat(Days90, ' ', Days30) from invoice_db where InvClose = 'LaybO'"_s).toString(),
+              u"-30.00 200.00"_s);
+
+    // The last payment cannot take the goods off stock: nothing of it stays.
+    test::RefuseOnTestDb(u"stock_db"_s, u"update"_s);
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(pay(u"820"_s));
+    EXPECT_EQ(transRows(), 2);
+    EXPECT_EQ(scalar(u"select concat(InvClose, ' ', Days30) from invoice_db where Nr = "_s +
+                     data->InvoiceTable.Text(u"Nr"_s))
+                  .toString(),
+              u"LaybO 200.00"_s);
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybO"_s);
+    EXPECT_DOUBLE_EQ(bedsOnHand(), 5);
+    test::AllowOnTestDb(u"stock_db"_s, u"update"_s);
+    ASSERT_TRUE(pay(u"820"_s));
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybC"_s);
+}
+
+TEST_F(LayBuyTest, TheListSortsByATitleAndSearchesFromTheStartOfAValue) {
+    for (const char16_t* row : {u"(5, 'LaybO', 300, 'Mary Smith', 'R-9')", u"(6, 'LaybC', 100, 'john Doe', 'R-1')",
+                                u"(7, 'LaybO', 200, 'Peter Pan', 'X-2')", u"(8, 'Close', 50, 'Not one', 'R-3')"})
+        exec(u"insert into invoice_db (InvNo, InvClose, InvTotal, ClientName, ClientVatNo) values "_s +
+             QString::fromUtf16(row));
+    act([this] { layBuy->OpenMain(); });
+    auto totals = [this] {
+        QStringList t;
+        for (int row = 0; row < data->InvoiceTable.RecordCount(); ++row)
+            t.append(QString::number(data->InvoiceTable.ValueAt(row, u"InvTotal"_s).toDouble()));
+        return t.join(u' ');
+    };
+    EXPECT_EQ(totals(), u"300 100 200"_s); // by number
+    const QStringList expected[] = {{u"100 200 300"_s}, {u"300 200 100"_s}, {u"100 200 300"_s}};
+    for (const QStringList& want : expected) {
+        act([this] { layBuy->SortByColumn(5); }); // Inv Total
+        EXPECT_EQ(totals(), want.front());
+    }
+    act([this] { layBuy->SearchFor(LayBuyLogic::Search::Name, u"JOHN"_s); });
+    EXPECT_EQ(invNo(), 6);
+    act([this] { layBuy->SearchFor(LayBuyLogic::Search::Ref, u"x-"_s); });
+    EXPECT_EQ(invNo(), 7);
+    act([this] { layBuy->SearchFor(LayBuyLogic::Search::InvNo, u"5"_s); });
+    EXPECT_EQ(invNo(), 5);
+}
+
+} // namespace

@@ -12,10 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace zelko::bench {
 
-QString DatabaseName(int count) {
-    return u"zb_"_s + QString::number(QCoreApplication::applicationPid()) + u'_' +
-           QString::number(count);
+QString DatabaseName(const QString& tag) {
+    return u"zb_"_s + QString::number(QCoreApplication::applicationPid()) + u'_' + tag;
 }
+
+QString DatabaseName(int count) { return DatabaseName(QString::number(count)); }
 
 namespace {
 
@@ -42,8 +43,8 @@ void fillStock(const QString& db, int count) {
 } // namespace
 
 namespace {
-std::map<int, std::unique_ptr<TDataForm2>>& forms() {
-    static std::map<int, std::unique_ptr<TDataForm2>> all;
+std::map<QString, std::unique_ptr<TDataForm2>>& forms() {
+    static std::map<QString, std::unique_ptr<TDataForm2>> all;
     return all;
 }
 } // namespace
@@ -88,25 +89,29 @@ long long BareClient::LastInsertId() const {
 }
 
 void DropAll() {
-    for (auto& [count, form] : forms()) {
+    for (auto& [tag, form] : forms()) {
         form.reset();
-        test::DropDatabase(DatabaseName(count));
+        test::DropDatabase(DatabaseName(tag));
     }
     forms().clear();
 }
 
-TDataForm2& StockDatabase(int count) {
-    auto& form = forms()[count];
+TDataForm2& Database(const QString& tag, const std::function<void(const QString& db)>& fill) {
+    auto& form = forms()[tag];
     if (!form) {
-        const QString db = DatabaseName(count);
+        const QString db = DatabaseName(tag);
         test::CreateFreshDatabase(db);
-        fillStock(db, count);
-        form = std::make_unique<TDataForm2>(u"bench_"_s + QString::number(count));
+        fill(db);
+        form = std::make_unique<TDataForm2>(u"bench_"_s + tag);
         const test::ServerInfo s = test::TestServer();
         if (!form->Connection.Open(s.host, db, s.user, s.password))
             throw std::runtime_error(form->Connection.LastError().toStdString());
     }
     return *form;
+}
+
+TDataForm2& StockDatabase(int count) {
+    return Database(QString::number(count), [count](const QString& db) { fillStock(db, count); });
 }
 
 } // namespace zelko::bench

@@ -3,6 +3,7 @@
 
 #include "core/DataForm2.h"
 
+#include <functional>
 #include <memory>
 
 namespace zelko::bench {
@@ -13,6 +14,9 @@ namespace zelko::bench {
 int ItemCount();
 int SaleCount();
 
+// The database "zb_<pid>_<tag>", created from the schema and filled on first use.
+QString DatabaseName(const QString& tag);
+TDataForm2& Database(const QString& tag, const std::function<void(const QString& db)>& fill);
 // The database "zb_<pid>_<count>" with `count` own stock rows; created on first use.
 QString DatabaseName(int count);
 TDataForm2& StockDatabase(int count);

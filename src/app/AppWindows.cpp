@@ -4,6 +4,7 @@
 
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
+#include "laybuy/ui/LayBuyForm.h"
 #include "pos/ui/InvoiceForm.h"
 #include "stock/ui/StockForm.h"
 
@@ -29,6 +30,12 @@ void AppWindows::OpenWindow(Command command, const QString& mode) {
     if (command == Command::Setup) {
         TUserForm form(m_data, m_prompts, m_mainWindow);
         form.Open();
+        form.exec();
+        return;
+    }
+    if (command == Command::LayBuy) {
+        TLayBuyForm form(m_data, m_prompts, nullptr, m_mainWindow);
+        form.OpenMain();
         form.exec();
         return;
     }

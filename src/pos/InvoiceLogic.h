@@ -182,6 +182,9 @@ public:
     // Pages through the printer driver: a quotation, the narrow receipt or the A4 page.
     void ReceiptPrinting();
     void PrintQuote(); // "Print Quote"
+    // Prints the current invoice with this print kind through the driver
+    // ("Other": a new lay-buy's receipt; "LayBuy": its statement).
+    void PrintCurrentAs(const QString& printKind);
 
     // Minimum markup factor of Settings/MinimumMarkup (1 + m/100 for 1..199).
     static double MarkupFactor(int minimumMarkup);

@@ -66,6 +66,12 @@ void InvoiceLogic::ReceiptPrinting() {
     m_quoteMode.clear();
 }
 
+void InvoiceLogic::PrintCurrentAs(const QString& printKind) {
+    ShowTotals(); // the totals of the invoice as it stands
+    m_printKind = printKind;
+    ReceiptPrinting();
+}
+
 void InvoiceLogic::PrintQuote() {
     Save();
     Dataset& inv = m_data.InvoiceTable;

@@ -1,5 +1,7 @@
 #include "pos/ui/InvoiceForm.h"
 
+#include "laybuy/ui/LayBuyForm.h"
+
 #include "core/DataForm2.h"
 #include "core/UserAction.h"
 #include "core/Prompts.h"
@@ -696,7 +698,11 @@ void TInvoiceForm::OpenBarcodeLabels() {
 }
 
 void TInvoiceForm::OpenLayBuy() {
-    comingLater(u"Lay Buy"_s);
+    TLayBuyForm layBuy(m_data, m_prompts, &m_logic, this);
+    layBuy.OpenPos(m_logic.InvoiceTotal());
+    layBuy.exec();
+    // The sale may be a lay-buy now: the header shows it as stored.
+    RunAction(m_prompts, [this] { m_logic.ShowInvoiceHeader(); });
 }
 
 void TInvoiceForm::PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) {

@@ -1,0 +1,65 @@
+// The lay-buy set-up from the keyboard: term, deposit, payment type,
+// "Calculate Premium" and "Accept" in the order they are filled in.
+#include "laybuy/ui/LayBuyForm.h"
+#include "pos/PosFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+class LayBuyGuiTest : public test::PosFixture {};
+
+TEST_F(LayBuyGuiTest, TheSetUpIsFilledInAndAcceptedFromTheKeyboard) {
+    data->Settings->WriteInteger(u"LayBuySetup"_s, u"Term"_s, 3);
+    data->Settings->WriteFloat(u"LayBuySetup"_s, u"Deposit"_s, 10);
+    addStock({u"Bed"_s, u"111"_s, 1000});
+    openWithNewInvoice();
+    scan(u"111"_s);
+
+    TLayBuyForm form(*data, prompts, logic.get());
+    form.OpenPos(logic->InvoiceTotal());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(form.Tabs->currentIndex(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), form.TermEdit);
+    EXPECT_EQ(form.TermEdit->text(), u"3"_s);
+    EXPECT_EQ(form.DepositEdit->text(), u"100.00"_s);
+
+    QTest::keyClick(form.TermEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.TermEdit, u"6"_s);
+    QTest::keyClick(form.TermEdit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.DepositEdit);
+    QTest::keyClick(form.DepositEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form.DepositEdit, u"400"_s);
+    QTest::keyClick(form.DepositEdit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.SetupTypeBox);
+    QTest::keyClick(form.SetupTypeBox, Qt::Key_Down);
+    EXPECT_EQ(form.SetupTypeBox->currentText(), u"Cash"_s);
+    QTest::keyClick(form.SetupTypeBox, Qt::Key_Tab); // leaving the list chooses
+    auto* calculate = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    ASSERT_NE(calculate, nullptr);
+    EXPECT_EQ(calculate->text(), u"Calculate Premium"_s);
+    QTest::keyClick(calculate, Qt::Key_Space);
+    EXPECT_EQ(form.SetupPremiumLabel->text(), u"R 100.00"_s);
+
+    QTest::keyClick(calculate, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.AcceptButton);
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    QTest::keyClick(form.AcceptButton, Qt::Key_Space);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(status(), u"LaybO"_s);
+    EXPECT_DOUBLE_EQ(data->InvoiceTable.Number(u"Premium"_s), 100);
+    EXPECT_EQ(windows.titles, QStringList{u"POS Invoice"_s}); // the receipt, through the sale window
+}
+
+} // namespace

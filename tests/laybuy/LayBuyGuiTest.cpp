@@ -7,9 +7,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -60,6 +63,42 @@ TEST_F(LayBuyGuiTest, TheSetUpIsFilledInAndAcceptedFromTheKeyboard) {
     EXPECT_EQ(status(), u"LaybO"_s);
     EXPECT_DOUBLE_EQ(data->InvoiceTable.Number(u"Premium"_s), 100);
     EXPECT_EQ(windows.titles, QStringList{u"POS Invoice"_s}); // the receipt, through the sale window
+}
+
+TEST_F(LayBuyGuiTest, AStatementPrintsFromTheMainWindowWithoutASaleWindow) {
+    exec(u"insert into invoice_db (Nr, InvNo, InvClose, InvTotal, Premium, InvoiceType, ClientName, InvDate, "
+         "InvBy) values (900, 41, 'LaybO', 1000, 300, 'LayBuy', 'Mary Smith', 20261201, 'anna')"_s);
+    exec(u"insert into invoiceitem_db (Description, StockNo, LinkId, Qty, Price, CostPrice, Discount) "
+         "values ('Bed', 1, 900, 1, 1000, 500, 0)"_s);
+    exec(u"insert into trans_db (Description, Ammount, Date, LinkID, PaymentType, PaymentBy) values "
+         "('Deposit', 100, 20261201, 41, 'Cash', 'anna'), ('Payment', 300, 20261210, 41, 'Cash', 'anna')"_s);
+    TLayBuyForm form(*data, prompts, nullptr);
+    form.OpenMain();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Tabs->setCurrentIndex(2);
+    EXPECT_EQ(form.findChild<QLabel*>(u"OwingLabel"_s)->text(), u"600.00"_s);
+
+    // The output: a PDF file.
+    const QString pdf = tmp.filePath(u"statement.pdf"_s);
+    prompts.ExpectSaveFile(u"POS Invoice"_s, pdf);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"PrintOutputDialog"_s && w->isVisible()) {
+                for (QRadioButton* r : w->findChildren<QRadioButton*>())
+                    if (r->text().contains(u"PDF"_s)) r->setChecked(true);
+                static_cast<QDialog*>(w)->accept();
+            }
+    });
+    form.findChild<QPushButton*>(u"JvBitBtn13"_s)->click();
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) did not run";
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains(u"INVOICE / STATEMENT"_s)) << page.toStdString();
+    EXPECT_TRUE(page.contains(u"Mary Smith"_s));
+    EXPECT_TRUE(page.contains(u"Deposit"_s));
+    EXPECT_TRUE(page.contains(u"Payment"_s));
 }
 
 } // namespace

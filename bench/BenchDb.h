@@ -2,6 +2,7 @@
 // A benchmark database on the test server, filled once per process.
 
 #include "core/DataForm2.h"
+#include "core/Prompts.h"
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,19 @@ public:
 private:
     struct st_mysql* m_mysql = nullptr;
 };
+// Prompts nobody answers: questions get `answer`, messages are kept in `last`.
+struct SilentPrompts : Prompts {
+    explicit SilentPrompts(bool answer = false) : answer(answer) {}
+    void Message(const QString& text) override { last = text; }
+    bool YesNo(const QString&) override { return answer; }
+    bool OkCancel(const QString&) override { return answer; }
+    QString SaveFileName(const FileDialogOptions&) override { return {}; }
+    QString OpenFileName(const FileDialogOptions&) override { return {}; }
+    void Beep() override {}
+    bool answer;
+    QString last;
+};
+
 // Drops every benchmark database of this process.
 void DropAll();
 

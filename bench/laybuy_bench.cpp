@@ -15,19 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using zelko::bench::SilentPrompts;
+
 int layBuyCount() {
     const int n = qEnvironmentVariableIntValue("ZELKO_BENCH_LAYBUYS");
     return n > 0 ? n : 10000;
 }
-
-struct SilentPrompts : zelko::Prompts {
-    void Message(const QString&) override {}
-    bool YesNo(const QString&) override { return true; }
-    bool OkCancel(const QString&) override { return true; }
-    QString SaveFileName(const zelko::FileDialogOptions&) override { return {}; }
-    QString OpenFileName(const zelko::FileDialogOptions&) override { return {}; }
-    void Beep() override {}
-};
 
 struct NoDevices : zelko::LayBuyWindows {
     void OpenDrawer() override {}
@@ -75,7 +68,7 @@ void refreshFloor(const QByteArray& invNo) {
 
 void BM_LayBuyWindowOpen(benchmark::State& state) {
     zelko::TDataForm2& data = layBuyData();
-    SilentPrompts prompts;
+    SilentPrompts prompts(true);
     NoDevices devices;
     zelko::LayBuyLogic logic(data, prompts, devices);
     for (auto _ : state) logic.OpenMain();
@@ -95,7 +88,7 @@ BENCHMARK(BM_LayBuyWindowOpen_Floor)->Unit(benchmark::kMillisecond);
 
 void BM_LayBuyPayment(benchmark::State& state) {
     zelko::TDataForm2& data = layBuyData();
-    SilentPrompts prompts;
+    SilentPrompts prompts(true);
     NoDevices devices;
     zelko::LayBuyLogic logic(data, prompts, devices);
     logic.OpenMain();

@@ -22,17 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int kStock = 0, kInvoices = 0; // set by Till from the benchmark sizes
+using zelko::bench::SilentPrompts;
 
-struct SilentPrompts : zelko::Prompts {
-    void Message(const QString& text) override { last = text; }
-    bool YesNo(const QString&) override { return false; }
-    bool OkCancel(const QString&) override { return false; }
-    QString SaveFileName(const zelko::FileDialogOptions&) override { return {}; }
-    QString OpenFileName(const zelko::FileDialogOptions&) override { return {}; }
-    void Beep() override {}
-    QString last;
-};
+int kStock = 0, kInvoices = 0; // set by Till from the benchmark sizes
 
 struct NoWindows : zelko::InvoiceWindows {
     void OpenStockSearch() override {}

@@ -22,16 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const int kRows = zelko::bench::ItemCount();
+using zelko::bench::SilentPrompts;
 
-struct SilentPrompts : zelko::Prompts {
-    void Message(const QString&) override {}
-    bool YesNo(const QString&) override { return false; }
-    bool OkCancel(const QString&) override { return false; }
-    QString SaveFileName(const zelko::FileDialogOptions&) override { return {}; }
-    QString OpenFileName(const zelko::FileDialogOptions&) override { return {}; }
-    void Beep() override {}
-};
+const int kRows = zelko::bench::ItemCount();
 
 struct NoStockWindows : zelko::StockWindows {
     void OpenStockSearch() override {}

@@ -1,5 +1,6 @@
 #include "app/AppWindows.h"
 
+#include "app/ListsMenuForm.h"
 #include "app/UserForm.h"
 
 #include "core/DataForm2.h"
@@ -31,6 +32,11 @@ void AppWindows::OpenWindow(Command command, const QString& mode) {
         TUserForm form(m_data, m_prompts, m_mainWindow);
         form.Open();
         form.exec();
+        return;
+    }
+    if (command == Command::VariousLists) {
+        TListsMenu menu(m_data, m_prompts, m_mainWindow);
+        menu.exec();
         return;
     }
     if (command == Command::LayBuy) {

@@ -1,0 +1,58 @@
+#include "app/ListsMenuLogic.h"
+
+#include "core/DataForm2.h"
+#include "laybuy/LayBuyAging.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+const std::vector<ListsMenuLogic::Button>& ListsMenuLogic::Buttons() {
+    static const std::vector<Button> buttons = {
+        {Command::ListsCashUp, "JvBitBtn5"},        {Command::ListsInvoiceLists, "JvBitBtn4"},
+        {Command::ListsCashupLists, "JvBitBtn6"},   {Command::ListsStockReports, "JvBitBtn2"},
+        {Command::ListsStockFromLM, "JvBitBtn7"},   {Command::ListsStockFromHQ, "JvBitBtn1"},
+        {Command::ListsSendTransactions, "JvBitBtn8"}, {Command::ListsAgingRun, "JvBitBtn3"}};
+    return buttons;
+}
+
+const std::vector<Command>& ListsMenuLogic::ExtraRuns() {
+    static const std::vector<Command> runs = {
+        Command::ListsRemoveOpenInvoices,   Command::ListsRemoveOpenPurchaseInvoices,
+        Command::ListsCompareInvoicesToHQ,  Command::ListsFixStockAtHQ,
+        Command::ListsMarkPOSNotSent,       Command::ListsMarkPurchasesNotSent,
+        Command::ListsMarkLayBuyNotSent,    Command::ListsMarkTransfersNotTransfered,
+        Command::ListsOpenAllPurchaseInvoices};
+    return runs;
+}
+
+const std::vector<Command>& ListsMenuLogic::OneTimeFixes() {
+    static const std::vector<Command> fixes = {Command::ListsSpecialPurchFix, Command::ListsSpecialLayBuyFix};
+    return fixes;
+}
+
+ListsMenuLogic::ListsMenuLogic(TDataForm2& data, Prompts& prompts, Progress& progress)
+    : m_data(data), m_prompts(prompts), m_progress(progress) {}
+
+void ListsMenuLogic::Show() {
+    const QString lmPath = m_data.Settings->ReadString(u"LMSetup"_s, u"LMPath"_s, QString());
+    m_view.stockFromLMEnabled = !lmPath.isEmpty() && QDir(lmPath).exists();
+    m_view.hqEnabled = !m_data.Settings->ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).isEmpty();
+    m_view.status.clear();
+}
+
+void ListsMenuLogic::Press(Command command) {
+    m_view.status.clear();
+    if (command == Command::ListsAgingRun) {
+        // The run checks the rights itself, then asks.
+        const int aged = AgingRun(m_data, m_prompts, m_progress);
+        if (aged > 0) m_view.status = QString::number(aged) + u" lay-buys aged."_s;
+        return;
+    }
+    if (Refused(m_prompts, command, m_data.Rights())) return;
+    m_view.status = QString::fromUtf16(RuleFor(command).caption) + u" is not part of this release yet."_s;
+}
+
+} // namespace zelko

@@ -1,0 +1,68 @@
+// The To do Menu: its enabling rules each time it is shown, a rights check
+// on every press, and the runs of later releases saying so.
+#include "app/ListsMenuLogic.h"
+#include "core/Progress.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+struct NoProgress : Progress {
+    void SetCaption(const QString&) override {}
+    void SetMaximum(int) override {}
+    void SetPosition(int) override {}
+    void SetText(const QString&) override {}
+    void Show() override {}
+    void Hide() override {}
+};
+
+class ListsMenuTest : public test::DbTest {
+protected:
+    NoProgress progress;
+};
+
+TEST_F(ListsMenuTest, EnablingRulesFollowTheAccountingDirectoryAndHeadOffice) {
+    struct Case {
+        QString lmPath, hqAddress, branchNo;
+        bool lm, hq;
+    };
+    const QString existing = tmp.path();
+    const Case cases[] = {
+        {{}, {}, u"0"_s, false, false},
+        {existing, {}, u"0"_s, true, false},
+        {existing + u"/missing"_s, u"hq.example.com"_s, u"0"_s, false, true},
+        {existing, u"hq.example.com"_s, u"3"_s, true, true},
+    };
+    LoginAs(u"boss"_s, 5); // rights never disable a button
+    ListsMenuLogic menu(*data, prompts, progress);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.lmPath + u" | "_s + c.hqAddress).toStdString());
+        data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, c.lmPath);
+        data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, c.hqAddress);
+        data->Settings->WriteString(u"BranchSetup"_s, u"BranchNo"_s, c.branchNo);
+        menu.Show();
+        EXPECT_EQ(menu.view().stockFromLMEnabled, c.lm);
+        EXPECT_EQ(menu.view().hqEnabled, c.hq);
+    }
+}
+
+TEST_F(ListsMenuTest, EveryPressChecksItsRightsFirst) {
+    LoginAs(u"anna"_s, 3);
+    ListsMenuLogic menu(*data, prompts, progress);
+    menu.Show();
+    menu.Press(Command::ListsCashUp);
+    EXPECT_EQ(menu.view().status, u"Cash Up / End of Shift is not part of this release yet."_s);
+    for (Command refused : {Command::ListsInvoiceLists, Command::ListsCashupLists, Command::ListsStockReports,
+                            Command::ListsRemoveOpenInvoices, Command::ListsAgingRun}) {
+        prompts.ExpectMessage(u"You don't have permision to go in here!"_s);
+        menu.Press(refused);
+        EXPECT_TRUE(menu.view().status.isEmpty());
+    }
+    prompts.VerifyAllAnswered();
+}
+
+} // namespace

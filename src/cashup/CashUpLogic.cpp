@@ -1,0 +1,209 @@
+#include "cashup/CashUpLogic.h"
+
+#include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Prompts.h"
+#include "core/Rights.h"
+#include "core/Statement.h"
+#include "core/Transaction.h"
+
+#include <QDateTime>
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+// A sale's InvoiceType and a payment's PaymentType per tender (the other
+// sale code is Settings/OtherDescr).
+const char16_t* const kSaleCodes[] = {u"Cash", u"CreditCard", u"Cheques", nullptr};
+const char16_t* const kPaymentCodes[] = {u"Cash", u"CreditCard", u"Cheque", u"Other"};
+// Stamps go out in batches of keys, each a short statement.
+constexpr std::size_t kStampBatch = 1000;
+
+void stamp(TDataForm2& data, const QString& table, const QVariant& value, const std::vector<qlonglong>& keys) {
+    for (std::size_t from = 0; from < keys.size(); from += kStampBatch) {
+        QStringList nrs;
+        for (std::size_t i = from; i < std::min(keys.size(), from + kStampBatch); ++i)
+            nrs.append(QString::number(keys[i]));
+        Statement(data.Connection, u"update "_s + table + u" set CUSet = ? where CUSet is null and Nr in ("_s +
+                                       nrs.join(u',') + u')')
+            .Bind(value)
+            .Execute(true);
+    }
+}
+} // namespace
+
+QString CashUpLogic::ColumnPart(Tender tender) {
+    switch (tender) {
+    case Tender::Cash: return u"Cash"_s;
+    case Tender::CreditCard: return u"CreditCard"_s;
+    case Tender::Cheques: return u"Cheques"_s;
+    case Tender::Other: return u"Other"_s;
+    }
+    return {};
+}
+
+CashUpLogic::CashUpLogic(TDataForm2& data, Prompts& prompts, CashUpDevices& devices)
+    : m_data(data), m_prompts(prompts), m_devices(devices) {}
+
+void CashUpLogic::Open() {
+    const SettingsFile& s = *m_data.Settings;
+    m_view.otherCaption = s.ReadString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
+    Dataset& cashUp = m_data.CashUpTable;
+    cashUp.Close();
+    cashUp.SetSql(u"select * from cashup_db"_s);
+    cashUp.SetWindowOrder(u"Nr"_s, true); // the newest cash-ups, however many there are
+    cashUp.Open();
+    m_manager = !Refused(m_prompts, Command::CashUpOtherUsers, m_data.Rights()); // refused silently
+    m_view.users.clear();
+    if (m_manager) {
+        for (const Row& row : Statement(m_data.Connection, u"SELECT UserName FROM user_db"_s).Rows())
+            m_view.users.append(row.Text(0));
+    } else {
+        for (const Row& row : Statement(m_data.Connection, u"SELECT UserName FROM user_db Where UserName = ?"_s)
+                                  .Bind(m_data.LoggedInUser)
+                                  .Rows())
+            m_view.users.append(row.Text(0));
+    }
+    m_view.user = m_view.users.contains(m_data.LoggedInUser) ? m_data.LoggedInUser : m_view.users.value(0);
+    m_view.realVisible = m_manager;
+    m_view.countVisible = m_manager;
+    m_view.endOfShiftAllUsersEnabled = m_manager;
+    const QString lmPath = s.ReadString(u"LMSetup"_s, u"LMPath"_s, QString());
+    m_view.endOfShiftEnabled = !lmPath.isEmpty() && QDir(lmPath).exists();
+}
+
+bool CashUpLogic::unaccepted() const {
+    return m_data.CashUpTable.Editing();
+}
+
+void CashUpLogic::StartCashUp() {
+    const QString user = m_view.user;
+    if (user.isEmpty()) return;
+    if (!m_prompts.YesNo(u"Are you sure you want to do cash up for user "_s + user)) return;
+    Dataset& cashUp = m_data.CashUpTable;
+    if (cashUp.Editing()) cashUp.Cancel(); // a cash-up started before and not accepted
+    m_view.countVisible = true;
+    m_devices.OpenDrawer();
+
+    const QString other = m_data.Settings->ReadString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
+    qint64 real[kTenders] = {};
+    qlonglong invoices = 0;
+    std::vector<qlonglong> sales, payments;
+    {
+        // One snapshot of the database for all the sums and the rows they
+        // cover: a sale closed at another till meanwhile is in none of them.
+        Transaction snapshot(m_data.Connection);
+        for (int t = 0; t < kTenders; ++t) {
+            const QString saleCode = kSaleCodes[t] ? QString::fromUtf16(kSaleCodes[t]) : other;
+            real[t] += Cents(Statement(m_data.Connection,
+                                       u"SELECT Sum(InvTotal) as Total FROM invoice_db where (InvoiceType = ?) and "
+                                       "(CUSet is null) and (InvBy = ?) and (Invclose = \"Close\")"_s)
+                                 .Bind(saleCode)
+                                 .Bind(user)
+                                 .Value<double>(0.0));
+            real[t] += Cents(Statement(m_data.Connection,
+                                       u"SELECT Sum(Ammount) as Total FROM trans_db where (PaymentType = ?) and "
+                                       "(CUSet is null) and (PaymentBy = ?)"_s)
+                                 .Bind(QString::fromUtf16(kPaymentCodes[t]))
+                                 .Bind(user)
+                                 .Value<double>(0.0));
+        }
+        invoices = Statement(m_data.Connection, u"SELECT Count(Nr) as Total FROM invoice_db where (CUSet is null) "
+                                                "and (InvBy = ?) and (Invclose = \"Close\")"_s)
+                       .Bind(user)
+                       .Value<qlonglong>(0);
+        // Split tenders, and the sales this cash-up counts.
+        for (const Row& row : Statement(m_data.Connection,
+                                        u"SELECT Nr, InvTotal, Premium, AmmTendered, InvoiceType FROM invoice_db "
+                                        "where (CUSet is null) and (InvBy = ?) and (Invclose = \"Close\")"_s)
+                                  .Bind(user)
+                                  .Rows()) {
+            sales.push_back(row.Long(0));
+            const QString type = row.Text(4);
+            if (!type.startsWith(u"Double"_s)) continue;
+            const qint64 total = Cents(row.Number(1)), premium = Cents(row.Number(2)),
+                         tendered = Cents(row.Number(3));
+            const QChar first = type.size() > 6 ? type.at(6) : QChar(), second = type.size() > 7 ? type.at(7) : QChar();
+            if (first == u'C') real[0] += total - premium; // the cash less the change
+            if (first == u'R') real[1] += tendered;
+            if (first == u'H') real[2] += tendered;
+            if (second == u'R') real[1] += premium;
+            if (second == u'H') real[2] += premium;
+            if (second == u'O') real[3] += premium;
+        }
+        for (const Row& row : Statement(m_data.Connection, u"SELECT Nr FROM trans_db where (CUSet is null) and "
+                                                           "(PaymentBy = ?)"_s)
+                                  .Bind(user)
+                                  .Rows())
+            payments.push_back(row.Long(0));
+        snapshot.Commit();
+    }
+    if (std::all_of(std::begin(real), std::end(real), [](qint64 c) { return c == 0; })) {
+        m_prompts.Message(u"There is nothing to cashup!"_s);
+        return;
+    }
+    cashUp.Append();
+    cashUp.SetValue(u"Date"_s, DateToInt(QDate::currentDate()));
+    cashUp.SetValue(u"User"_s, user);
+    for (int t = 0; t < kTenders; ++t)
+        cashUp.SetValue(u"Real"_s + ColumnPart(Tender(t)) + u"Total"_s, double(real[t]) / 100.0);
+    cashUp.SetValue(u"TotalInvoices"_s, invoices);
+    m_sales = std::move(sales);
+    m_payments = std::move(payments);
+    m_countedUser = user;
+}
+
+void CashUpLogic::SetCounted(Tender tender, const QString& text) {
+    Dataset& cashUp = m_data.CashUpTable;
+    if (!unaccepted()) return;
+    const QString column = u"Count"_s + ColumnPart(tender) + u"Total"_s;
+    const QString caption = tender == Tender::Other ? m_view.otherCaption : ColumnPart(tender);
+    if (text.trimmed().isEmpty()) {
+        cashUp.SetValue(column, QVariant());
+        return;
+    }
+    const std::optional<qint64> cents = ParseCents(text);
+    if (!cents || *cents < 0) {
+        m_prompts.Message(u"The counted "_s + caption + u" total must be an amount of 0.00 or more, not '"_s +
+                          text + u"'."_s);
+        return;
+    }
+    cashUp.SetValue(column, double(*cents) / 100.0);
+}
+
+void CashUpLogic::AcceptCashUp() {
+    Dataset& cashUp = m_data.CashUpTable;
+    if (!unaccepted()) return;
+    cashUp.SetValue(u"TimeStamp"_s, QDateTime::currentDateTime().toString(ShortDateFormat() + u' ' + LongTimeFormat()));
+    // The record and the stamps together or not at all; stamped are the
+    // sales and payments the totals were made of, nothing closed since.
+    try {
+        Transaction work(m_data.Connection);
+        cashUp.Post();
+        const QVariant nr = cashUp.Value(u"Nr"_s);
+        stamp(m_data, u"invoice_db"_s, nr, m_sales);
+        stamp(m_data, u"trans_db"_s, DateToInt(QDate::currentDate()), m_payments);
+        work.Commit();
+    } catch (const DatabaseError&) {
+        if (cashUp.Editing()) cashUp.Cancel();
+        throw;
+    }
+    m_sales.clear();
+    m_payments.clear();
+}
+
+bool CashUpLogic::CloseQuery() {
+    if (!unaccepted()) return true;
+    if (!m_prompts.YesNo(u"Do you want to exit without saving?"_s)) return false;
+    m_data.CashUpTable.Cancel();
+    return true;
+}
+
+void CashUpLogic::Close() {
+    m_data.CashUpTable.Close();
+}
+
+} // namespace zelko

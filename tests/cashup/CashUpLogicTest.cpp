@@ -1,0 +1,170 @@
+// Cash-ups on a real database: the totals per tender with split tenders and
+// lay-buy payments, the cashier's blind view, and acceptance stamping
+// exactly what was counted, all or nothing.
+#include "cashup/CashUpLogic.h"
+#include "core/Helpers.h"
+#include "core/Statement.h"
+#include "core/UserAction.h"
+#include "support/TestDb.h"
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+using Tender = CashUpLogic::Tender;
+
+namespace {
+
+struct CountingDrawer : CashUpDevices {
+    void OpenDrawer() override { ++opened; }
+    int opened = 0;
+};
+
+class CashUpTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        LoginAs(u"boss"_s, 5);
+        data->Settings->WriteString(u"Settings"_s, u"OtherDescr"_s, u"Voucher"_s);
+    }
+    void sale(const QString& user, const QString& type, double total, double tendered = 0, double premium = 0,
+              const QString& status = u"Close"_s) {
+        Statement(data->Connection, u"insert into invoice_db (InvBy, InvoiceType, InvTotal, AmmTendered, Premium, "
+                                    "InvClose) values (?, ?, ?, ?, ?, ?)"_s)
+            .Bind(user).Bind(type).Bind(total).Bind(tendered).Bind(premium).Bind(status)
+            .Execute();
+    }
+    void payment(const QString& user, const QString& type, double amount) {
+        Statement(data->Connection, u"insert into trans_db (Description, Ammount, LinkID, PaymentType, PaymentBy) "
+                                    "values ('Payment', ?, 1, ?, ?)"_s)
+            .Bind(amount).Bind(type).Bind(user)
+            .Execute();
+    }
+    QString real() {
+        const Dataset& c = data->CashUpTable;
+        QStringList t;
+        for (const char16_t* f : {u"RealCashTotal", u"RealCreditCardTotal", u"RealChequesTotal", u"RealOtherTotal"})
+            t.append(QString::number(c.Number(QString::fromUtf16(f)), 'f', 2));
+        return t.join(u' ');
+    }
+    bool start(CashUpLogic& logic, const QString& user) {
+        logic.view().user = user;
+        prompts.ExpectYesNo(u"Are you sure you want to do cash up for user "_s + user, true);
+        return RunAction(prompts, [&] { logic.StartCashUp(); });
+    }
+    int uncounted(const QString& table) {
+        return Statement(data->Connection, u"select count(*) from "_s + table + u" where CUSet is null"_s).Value<int>(0);
+    }
+    CountingDrawer drawer;
+};
+
+TEST_F(CashUpTest, TheSystemTotalsPerTenderWithSplitTendersAndLayBuyPayments) {
+    sale(u"anna"_s, u"Cash"_s, 50);
+    sale(u"anna"_s, u"CreditCard"_s, 20);
+    sale(u"anna"_s, u"Cheques"_s, 10);
+    sale(u"anna"_s, u"Voucher"_s, 5);           // the other tender, as OtherDescr names it
+    sale(u"anna"_s, u"Other"_s, 99);            // not the other tender's name: counted nowhere
+    sale(u"anna"_s, u"DoubleCR"_s, 100, 80, 30); // 70 cash (80 less 10 change), 30 card
+    sale(u"anna"_s, u"Cash"_s, 1000, 0, 0, u"LaybO"_s); // lay-buys count through their payments
+    sale(u"anna"_s, u"Cash"_s, 1000, 0, 0, u"LaybC"_s);
+    sale(u"anna"_s, u"Cash"_s, 40, 0, 0, u"Open"_s);
+    sale(u"ben"_s, u"Cash"_s, 500);
+    payment(u"anna"_s, u"Cheque"_s, 15);
+    payment(u"anna"_s, u"Other"_s, 7); // "Other" whatever OtherDescr says
+    payment(u"ben"_s, u"Cash"_s, 300);
+
+    CashUpLogic logic(*data, prompts, drawer);
+    logic.Open();
+    EXPECT_EQ(logic.view().otherCaption, u"Voucher"_s);
+    EXPECT_TRUE(logic.view().users.contains(u"boss"_s)); // a manager sees every user
+    ASSERT_TRUE(start(logic, u"anna"_s));
+    EXPECT_EQ(real(), u"120.00 50.00 25.00 12.00"_s);
+    EXPECT_EQ(data->CashUpTable.Integer(u"TotalInvoices"_s), 6);
+    EXPECT_EQ(data->CashUpTable.Text(u"User"_s), u"anna"_s);
+    EXPECT_EQ(data->CashUpState, u"Insert"_s);
+    EXPECT_EQ(drawer.opened, 1);
+}
+
+TEST_F(CashUpTest, NothingToCashUpAndTheCashiersBlindView) {
+    LoginAs(u"anna"_s, 3);
+    CashUpLogic logic(*data, prompts, drawer);
+    logic.Open();
+    EXPECT_EQ(logic.view().users, QStringList{u"anna"_s});
+    EXPECT_FALSE(logic.view().realVisible);
+    EXPECT_FALSE(logic.view().countVisible);
+    EXPECT_FALSE(logic.view().endOfShiftAllUsersEnabled);
+    prompts.ExpectYesNo(u"Are you sure you want to do cash up for user anna"_s, true);
+    prompts.ExpectMessage(u"There is nothing to cashup!"_s);
+    RunAction(prompts, [&] { logic.StartCashUp(); });
+    EXPECT_FALSE(data->CashUpTable.Editing());
+
+    sale(u"anna"_s, u"Cash"_s, 50);
+    ASSERT_TRUE(start(logic, u"anna"_s));
+    EXPECT_TRUE(logic.view().countVisible); // typed blind:
+    EXPECT_FALSE(logic.view().realVisible); // no system totals, no differences
+}
+
+TEST_F(CashUpTest, AcceptingStampsExactlyWhatWasCountedAndTheNextCountsTheRest) {
+    sale(u"anna"_s, u"Cash"_s, 50);
+    payment(u"anna"_s, u"Cash"_s, 10);
+    CashUpLogic logic(*data, prompts, drawer);
+    logic.Open();
+    ASSERT_TRUE(start(logic, u"anna"_s));
+    // Closed at another till after the totals were made: not in them.
+    sale(u"anna"_s, u"Cash"_s, 7);
+    payment(u"anna"_s, u"Cash"_s, 3);
+
+    // Counted totals are amounts of 0.00 or more.
+    prompts.ExpectMessage(u"The counted Cash total must be an amount of 0.00 or more, not '-5'."_s);
+    logic.SetCounted(Tender::Cash, u"-5"_s);
+    prompts.ExpectMessage(u"The counted Voucher total must be an amount of 0.00 or more, not 'ten'."_s);
+    logic.SetCounted(Tender::Other, u"ten"_s);
+    RunAction(prompts, [&] { logic.SetCounted(Tender::Cash, u"58.50"_s); });
+    EXPECT_DOUBLE_EQ(data->CashUpTable.Number(u"CashDiff"_s), 1.50);
+    ASSERT_TRUE(RunAction(prompts, [&] { logic.AcceptCashUp(); }));
+
+    const qlonglong nr = data->CashUpTable.Value(u"Nr"_s).toLongLong();
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db where CUSet = ?"_s).Bind(nr).Value<int>(0), 1);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from trans_db where CUSet = ?"_s)
+                  .Bind(DateToInt(QDate::currentDate()))
+                  .Value<int>(0),
+              1);
+    EXPECT_EQ(uncounted(u"invoice_db"_s), 1);
+    EXPECT_EQ(uncounted(u"trans_db"_s), 1);
+    EXPECT_EQ(Statement(data->Connection, u"select concat(RealCashTotal, ' ', CountCashTotal, ' ', TimeStamp <> '') "
+                                          "from cashup_db"_s)
+                  .Value<QString>({}),
+              u"60.00 58.50 1"_s);
+
+    ASSERT_TRUE(start(logic, u"anna"_s)); // only what came after
+    EXPECT_EQ(real(), u"10.00 0.00 0.00 0.00"_s);
+    EXPECT_EQ(data->CashUpTable.Integer(u"TotalInvoices"_s), 1);
+}
+
+TEST_F(CashUpTest, AnAcceptanceThatFailsHalfwayStoresAndStampsNothing) {
+    sale(u"anna"_s, u"Cash"_s, 50);
+    payment(u"anna"_s, u"Cash"_s, 10);
+    CashUpLogic logic(*data, prompts, drawer);
+    logic.Open();
+    ASSERT_TRUE(start(logic, u"anna"_s));
+    test::RefuseOnTestDb(u"trans_db"_s, u"update"_s);
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(RunAction(prompts, [&] { logic.AcceptCashUp(); }));
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from cashup_db"_s).Value<int>(0), 0);
+    EXPECT_EQ(uncounted(u"invoice_db"_s), 1);
+    EXPECT_EQ(uncounted(u"trans_db"_s), 1);
+    EXPECT_TRUE(logic.CloseQuery()); // nothing left unaccepted
+}
+
+TEST_F(CashUpTest, LeavingAnUnacceptedCashUpAsks) {
+    sale(u"anna"_s, u"Cash"_s, 50);
+    CashUpLogic logic(*data, prompts, drawer);
+    logic.Open();
+    ASSERT_TRUE(start(logic, u"anna"_s));
+    prompts.ExpectYesNo(u"Do you want to exit without saving?"_s, false);
+    EXPECT_FALSE(logic.CloseQuery());
+    prompts.ExpectYesNo(u"Do you want to exit without saving?"_s, true);
+    EXPECT_TRUE(logic.CloseQuery());
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from cashup_db"_s).Value<int>(0), 0);
+    EXPECT_EQ(uncounted(u"invoice_db"_s), 1);
+}
+
+} // namespace

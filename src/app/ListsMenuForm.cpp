@@ -1,5 +1,6 @@
 #include "app/ListsMenuForm.h"
 
+#include "cashup/ui/CashUpForm.h"
 #include "core/UserAction.h"
 #include "core/ui/ProgressWindow.h"
 
@@ -15,8 +16,8 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 TListsMenu::TListsMenu(TDataForm2& data, Prompts& prompts, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_prompts(prompts),
-      m_progress(new ProgressWindow(this)), m_logic(data, prompts, *m_progress) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_data(data),
+      m_prompts(prompts), m_progress(new ProgressWindow(this)), m_logic(data, prompts, *m_progress, *this) {
     setObjectName(u"ListsMenu"_s);
     setWindowTitle(u"To do Menu"_s);
 
@@ -56,6 +57,12 @@ TListsMenu::TListsMenu(TDataForm2& data, Prompts& prompts, QWidget* parent)
     layout->addLayout(grid);
     layout->addWidget(m_status);
     layout->addWidget(close, 0, Qt::AlignRight);
+}
+
+void TListsMenu::OpenCashUp() {
+    TCashUpForm form(m_data, m_prompts, this);
+    form.Open();
+    form.exec();
 }
 
 void TListsMenu::showEvent(QShowEvent* event) {

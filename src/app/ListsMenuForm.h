@@ -14,7 +14,7 @@ namespace zelko {
 
 class ProgressWindow;
 
-class TListsMenu : public QDialog {
+class TListsMenu : public QDialog, private ListsWindows {
     Q_OBJECT
 public:
     TListsMenu(TDataForm2& data, Prompts& prompts, QWidget* parent = nullptr);
@@ -28,8 +28,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void OpenCashUp() override;
     void act(const std::function<void()>& action);
 
+    TDataForm2& m_data;
     Prompts& m_prompts;
     ProgressWindow* m_progress;
     ListsMenuLogic m_logic;

@@ -33,8 +33,8 @@ const std::vector<Command>& ListsMenuLogic::OneTimeFixes() {
     return fixes;
 }
 
-ListsMenuLogic::ListsMenuLogic(TDataForm2& data, Prompts& prompts, Progress& progress)
-    : m_data(data), m_prompts(prompts), m_progress(progress) {}
+ListsMenuLogic::ListsMenuLogic(TDataForm2& data, Prompts& prompts, Progress& progress, ListsWindows& windows)
+    : m_data(data), m_prompts(prompts), m_progress(progress), m_windows(windows) {}
 
 void ListsMenuLogic::Show() {
     const QString lmPath = m_data.Settings->ReadString(u"LMSetup"_s, u"LMPath"_s, QString());
@@ -52,6 +52,7 @@ void ListsMenuLogic::Press(Command command) {
         return;
     }
     if (Refused(m_prompts, command, m_data.Rights())) return;
+    if (command == Command::ListsCashUp) return m_windows.OpenCashUp();
     m_view.status = QString::fromUtf16(RuleFor(command).caption) + u" is not part of this release yet."_s;
 }
 

@@ -15,6 +15,13 @@ class TDataForm2;
 class Prompts;
 class Progress;
 
+// The windows the To do Menu opens; tests record them.
+class ListsWindows {
+public:
+    virtual ~ListsWindows() = default;
+    virtual void OpenCashUp() = 0;
+};
+
 class ListsMenuLogic {
 public:
     struct Button {
@@ -33,7 +40,7 @@ public:
         QString status;        // one line under the buttons
     };
 
-    ListsMenuLogic(TDataForm2& data, Prompts& prompts, Progress& progress);
+    ListsMenuLogic(TDataForm2& data, Prompts& prompts, Progress& progress, ListsWindows& windows);
     View& view() { return m_view; }
 
     // The enabling rules, each time the window is shown.
@@ -45,6 +52,7 @@ private:
     TDataForm2& m_data;
     Prompts& m_prompts;
     Progress& m_progress;
+    ListsWindows& m_windows;
     View m_view;
 };
 

@@ -20,9 +20,15 @@ struct NoProgress : Progress {
     void Hide() override {}
 };
 
+struct RecordingListsWindows : ListsWindows {
+    void OpenCashUp() override { ++cashUp; }
+    int cashUp = 0;
+};
+
 class ListsMenuTest : public test::DbTest {
 protected:
     NoProgress progress;
+    RecordingListsWindows windows;
 };
 
 TEST_F(ListsMenuTest, EnablingRulesFollowTheAccountingDirectoryAndHeadOffice) {
@@ -38,7 +44,7 @@ TEST_F(ListsMenuTest, EnablingRulesFollowTheAccountingDirectoryAndHeadOffice) {
         {existing, u"hq.example.com"_s, u"3"_s, true, true},
     };
     LoginAs(u"boss"_s, 5); // rights never disable a button
-    ListsMenuLogic menu(*data, prompts, progress);
+    ListsMenuLogic menu(*data, prompts, progress, windows);
     for (const Case& c : cases) {
         SCOPED_TRACE(QString(c.lmPath + u" | "_s + c.hqAddress).toStdString());
         data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, c.lmPath);
@@ -52,10 +58,12 @@ TEST_F(ListsMenuTest, EnablingRulesFollowTheAccountingDirectoryAndHeadOffice) {
 
 TEST_F(ListsMenuTest, EveryPressChecksItsRightsFirst) {
     LoginAs(u"anna"_s, 3);
-    ListsMenuLogic menu(*data, prompts, progress);
+    ListsMenuLogic menu(*data, prompts, progress, windows);
     menu.Show();
     menu.Press(Command::ListsCashUp);
-    EXPECT_EQ(menu.view().status, u"Cash Up / End of Shift is not part of this release yet."_s);
+    EXPECT_EQ(windows.cashUp, 1);
+    menu.Press(Command::ListsStockFromHQ);
+    EXPECT_EQ(menu.view().status, u"Stock from HQ is not part of this release yet."_s);
     for (Command refused : {Command::ListsInvoiceLists, Command::ListsCashupLists, Command::ListsStockReports,
                             Command::ListsRemoveOpenInvoices, Command::ListsAgingRun}) {
         prompts.ExpectMessage(u"You don't have permision to go in here!"_s);

@@ -1,0 +1,184 @@
+#include "cashup/ui/CashUpForm.h"
+
+#include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Prompts.h"
+#include "core/UserAction.h"
+#include "core/ui/FieldBinder.h"
+#include "pos/Receipts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+const QString kCaptions[] = {u"Cash:"_s, u"Credit Card:"_s, u"Cheques:"_s, u"Other:"_s};
+} // namespace
+
+TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), m_data(data), m_prompts(prompts), m_logic(data, prompts, *this) {
+    setObjectName(u"CashUpForm"_s);
+    setWindowTitle(u"Cash Up / End of Shift"_s);
+    m_binder = new FieldBinder(data.CashUpTable, this);
+    m_binder->onError = [this](const QString& m) { m_prompts.Message(m); };
+
+    auto* userGroup = new QGroupBox(u"User Info"_s);
+    auto* userRow = new QHBoxLayout(userGroup);
+    UserBox = new QComboBox;
+    UserBox->setObjectName(u"JvDBLookupCombo1"_s);
+    UserBox->setAccessibleName(u"Select User:"_s);
+    auto* userLabel = new QLabel(u"Select User:"_s);
+    userLabel->setBuddy(UserBox);
+    StartButton = new QPushButton(u"Start Cash Up"_s);
+    StartButton->setObjectName(u"Button1"_s);
+    StartButton->setAutoDefault(false);
+    userRow->addWidget(userLabel);
+    userRow->addWidget(UserBox, 1);
+    userRow->addWidget(StartButton);
+    auto* invoices = new QLineEdit;
+    invoices->setObjectName(u"TotalInvoicesEdit"_s);
+    invoices->setAccessibleName(u"Sales:"_s);
+    m_binder->bindDisplay(invoices, u"TotalInvoices"_s, GridColumn::Plain);
+    auto* top = new QHBoxLayout;
+    top->addWidget(userGroup, 1);
+    top->addWidget(new QLabel(u"Sales:"_s));
+    top->addWidget(invoices);
+
+    const QString parts[] = {u"Cash"_s, u"CreditCard"_s, u"Cheques"_s, u"Other"_s};
+    RealGroup = new QGroupBox(u"Real Totals"_s);
+    RealGroup->setObjectName(u"GroupBox2"_s);
+    CountGroup = new QGroupBox(u"Counted Totals"_s);
+    CountGroup->setObjectName(u"GroupBox3"_s);
+    auto* realForm = new QFormLayout(RealGroup);
+    auto* countForm = new QFormLayout(CountGroup);
+    m_diffs = new QWidget;
+    auto* diffForm = new QFormLayout(m_diffs);
+    for (int t = 0; t < CashUpLogic::kTenders; ++t) {
+        auto* realEdit = new QLineEdit;
+        realEdit->setObjectName(u"Real"_s + parts[t] + u"Edit"_s);
+        realEdit->setAccessibleName(kCaptions[t]);
+        m_binder->bindDisplay(realEdit, u"Real"_s + parts[t] + u"Total"_s, GridColumn::Money);
+        auto* realLabel = new QLabel(kCaptions[t]);
+        realForm->addRow(realLabel, realEdit);
+
+        CountEdit[t] = new QLineEdit;
+        CountEdit[t]->setObjectName(u"Count"_s + parts[t] + u"Edit"_s);
+        CountEdit[t]->setAccessibleName(kCaptions[t]);
+        auto* countLabel = new QLabel(kCaptions[t]);
+        countLabel->setBuddy(CountEdit[t]);
+        countForm->addRow(countLabel, CountEdit[t]);
+        const auto tender = CashUpLogic::Tender(t);
+        connect(CountEdit[t], &QLineEdit::editingFinished, this, [this, t, tender] {
+            if (CountEdit[t]->isModified())
+                act([this, t, tender] { m_logic.SetCounted(tender, CountEdit[t]->text()); });
+            CountEdit[t]->setModified(false);
+        });
+        if (t == 3) {
+            m_otherCaptions[0] = realLabel;
+            m_otherCaptions[1] = countLabel;
+        }
+        m_diffLabels[t] = new QLabel;
+        m_diffLabels[t]->setObjectName(u"DBText"_s + QString::number(t == 3 ? 9 : t + 5));
+        diffForm->addRow(kCaptions[t], m_diffLabels[t]);
+    }
+    auto* totals = new QHBoxLayout;
+    totals->addWidget(RealGroup);
+    totals->addWidget(CountGroup);
+    totals->addWidget(m_diffs);
+
+    AcceptButton = new QPushButton(u"Accept Cash Up"_s);
+    AcceptButton->setObjectName(u"Button2"_s);
+    AcceptButton->setAutoDefault(false);
+    auto* close = new QPushButton(u"Close"_s);
+    close->setAutoDefault(false);
+    connect(StartButton, &QPushButton::clicked, this, [this] { act([this] { m_logic.StartCashUp(); }); });
+    connect(AcceptButton, &QPushButton::clicked, this, [this] {
+        // A count still being typed counts.
+        for (QLineEdit* e : CountEdit)
+            if (e->hasFocus() && e->isModified()) Q_EMIT e->editingFinished();
+        act([this] { m_logic.AcceptCashUp(); });
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The end of shift into the accounting package comes with the accounting link.
+    auto* shift = new QGroupBox(u"End of Shift"_s);
+    auto* shiftRow = new QHBoxLayout(shift);
+    m_endOfShift[0] = new QPushButton(u"End of Shift to LM per User"_s);
+    m_endOfShift[1] = new QPushButton(u"End of Shift All Users"_s);
+    for (QPushButton* b : m_endOfShift) {
+        b->setAutoDefault(false);
+        shiftRow->addWidget(b);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(AcceptButton);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(totals);
+    layout->addLayout(buttons);
+    layout->addWidget(shift);
+}
+
+void TCashUpForm::Open() {
+    act([this] { m_logic.Open(); });
+    UserBox->clear();
+    UserBox->addItems(m_logic.view().users);
+    UserBox->setCurrentText(m_logic.view().user);
+    StartButton->setFocus();
+}
+
+void TCashUpForm::act(const std::function<void()>& action) {
+    m_logic.view().user = UserBox->currentText();
+    RunAction(m_prompts, action);
+    ApplyView();
+}
+
+void TCashUpForm::ApplyView() {
+    const CashUpLogic::View& v = m_logic.view();
+    for (QLabel* l : m_otherCaptions) l->setText(v.otherCaption);
+    RealGroup->setVisible(v.realVisible);
+    m_diffs->setVisible(v.realVisible);
+    CountGroup->setVisible(v.countVisible);
+    m_endOfShift[0]->setEnabled(v.endOfShiftEnabled);
+    m_endOfShift[1]->setEnabled(v.endOfShiftEnabled && v.endOfShiftAllUsersEnabled);
+    const Dataset& c = m_data.CashUpTable;
+    const bool counting = c.Editing();
+    for (int t = 0; t < CashUpLogic::kTenders; ++t) {
+        const QString part = CashUpLogic::ColumnPart(CashUpLogic::Tender(t));
+        m_diffLabels[t]->setText(c.Active() && !c.IsEmpty() ? FormatMoney(c.Number(part + u"Diff"_s)) : QString());
+        CountEdit[t]->setReadOnly(!counting);
+        if (!CountEdit[t]->hasFocus() || !counting) {
+            const QVariant value =
+                c.Active() && !c.IsEmpty() ? c.Value(u"Count"_s + part + u"Total"_s) : QVariant();
+            CountEdit[t]->setText(value.isNull() ? QString() : QString::number(value.toDouble(), 'f', 2));
+        }
+    }
+    if (counting && !CountEdit[0]->hasFocus() && QApplication::focusWidget() == StartButton) CountEdit[0]->setFocus();
+}
+
+void TCashUpForm::reject() {
+    bool close = true;
+    RunAction(m_prompts, [this, &close] { close = m_logic.CloseQuery(); });
+    if (!close) return;
+    RunAction(m_prompts, [this] { m_logic.Close(); });
+    QDialog::reject();
+}
+
+void TCashUpForm::OpenDrawer() {
+    KickDrawer(*m_data.Settings);
+}
+
+} // namespace zelko

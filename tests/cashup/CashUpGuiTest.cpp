@@ -1,0 +1,47 @@
+// The cash-up window from the keyboard: start, the counted cash typed, the
+// difference shown, accepted.
+#include "cashup/ui/CashUpForm.h"
+#include "core/Statement.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+class CashUpGuiTest : public test::DbTest {};
+
+TEST_F(CashUpGuiTest, AManagerCountsTheCashAndSeesTheDifference) {
+    LoginAs(u"boss"_s, 5);
+    Statement(data->Connection, u"insert into invoice_db (InvBy, InvoiceType, InvTotal, InvClose) values "
+                                "('boss', 'Cash', 120, 'Close')"_s)
+        .Execute();
+    TCashUpForm form(*data, prompts);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(form.UserBox->currentText(), u"boss"_s);
+    prompts.ExpectYesNo(u"Are you sure you want to do cash up for user boss"_s, true);
+    QTest::keyClick(form.StartButton, Qt::Key_Space);
+    EXPECT_TRUE(form.RealGroup->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form.CountEdit[0]);
+    QTest::keyClicks(form.CountEdit[0], u"100"_s);
+    QTest::keyClick(form.CountEdit[0], Qt::Key_Tab);
+    EXPECT_EQ(form.findChild<QLabel*>(u"DBText5"_s)->text(), u"R 20.00"_s);
+    form.AcceptButton->click();
+    EXPECT_EQ(data->CashUpState, u"Browse"_s);
+    EXPECT_EQ(Statement(data->Connection, u"select concat(RealCashTotal, ' ', CountCashTotal) from cashup_db"_s)
+                  .Value<QString>({}),
+              u"120.00 100.00"_s);
+}
+
+} // namespace

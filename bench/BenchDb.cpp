@@ -88,6 +88,16 @@ long long BareClient::LastInsertId() const {
     return (long long)mysql_insert_id(m_mysql);
 }
 
+qlonglong Questions(TDataForm2& data) {
+    Dataset& q = data.Query4;
+    q.Close();
+    q.SetSql(u"show session status like 'Questions'"_s);
+    q.Open();
+    const qlonglong n = q.ValueAt(0, 1).toLongLong();
+    q.Close();
+    return n;
+}
+
 void DropAll() {
     for (auto& [tag, form] : forms()) {
         form.reset();

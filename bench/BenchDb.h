@@ -50,6 +50,9 @@ struct SilentPrompts : Prompts {
     QString last;
 };
 
+// Statements this connection has sent so far (the asking one included).
+qlonglong Questions(TDataForm2& data);
+
 // Drops every benchmark database of this process.
 void DropAll();
 

@@ -35,16 +35,6 @@ struct NoWindows : zelko::InvoiceWindows {
     void PrintPages(const QString&, const std::function<void(zelko::PageWriter&)>&) override {}
 };
 
-// Statements this connection has sent so far (the asking one included).
-qlonglong questions(zelko::TDataForm2& data) {
-    zelko::Dataset& q = data.Query4;
-    q.Close();
-    q.SetSql(u"show session status like 'Questions'"_s);
-    q.Open();
-    const qlonglong n = q.ValueAt(0, 1).toLongLong();
-    q.Close();
-    return n;
-}
 
 struct Till {
     zelko::TDataForm2& data;
@@ -119,9 +109,9 @@ void BM_ScanToLine(benchmark::State& state) {
         ++onSale;
     }
     for (int i = 0; i < 20; ++i, ++scans) {
-        const qlonglong before = questions(t.data);
+        const qlonglong before = zelko::bench::Questions(t.data);
         t.scan();
-        statements += questions(t.data) - before - 1;
+        statements += zelko::bench::Questions(t.data) - before - 1;
     }
     if (!t.prompts.last.isEmpty()) state.SkipWithError(t.prompts.last.toUtf8().constData());
     state.counters["statements"] = double(statements) / double(scans);
@@ -159,11 +149,11 @@ void BM_CloseFiftyLineSale(benchmark::State& state) {
         for (int i = 0; i < 50; ++i) t.scan();
         t.logic->CloseInvoice();
         t.logic->TenderEntered(zelko::Tender::Cash); // the total is offered
-        const qlonglong before = questions(t.data);
+        const qlonglong before = zelko::bench::Questions(t.data);
         state.ResumeTiming();
         t.logic->TenderReturn(zelko::Tender::Cash);
         state.PauseTiming();
-        statements += questions(t.data) - before - 1;
+        statements += zelko::bench::Questions(t.data) - before - 1;
         ++closes;
         if (t.data.InvoiceTable.Text(u"InvClose"_s) != u"Close")
             state.SkipWithError("the sale did not close");

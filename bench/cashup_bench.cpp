@@ -26,8 +26,9 @@ int userSales() {
     return n > 0 ? n : 2000;
 }
 
-struct NoDrawer : zelko::CashUpDevices {
+struct NoDrawer : zelko::CashUpWindows {
     void OpenDrawer() override {}
+    void PrintPages(const QString&, const std::function<void(zelko::PageWriter&)>&) override {}
 };
 
 const QString kTag = u"cashup"_s;

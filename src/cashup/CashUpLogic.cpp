@@ -1,5 +1,7 @@
 #include "cashup/CashUpLogic.h"
 
+#include "cashup/CashUpSlip.h"
+
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Prompts.h"
@@ -45,8 +47,8 @@ QString CashUpLogic::ColumnPart(Tender tender) {
     return {};
 }
 
-CashUpLogic::CashUpLogic(TDataForm2& data, Prompts& prompts, CashUpDevices& devices)
-    : m_data(data), m_prompts(prompts), m_devices(devices) {}
+CashUpLogic::CashUpLogic(TDataForm2& data, Prompts& prompts, CashUpWindows& windows)
+    : m_data(data), m_prompts(prompts), m_windows(windows) {}
 
 void CashUpLogic::Open() {
     const SettingsFile& s = *m_data.Settings;
@@ -86,7 +88,7 @@ void CashUpLogic::StartCashUp() {
     Dataset& cashUp = m_data.CashUpTable;
     if (cashUp.Editing()) cashUp.Cancel(); // a cash-up started before and not accepted
     m_view.countVisible = true;
-    m_devices.OpenDrawer();
+    m_windows.OpenDrawer();
 
     const QString other = m_data.Settings->ReadString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
     qint64 real[kTenders] = {};
@@ -193,6 +195,27 @@ void CashUpLogic::AcceptCashUp() {
     }
     m_sales.clear();
     m_payments.clear();
+}
+
+void CashUpLogic::CountCash(const QStringList& counts) {
+    if (!unaccepted()) return;
+    QString error;
+    const std::optional<qint64> total = CountTotal(Denominations(*m_data.Settings), counts, &error);
+    if (!total) {
+        m_prompts.Message(error);
+        return;
+    }
+    m_data.CashUpTable.SetValue(u"CountCashTotal"_s, double(*total) / 100.0);
+}
+
+void CashUpLogic::PrintSlip() {
+    const Dataset& cashUp = m_data.CashUpTable;
+    if (!cashUp.Active() || cashUp.IsEmpty() || cashUp.Editing() || cashUp.Text(u"TimeStamp"_s).isEmpty()) {
+        m_prompts.Message(u"Accept the cash up first!"_s);
+        return;
+    }
+    const CashUpSlip slip = SlipOf(cashUp, m_view.otherCaption, !m_manager);
+    m_windows.PrintPages(u"Cash Up"_s, [slip](PageWriter& page) { PrintCashUpSlip(slip, page); });
 }
 
 bool CashUpLogic::CloseQuery() {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace zelko {
@@ -14,11 +15,15 @@ namespace zelko {
 class TDataForm2;
 class Prompts;
 
-// The cash drawer, opened when a cash-up starts.
-class CashUpDevices {
+class PageWriter;
+
+// The cash drawer, opened when a cash-up starts, and the printed slip.
+class CashUpWindows {
 public:
-    virtual ~CashUpDevices() = default;
+    virtual ~CashUpWindows() = default;
     virtual void OpenDrawer() = 0;
+    // Pages through the printer driver: the output choice, a preview, the printer.
+    virtual void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) = 0;
 };
 
 class CashUpLogic {
@@ -37,7 +42,7 @@ public:
         bool closeWindow = false;
     };
 
-    CashUpLogic(TDataForm2& data, Prompts& prompts, CashUpDevices& devices);
+    CashUpLogic(TDataForm2& data, Prompts& prompts, CashUpWindows& windows);
     View& view() { return m_view; }
 
     void Open();
@@ -45,6 +50,11 @@ public:
     // A counted total typed: money, not below 0; refused with a message.
     void SetCounted(Tender tender, const QString& text);
     void AcceptCashUp();
+    // "Count…": the counted cash from the number of each note and coin.
+    void CountCash(const QStringList& counts);
+    // "Print": the slip of the accepted cash-up on screen; a cashier's
+    // leaves out the system totals and differences.
+    void PrintSlip();
     // True when the window may close (an unaccepted cash-up is given up on Yes).
     bool CloseQuery();
     void Close();
@@ -56,7 +66,7 @@ private:
 
     TDataForm2& m_data;
     Prompts& m_prompts;
-    CashUpDevices& m_devices;
+    CashUpWindows& m_windows;
     View m_view;
     bool m_manager = false;
     // What the started cash-up counted: accepted, exactly these are stamped.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -34,8 +35,24 @@ TEST_F(CashUpGuiTest, AManagerCountsTheCashAndSeesTheDifference) {
     QTest::keyClick(form.StartButton, Qt::Key_Space);
     EXPECT_TRUE(form.RealGroup->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form.CountEdit[0]);
-    QTest::keyClicks(form.CountEdit[0], u"100"_s);
-    QTest::keyClick(form.CountEdit[0], Qt::Key_Tab);
+    // "Count…": R100 once, Tab down to R20 (past R50), 0 of them; Enter.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto key = [dialog](Qt::Key k) { QTest::keyClick(dialog->focusWidget(), k); };
+        EXPECT_EQ(dialog->focusWidget()->objectName(), u"Count R200"_s);
+        key(Qt::Key_Tab);
+        QTest::keyClicks(dialog->focusWidget(), u"1"_s); // R100
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(dialog->focusWidget()->objectName(), u"Count R20"_s);
+        QTest::keyClicks(dialog->focusWidget(), u"0"_s);
+        EXPECT_EQ(dialog->findChild<QLabel*>(u"TotalLabel"_s)->text(), u"R 100.00"_s);
+        key(Qt::Key_Return);
+    });
+    form.findChild<QPushButton*>(u"CountButton"_s)->click();
+    EXPECT_EQ(form.CountEdit[0]->text(), u"100.00"_s);
     EXPECT_EQ(form.findChild<QLabel*>(u"DBText5"_s)->text(), u"R 20.00"_s);
     form.AcceptButton->click();
     EXPECT_EQ(data->CashUpState, u"Browse"_s);

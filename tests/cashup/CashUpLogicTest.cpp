@@ -2,9 +2,11 @@
 // lay-buy payments, the cashier's blind view, and acceptance stamping
 // exactly what was counted, all or nothing.
 #include "cashup/CashUpLogic.h"
+#include "cashup/CashUpSlip.h"
 #include "core/Helpers.h"
 #include "core/Statement.h"
 #include "core/UserAction.h"
+#include "print/PageWriter.h"
 #include "support/TestDb.h"
 
 using namespace Qt::StringLiterals;
@@ -13,9 +15,16 @@ using Tender = CashUpLogic::Tender;
 
 namespace {
 
-struct CountingDrawer : CashUpDevices {
+struct CountingDrawer : CashUpWindows {
     void OpenDrawer() override { ++opened; }
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override {
+        titles.append(title);
+        PageWriter writer(page);
+        render(writer);
+    }
     int opened = 0;
+    QStringList titles;
+    RecordingCanvas page;
 };
 
 class CashUpTest : public test::DbTest {
@@ -165,6 +174,56 @@ TEST_F(CashUpTest, LeavingAnUnacceptedCashUpAsks) {
     EXPECT_TRUE(logic.CloseQuery());
     EXPECT_EQ(Statement(data->Connection, u"select count(*) from cashup_db"_s).Value<int>(0), 0);
     EXPECT_EQ(uncounted(u"invoice_db"_s), 1);
+}
+
+TEST_F(CashUpTest, TheCashIsCountedByNotesAndCoins) {
+    EXPECT_EQ(Denominations(*data->Settings).front().label, u"R200"_s);
+    EXPECT_EQ(Denominations(*data->Settings).back().label, u"10c"_s);
+    data->Settings->WriteString(u"CashUp"_s, u"Denominations"_s, u"100, 0.25, junk"_s);
+    const auto mine = Denominations(*data->Settings);
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[1].label, u"25c"_s);
+    data->Settings->WriteString(u"CashUp"_s, u"Denominations"_s, QString());
+
+    sale(u"anna"_s, u"Cash"_s, 500);
+    CashUpLogic logic(*data, prompts, drawer);
+    logic.Open();
+    ASSERT_TRUE(start(logic, u"anna"_s));
+    // R200 R100 R50 R20 R10 R5 R2 R1 50c 20c 10c
+    logic.CountCash({u"2"_s, {}, u"1"_s, {}, {}, {}, {}, u"1"_s, u"1"_s, {}, u"3"_s});
+    EXPECT_DOUBLE_EQ(data->CashUpTable.Number(u"CountCashTotal"_s), 451.80);
+    prompts.ExpectMessage(u"The number of R20 must be a whole number of 0 or more, not '-1'."_s);
+    logic.CountCash({u"1"_s, {}, {}, u"-1"_s});
+    EXPECT_DOUBLE_EQ(data->CashUpTable.Number(u"CountCashTotal"_s), 451.80);
+}
+
+TEST_F(CashUpTest, TheSlipOfAnAcceptedCashUpAndACashiersWithoutTheSystemTotals) {
+    struct Case {
+        QString user;
+        int rights;
+        bool shows;
+    };
+    for (const Case& c : {Case{u"boss"_s, 5, true}, Case{u"anna"_s, 3, false}}) {
+        SCOPED_TRACE(c.user.toStdString());
+        LoginAs(c.user, c.rights);
+        sale(c.user, u"Cash"_s, 80);
+        CashUpLogic logic(*data, prompts, drawer);
+        logic.Open();
+        ASSERT_TRUE(start(logic, c.user));
+        prompts.ExpectMessage(u"Accept the cash up first!"_s);
+        logic.PrintSlip();
+        logic.SetCounted(Tender::Cash, u"75"_s);
+        ASSERT_TRUE(RunAction(prompts, [&] { logic.AcceptCashUp(); }));
+        drawer.page.marks.clear();
+        logic.PrintSlip();
+        const QStringList texts = drawer.page.Texts();
+        EXPECT_TRUE(texts.contains(u"User: "_s + c.user));
+        EXPECT_TRUE(texts.contains(u"R 75.00"_s));
+        EXPECT_EQ(texts.contains(u"Real"_s), c.shows);
+        EXPECT_EQ(texts.contains(u"Difference"_s), c.shows);
+        EXPECT_EQ(texts.contains(u"R 5.00"_s), c.shows); // 80 less 75
+    }
+    EXPECT_EQ(drawer.titles, (QStringList{u"Cash Up"_s, u"Cash Up"_s}));
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/UserAction.h"
+#include "cashup/ui/DenominationDialog.h"
 #include "core/ui/FieldBinder.h"
 #include "pos/Receipts.h"
+#include "print/ui/PrintOutput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,13 +79,29 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
         CountEdit[t]->setAccessibleName(kCaptions[t]);
         auto* countLabel = new QLabel(kCaptions[t]);
         countLabel->setBuddy(CountEdit[t]);
-        countForm->addRow(countLabel, CountEdit[t]);
         const auto tender = CashUpLogic::Tender(t);
         connect(CountEdit[t], &QLineEdit::editingFinished, this, [this, t, tender] {
             if (CountEdit[t]->isModified())
                 act([this, t, tender] { m_logic.SetCounted(tender, CountEdit[t]->text()); });
             CountEdit[t]->setModified(false);
         });
+        if (t == 0) {
+            // Beside the counted cash: counted note by note.
+            auto* count = new QPushButton(u"Count…"_s);
+            count->setObjectName(u"CountButton"_s);
+            count->setAutoDefault(false);
+            connect(count, &QPushButton::clicked, this, [this] {
+                TDenominationDialog dialog(Denominations(*m_data.Settings), this);
+                if (dialog.exec() != QDialog::Accepted) return;
+                act([this, counts = dialog.Counts()] { m_logic.CountCash(counts); });
+            });
+            auto* row = new QHBoxLayout;
+            row->addWidget(CountEdit[t], 1);
+            row->addWidget(count);
+            countForm->addRow(countLabel, row);
+        } else {
+            countForm->addRow(countLabel, CountEdit[t]);
+        }
         if (t == 3) {
             m_otherCaptions[0] = realLabel;
             m_otherCaptions[1] = countLabel;
@@ -100,6 +118,10 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     AcceptButton = new QPushButton(u"Accept Cash Up"_s);
     AcceptButton->setObjectName(u"Button2"_s);
     AcceptButton->setAutoDefault(false);
+    auto* print = new QPushButton(u"Print"_s);
+    print->setObjectName(u"PrintButton"_s);
+    print->setAutoDefault(false);
+    connect(print, &QPushButton::clicked, this, [this] { act([this] { m_logic.PrintSlip(); }); });
     auto* close = new QPushButton(u"Close"_s);
     close->setAutoDefault(false);
     connect(StartButton, &QPushButton::clicked, this, [this] { act([this] { m_logic.StartCashUp(); }); });
@@ -118,11 +140,15 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     m_endOfShift[1] = new QPushButton(u"End of Shift All Users"_s);
     for (QPushButton* b : m_endOfShift) {
         b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this] {
+            m_prompts.Message(u"The end of shift into the accounting package is not part of this release yet."_s);
+        });
         shiftRow->addWidget(b);
     }
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AcceptButton);
+    buttons->addWidget(print);
     buttons->addStretch();
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -179,6 +205,10 @@ void TCashUpForm::reject() {
 
 void TCashUpForm::OpenDrawer() {
     KickDrawer(*m_data.Settings);
+}
+
+void TCashUpForm::PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) {
+    PrintWithOutputChoice(this, m_prompts, title, render);
 }
 
 } // namespace zelko

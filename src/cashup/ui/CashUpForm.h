@@ -15,7 +15,7 @@ namespace zelko {
 
 class FieldBinder;
 
-class TCashUpForm : public QDialog, private CashUpDevices {
+class TCashUpForm : public QDialog, private CashUpWindows {
     Q_OBJECT
 public:
     TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent = nullptr);
@@ -36,6 +36,7 @@ protected:
 
 private:
     void OpenDrawer() override;
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override;
     void act(const std::function<void()>& action);
 
     TDataForm2& m_data;

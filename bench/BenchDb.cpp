@@ -49,15 +49,14 @@ std::map<QString, std::unique_ptr<TDataForm2>>& forms() {
 }
 } // namespace
 
-int ItemCount() {
-    const int n = qEnvironmentVariableIntValue("ZELKO_BENCH_ITEMS");
-    return n > 0 ? n : 10000;
+int Size(const char* variable, int fallback) {
+    const int n = qEnvironmentVariableIntValue(variable);
+    return n > 0 ? n : fallback;
 }
 
-int SaleCount() {
-    const int n = qEnvironmentVariableIntValue("ZELKO_BENCH_SALES");
-    return n > 0 ? n : 5000;
-}
+int ItemCount() { return Size("ZELKO_BENCH_ITEMS", 10000); }
+
+int SaleCount() { return Size("ZELKO_BENCH_SALES", 5000); }
 
 BareClient::BareClient(const QString& database) {
     const test::ServerInfo s = test::TestServer();

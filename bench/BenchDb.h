@@ -14,6 +14,8 @@ namespace zelko::bench {
 // `scripts/test.sh --bench` stays short and a million is one variable away.
 int ItemCount();
 int SaleCount();
+// A size from the environment variable, or the fallback when unset.
+int Size(const char* variable, int fallback);
 
 // The database "zb_<pid>_<tag>", created from the schema and filled on first use.
 QString DatabaseName(const QString& tag);

@@ -21,10 +21,7 @@ namespace {
 
 using zelko::bench::SilentPrompts;
 
-int userSales() {
-    const int n = qEnvironmentVariableIntValue("ZELKO_BENCH_CASHUP_SALES");
-    return n > 0 ? n : 2000;
-}
+int userSales() { return zelko::bench::Size("ZELKO_BENCH_CASHUP_SALES", 2000); }
 
 struct NoDrawer : zelko::CashUpWindows {
     void OpenDrawer() override {}

@@ -17,10 +17,7 @@ namespace {
 
 using zelko::bench::SilentPrompts;
 
-int layBuyCount() {
-    const int n = qEnvironmentVariableIntValue("ZELKO_BENCH_LAYBUYS");
-    return n > 0 ? n : 10000;
-}
+int layBuyCount() { return zelko::bench::Size("ZELKO_BENCH_LAYBUYS", 10000); }
 
 struct NoDevices : zelko::LayBuyWindows {
     void OpenDrawer() override {}

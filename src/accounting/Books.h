@@ -1,0 +1,91 @@
+#pragma once
+// The accounting package's set of books: a directory of table files, one
+// SQLite database per table with the file name the package uses
+// ("DocHead.DB"). Each file holds one table named "DB", and a run attaches
+// the files it needs under their base names, so local SQL names a table by
+// its file name and means what it says: "select SDocNo from DocHead.DB".
+//
+// A Books object is one run's binding of the directory: made at the start
+// of the run, released at its end (also after an error).
+
+#include "core/Statement.h" // Row
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace zelko {
+
+class SettingsFile;
+
+struct BooksField {
+    const char* name;
+    const char* type; // int, smallint, float, bool, date, stamp, text
+    int width;        // text: most characters
+};
+struct BooksTable {
+    const char* file;
+    std::vector<BooksField> fields; // in their declared order
+};
+// Every table file of a set of books.
+const std::vector<BooksTable>& BooksTables();
+// "DocHead.DB" -> "DocHead": the name a file is attached under.
+QString BooksSchema(const QString& file);
+
+class Books {
+public:
+    // The directory of LMSetup/LMPath, or the message a run shows instead:
+    // "No Ledgermate path!" or "Ledgermate path not valid!".
+    static QString PathProblem(const SettingsFile& settings);
+    static QString Path(const SettingsFile& settings);
+
+    // Binds the directory; throws DatabaseError when it cannot be read.
+    explicit Books(const QString& directory);
+    ~Books();
+    Books(const Books&) = delete;
+    Books& operator=(const Books&) = delete;
+
+    const QString& Directory() const { return m_directory; }
+    // Attaches these table files (at most ten per binding); a missing one is
+    // named in the error and nothing is attached. A run that takes
+    // identifiers does not attach "Global.DB": NextId reads and advances it
+    // on a connection of its own, which the run's open work would lock out.
+    void Attach(const QStringList& files);
+
+    // Local SQL with bound values.
+    std::vector<Row> Rows(const QString& sql, const QVariantList& values = {});
+    QVariant Value(const QString& sql, const QVariantList& values = {}, const QVariant& fallback = {});
+    int Exec(const QString& sql, const QVariantList& values = {});
+    // A unit of work over several attached files, committed atomically.
+    void Begin();
+    void Commit();
+    void Rollback();
+
+    // The next identifier of a "Global.DB" counter (WNewDocID …), read and
+    // advanced under the file's write lock: up to five attempts, 100 ms
+    // apart when waitBetween. The identifier is consumed whatever becomes
+    // of the record. Throws DatabaseError after the fifth failed attempt,
+    // the counter unchanged.
+    qlonglong NextId(const QString& counter, bool waitBetween);
+    // Holds "BatCon.DB" for this run alone (attached, writable through this
+    // binding); throws DatabaseError when another program holds it.
+    void HoldBatches();
+    // The period of a date: the first of "Periods.DB" (in its order) whose
+    // days contain it; 0 when none does. Needs "Periods.DB" attached.
+    int PeriodOf(const QDate& date);
+
+    // Makes every table file of a set of books in the directory (existing
+    // files are kept).
+    static void Create(const QString& directory);
+
+private:
+    QString filePath(const QString& file) const;
+    QString m_directory;
+    QString m_connection;
+    QString m_mainFile;
+    QStringList m_attached;
+};
+
+} // namespace zelko

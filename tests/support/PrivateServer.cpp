@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QProcess>
 #include <csignal>
 #include <stdexcept>
@@ -58,7 +59,17 @@ int PrivateServer::pid() const {
 }
 
 void PrivateServer::Freeze() {
-    if (const int p = pid()) ::kill(p, SIGSTOP);
+    // A server just started may write its pid file a moment late; the
+    // freeze is done only once the process is seen stopped.
+    for (int i = 0; i < 100; ++i) {
+        if (const int p = pid()) {
+            ::kill(p, SIGSTOP);
+            QFile stat(u"/proc/"_s + QString::number(p) + u"/stat"_s);
+            if (stat.open(QIODevice::ReadOnly) && stat.readAll().split(' ').value(2) == "T") return;
+        }
+        QThread::msleep(50);
+    }
+    throw std::runtime_error("the private server could not be frozen");
 }
 
 void PrivateServer::Thaw() {

@@ -2,9 +2,11 @@
 // of "Global.DB", each under the file's write lock. Its floor: the same
 // statements over the bare SQLite library.
 
+#include "accounting/AccountSearch.h"
 #include "accounting/Books.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -53,5 +55,62 @@ void BM_BooksNextId_Floor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BooksNextId_Floor)->Unit(benchmark::kMicrosecond)->Iterations(10000);
+
+// 20,000 general-ledger accounts more, made once.
+const QString& booksWithAccounts() {
+    static const QString dir = [] {
+        const QString d = booksDirectory();
+        zelko::Books books(d);
+        books.Attach({u"Account.DB"_s});
+        books.Begin();
+        for (int i = 1; i <= 20000; ++i)
+            books.Exec(u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID) "
+                       "values (?, ?, ?, 0)"_s,
+                       {QString::number(100000 + i).right(6), u"Account %1"_s.arg(i), 1000 + i});
+        books.Commit();
+        return d;
+    }();
+    return dir;
+}
+
+// The pick-list opened on a set of books: bound, the accounts of its kind
+// read and ordered, a typed prefix found.
+void BM_AccountSearchOpen(benchmark::State& state) {
+    const QString dir = booksWithAccounts();
+    int i = 0;
+    for (auto _ : state) {
+        zelko::Books books(dir);
+        books.Attach({u"Account.DB"_s});
+        zelko::AccountSearch search;
+        search.Open(books, u"SalesAccount"_s, {});
+        if (!search.Jump(QString::number(100000 + (i++ * 7919) % 20000 + 1).right(6))) state.SkipWithError("not found");
+    }
+}
+BENCHMARK(BM_AccountSearchOpen)->Unit(benchmark::kMillisecond);
+
+void BM_AccountSearchOpen_Floor(benchmark::State& state) {
+    const QByteArray main = QDir(QDir::tempPath()).filePath(u"zelko-books-floor.db"_s).toUtf8();
+    const QByteArray attach =
+        "attach database '" + QDir(booksWithAccounts()).filePath(u"Account.DB"_s).toUtf8() + "' as \"Account\"";
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open(main.constData(), &db);
+        sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db, "select SAccountCode, SDescription, WAccountID from Account.DB where WAccountTypeID=0",
+                           -1, &read, nullptr);
+        long long rows = 0;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(read, 0));
+            benchmark::DoNotOptimize(sqlite3_column_text(read, 1));
+            ++rows;
+        }
+        sqlite3_finalize(read);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(rows);
+    }
+    QFile::remove(QString::fromUtf8(main));
+}
+BENCHMARK(BM_AccountSearchOpen_Floor)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -23,8 +23,10 @@ void AccountSearch::Open(Books& books, const QString& mode, const QString& curre
     m_order = Order::Code;
     m_accounts.clear();
     // The filter is one of the fixed expressions above, never typed text.
+    // Read in code order already; the list is sorted again only where the
+    // server's order of letters differs from the program's.
     for (const Row& r : books.Rows(u"select SAccountCode, SDescription, WAccountID from Account.DB where "_s +
-                                   FilterOf(mode)))
+                                   FilterOf(mode) + u" order by SAccountCode collate nocase, WAccountID"_s))
         m_accounts.push_back({r.Text(0), r.Text(1), r.Long(2)});
     SortBy(Order::Code);
     m_current = m_accounts.empty() ? -1 : 0;
@@ -51,10 +53,12 @@ void AccountSearch::SortBy(Order order) {
     const qlonglong id = Current() ? Current()->id : -1;
     m_order = order;
     auto key = [order](const Account& a) -> const QString& { return order == Order::Code ? a.code : a.description; };
-    std::stable_sort(m_accounts.begin(), m_accounts.end(), [&](const Account& a, const Account& b) {
+    const auto before = [&](const Account& a, const Account& b) {
         const int c = key(a).compare(key(b), Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.id < b.id;
-    });
+    };
+    if (!std::is_sorted(m_accounts.begin(), m_accounts.end(), before))
+        std::sort(m_accounts.begin(), m_accounts.end(), before);
     for (int i = 0; i < int(m_accounts.size()); ++i)
         if (m_accounts[i].id == id) m_current = i;
 }

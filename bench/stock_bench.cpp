@@ -31,7 +31,6 @@ struct NoStockWindows : zelko::StockWindows {
     void OpenFullBarcodeList() override {}
     void OpenItemLabels(bool) override {}
     void OpenImportStock() override {}
-    void UpdateToLM() override {}
 };
 
 zelko::TDataForm2& stockData() {

@@ -6,6 +6,8 @@
 #include "core/Rights.h"
 #include "core/Statement.h"
 #include "stock/StockView.h"
+#include "accounting/Books.h"
+#include "accounting/StockRecords.h"
 
 #include <QDate>
 #include <QDir>
@@ -177,7 +179,19 @@ void StockLogic::UpdateToLM() {
                          "Description, Extra descr and Sales prices!"_s))
         return;
     if (Refused(m_prompts, Command::StockUpdateToLM, m_data.Rights())) return;
-    m_windows.UpdateToLM();
+    Dataset& stock = m_data.StockTable;
+    if (!stock.Active() || stock.IsEmpty()) return;
+    if (const QString problem = Books::PathProblem(*m_data.Settings); !problem.isEmpty()) {
+        m_prompts.Message(problem);
+        return;
+    }
+    Books books(Books::Path(*m_data.Settings)); // released at the end, also after an error
+    books.Attach({u"Stock.DB"_s});
+    const LocalStockItem item{stock.Text(u"LMStockNo"_s), stock.Text(u"Description"_s), stock.Text(u"ExtraDescr"_s),
+                              stock.Number(u"SalesPrice"_s), stock.Number(u"SalesPrice2"_s)};
+    if (UpdateLMStockRecord(books, item) == StockRecordUpdate::NotFound)
+        m_prompts.Message(u"Ledgermate stock item not found, You can't create a LM stock item from here create a "
+                          "purchase invoice"_s);
 }
 
 void StockLogic::FullBarcodeList() {

@@ -19,7 +19,6 @@ public:
     virtual void OpenFullBarcodeList() = 0;        // labels of all stocked items
     virtual void OpenItemLabels(bool itemQty) = 0; // labels of the current item
     virtual void OpenImportStock() = 0;
-    virtual void UpdateToLM() = 0;                 // the accounting link's stock update
 };
 
 class StockLogic {

@@ -1,5 +1,6 @@
 #include "core/Helpers.h"
 #include "core/UserAction.h"
+#include "accounting/Books.h"
 #include "stock/StockLogic.h"
 #include "stock/StockFixture.h"
 
@@ -19,8 +20,7 @@ struct NoWindows : StockWindows {
     void OpenFullBarcodeList() override { ++barcodeList; }
     void OpenItemLabels(bool) override {}
     void OpenImportStock() override {}
-    void UpdateToLM() override { ++updateToLM; }
-    int search = 0, barcodeList = 0, updateToLM = 0;
+    int search = 0, barcodeList = 0;
 };
 
 class StockLogicTest : public test::StockFixture {
@@ -228,8 +228,12 @@ TEST_F(StockLogicTest, UpdateToLMAsksFirstThenChecksRightsAndFollowsLMPath) {
     data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, tmp.path() + u"/nowhere"_s);
     logic->Open();
     EXPECT_FALSE(logic->view().updateToLMEnabled);
-    QDir(tmp.path()).mkdir(u"lm"_s);
-    data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, tmp.path() + u"/lm"_s);
+    const QString books = tmp.path() + u"/lm"_s;
+    Books::Create(books);
+    data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, books);
+    addItem(u"Pen"_s);
+    test::ExecOnTestDb(u"update stock_db set LMStockNo = 'PE1', SalesPrice = 114, SalesPrice2 = 100, "
+                       "ExtraDescr = 'blue'"_s);
     logic->Open();
     EXPECT_TRUE(logic->view().updateToLMEnabled);
 
@@ -240,11 +244,33 @@ TEST_F(StockLogicTest, UpdateToLMAsksFirstThenChecksRightsAndFollowsLMPath) {
     test::ExecOnTestDb(u"update user_db set Rights = 3"_s);
     prompts.ExpectYesNo(question, true).ExpectMessage(kPermission);
     logic->UpdateToLM();
-    EXPECT_EQ(windows.updateToLM, 0);
     test::ExecOnTestDb(u"update user_db set Rights = 4"_s);
+    prompts.ExpectYesNo(question, true)
+        .ExpectMessage(u"Ledgermate stock item not found, You can't create a LM stock item from here create a "
+                       "purchase invoice"_s);
+    logic->UpdateToLM();
+
+    // The books' record: prices without the 14 % VAT, texts copied; an
+    // equal price (as two decimals) is left as it is.
+    auto record = [&books]() -> QString {
+        Books b(books);
+        b.Attach({u"Stock.DB"_s});
+        const Row r = b.Rows(u"select FSellingPrice1, FSellingPrice2, SDescription, SExtraDesc from Stock.DB"_s).front();
+        return QString::number(r.Number(0), 'f', 6) + u' ' + QString::number(r.Number(1), 'f', 6) + u' ' +
+               r.Text(2) + u' ' + r.Text(3);
+    };
+    {
+        Books b(books);
+        b.Attach({u"Stock.DB"_s});
+        b.Exec(u"insert into Stock.DB (WStockID, SStockCode, FSellingPrice1, FSellingPrice2, SDescription) "
+               "values (1, 'PE1', 1, 87.72, 'old')"_s);
+    }
     prompts.ExpectYesNo(question, true);
     logic->UpdateToLM();
-    EXPECT_EQ(windows.updateToLM, 1);
+    EXPECT_EQ(record(), u"100.000000 87.720000 Pen blue"_s);
+    prompts.ExpectYesNo(question, true);
+    logic->UpdateToLM(); // nothing differs: nothing written
+    EXPECT_EQ(record(), u"100.000000 87.720000 Pen blue"_s);
 }
 
 TEST_F(StockLogicTest, ClosingOverAnEditAsks) {

@@ -223,8 +223,5 @@ void TStockForm::OpenImportStock() {
     m_prompts.Message(u"Stock import is not part of this release yet."_s);
 }
 
-void TStockForm::UpdateToLM() {
-    m_prompts.Message(u"The Ledgermate link is not part of this release yet."_s);
-}
 
 } // namespace zelko

@@ -46,7 +46,6 @@ private:
     void OpenFullBarcodeList() override;
     void OpenItemLabels(bool itemQty) override;
     void OpenImportStock() override;
-    void UpdateToLM() override;
 
     void act(const std::function<void()>& action);
 

@@ -29,7 +29,7 @@ int kStock = 0, kInvoices = 0; // set by Till from the benchmark sizes
 struct NoWindows : zelko::InvoiceWindows {
     void OpenStockSearch() override {}
     double ChooseSalesPrice(double p, double) override { return p; }
-    void OpenAccountSearch() override {}
+    bool ChooseAccount(zelko::AccountSearch&) override { return false; }
     void OpenBarcodeLabels() override {}
     void OpenLayBuy() override {}
     void PrintPages(const QString&, const std::function<void(zelko::PageWriter&)>&) override {}

@@ -1,5 +1,7 @@
 #include "app/UserForm.h"
 
+#include "accounting/ui/LMSettingsForm.h"
+
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
 #include "core/UserAction.h"
@@ -115,10 +117,11 @@ QWidget* TUserForm::buildUsers() {
     });
     ImportButton = button(u"Import Users from Hq"_s, u"ImportUsersButton"_s);
     connect(ImportButton, &QPushButton::clicked, this, [this] { act([this] { m_logic.ImportUsers(); }); });
-    // The accounting link's settings window comes with the accounting link.
     auto* ledgermate = button(u"Ledgermate Setup"_s, u"LedgermateSetupButton"_s);
-    ledgermate->setEnabled(false);
-    ledgermate->setToolTip(u"Comes with the accounting link"_s);
+    connect(ledgermate, &QPushButton::clicked, this, [this] {
+        TLMSettingsForm settings(*m_data.Settings, m_prompts, this);
+        settings.exec();
+    });
     auto* close = button(u"Close"_s, u"CloseButton"_s);
     connect(close, &QPushButton::clicked, this, &TUserForm::reject);
     auto* more = new QHBoxLayout;

@@ -4,6 +4,9 @@
 
 #include "pos/InvoiceLogic.h"
 
+#include "accounting/AccountSearch.h"
+#include "accounting/Books.h"
+
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Prompts.h"
@@ -293,7 +296,27 @@ void InvoiceLogic::DebtorSearch() {
         m_prompts.Message(u"Invoice already closed!"_s);
         return;
     }
-    m_windows.OpenAccountSearch();
+    Dataset& inv = m_data.InvoiceTable;
+    if (!inv.Active() || inv.IsEmpty()) return;
+    if (const QString problem = Books::PathProblem(*m_data.Settings); !problem.isEmpty()) {
+        m_prompts.Message(problem);
+        return;
+    }
+    Books books(Books::Path(*m_data.Settings)); // bound for the search, released after it
+    books.Attach({u"Account.DB"_s});
+    AccountSearch search;
+    search.Open(books, u"InvDebAcc"_s, {});
+    if (!m_windows.ChooseAccount(search) || !search.Current()) return;
+    // The debtor's details and account code on the sale, stored, or the
+    // sale as it was.
+    try {
+        search.CopyDetails(books, inv);
+        inv.Post();
+    } catch (const DatabaseError&) {
+        if (inv.Editing()) inv.Cancel();
+        throw;
+    }
+    ShowInvoiceHeader(); // "Debtor Invoice (<name>)"
 }
 
 void InvoiceLogic::BarcodeLabels() {

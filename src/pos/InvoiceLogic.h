@@ -21,6 +21,8 @@ struct SaleDoc;
 struct StockItem;
 
 // Windows and dialogs the sale window opens.
+class AccountSearch;
+
 class InvoiceWindows {
 public:
     virtual ~InvoiceWindows() = default;
@@ -28,7 +30,9 @@ public:
     // "Choose Sales Price": the price of the button pressed, 0 when the
     // dialog is closed without a choice.
     virtual double ChooseSalesPrice(double price1, double price2) = 0;
-    virtual void OpenAccountSearch() = 0; // the debtor of the invoice
+    // The debtor of the invoice: the account pick-list over the debtors of
+    // the books; true when one was chosen (the search's current account).
+    virtual bool ChooseAccount(AccountSearch& search) = 0;
     virtual void OpenBarcodeLabels() = 0; // labels of the invoice's lines
     virtual void OpenLayBuy() = 0;        // hand the open sale to the lay-buy window
     // Pages through the printer driver: the output choice, a preview, the

@@ -2,6 +2,7 @@
 // list and header, keys and closing the window.
 
 #include "core/Helpers.h"
+#include "accounting/Books.h"
 #include "pos/PosFixture.h"
 
 #include <QDate>
@@ -355,6 +356,30 @@ TEST_F(InvoiceLogicTest, HeaderCaptionDateAndClosedDetails) {
     prompts.ExpectMessage(u"Invoice already closed!"_s);
     logic->DebtorSearch();
     EXPECT_EQ(windows.accountSearch, 0);
+}
+
+TEST_F(InvoiceLogicTest, ADebtorFromTheBooksPutsItsDetailsOnTheSale) {
+    openWithNewInvoice();
+    prompts.ExpectMessage(u"No Ledgermate path!"_s);
+    act([this] { logic->DebtorSearch(); });
+    const QString books = tmp.filePath(u"books"_s);
+    Books::Create(books);
+    {
+        Books b(books);
+        b.Attach({u"Account.DB"_s, u"Debtor.DB"_s});
+        b.Exec(u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID) values "
+               "('D100', 'Mary Smith', 7, 1), ('G100', 'Sales', 8, 0)"_s);
+        b.Exec(u"insert into Debtor.DB (WAccountID, STelephone1, SPostal1) values (7, '082 1', 'Farm 9')"_s);
+    }
+    data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, books);
+    windows.chooseCode = u"G"_s; // ledger accounts are not offered for a sale
+    act([this] { logic->DebtorSearch(); });
+    EXPECT_EQ(data->InvoiceTable.Text(u"GLDebNo"_s), QString());
+    windows.chooseCode = u"d1"_s;
+    act([this] { logic->DebtorSearch(); });
+    EXPECT_EQ(scalar(u"select concat_ws('|', ClientName, ClientTelW, ClientAdr1, GLDebNo) from invoice_db"_s).toString(),
+              u"Mary Smith|082 1|Farm 9|D100"_s);
+    EXPECT_EQ(logic->view().caption, u"Debtor Invoice (Mary Smith)"_s);
 }
 
 TEST_F(InvoiceLogicTest, LinesAreColouredBelowMarkupAndBeyondStock) {

@@ -4,6 +4,7 @@
 
 #include "core/Sql.h"
 #include "core/UserAction.h"
+#include "accounting/AccountSearch.h"
 #include "pos/InvoiceLogic.h"
 #include "print/PageWriter.h"
 #include "support/TestDb.h"
@@ -20,7 +21,12 @@ struct RecordingInvoiceWindows : InvoiceWindows {
         if (!answers.empty()) answers.pop_front();
         return answer;
     }
-    void OpenAccountSearch() override { ++accountSearch; }
+    // The pick-list: the account typed into `chooseCode` is chosen; none when empty.
+    bool ChooseAccount(AccountSearch& search) override {
+        ++accountSearch;
+        return !chooseCode.isEmpty() && search.Jump(chooseCode);
+    }
+    QString chooseCode;
     void OpenBarcodeLabels() override { ++labels; }
     void OpenLayBuy() override { ++layBuy; }
     // Pages go to a record of every text, one record per print.

@@ -32,7 +32,7 @@ struct PrintOnlyWindows : InvoiceWindows {
     PrintOnlyWindows(QWidget* parent, Prompts& prompts) : parent(parent), prompts(prompts) {}
     void OpenStockSearch() override {}
     double ChooseSalesPrice(double, double) override { return 0; }
-    void OpenAccountSearch() override {}
+    bool ChooseAccount(zelko::AccountSearch&) override { return false; }
     void OpenBarcodeLabels() override {}
     void OpenLayBuy() override {}
     void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override {

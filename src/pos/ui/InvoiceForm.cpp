@@ -1,5 +1,6 @@
 #include "pos/ui/InvoiceForm.h"
 
+#include "accounting/ui/AccountSearchForm.h"
 #include "laybuy/ui/LayBuyForm.h"
 
 #include "core/DataForm2.h"
@@ -689,8 +690,9 @@ double TInvoiceForm::ChooseSalesPrice(double price1, double price2) {
     return PriceChooseFrm::Choose(price1, price2, this);
 }
 
-void TInvoiceForm::OpenAccountSearch() {
-    comingLater(u"The debtor account search"_s);
+bool TInvoiceForm::ChooseAccount(AccountSearch& search) {
+    TAccountSearchForm form(search, this);
+    return form.exec() == QDialog::Accepted;
 }
 
 void TInvoiceForm::OpenBarcodeLabels() {

@@ -74,7 +74,7 @@ private:
     // InvoiceWindows
     void OpenStockSearch() override;
     double ChooseSalesPrice(double price1, double price2) override;
-    void OpenAccountSearch() override;
+    bool ChooseAccount(AccountSearch& search) override;
     void OpenBarcodeLabels() override;
     void OpenLayBuy() override;
     void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override;

@@ -62,7 +62,16 @@ void MainLogic::upgradeSchema() {
     // An older database gets the indexes and tables this version needs. One
     // that cannot (an account without the right) is reported and still
     // works, only more slowly.
-    RunAction(m_prompts, [this] { UpgradeSchema(m_data.Connection); });
+    RunAction(m_prompts, [this] {
+        if (SchemaVersion(m_data.Connection) >= LatestSchemaVersion()) return;
+        // New indexes over a large stock take a while, once.
+        m_windows.ShowBusy(u"Bringing the database up to date…"_s);
+        struct Done {
+            MainWindows& windows;
+            ~Done() { windows.ShowBusy(QString()); }
+        } done{m_windows};
+        UpgradeSchema(m_data.Connection);
+    });
 }
 
 void MainLogic::openLocalTables() {

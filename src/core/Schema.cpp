@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +60,14 @@ int SchemaVersion(DbConnection& connection) {
 
 int UpgradeSchema(DbConnection& connection) {
     const int current = SchemaVersion(connection);
+    if (current >= LatestSchemaVersion()) return 0;
+    // An index over a million items takes minutes: the steps run on a
+    // connection of their own that waits for them, not on the program's,
+    // whose read timeout is for a till's quick answers.
+    DbConnection steps(connection.Db().connectionName() + u"-upgrade"_s);
+    steps.SetTimeouts({5, 3600, 3600});
+    if (!steps.Open(connection.Server(), connection.Database(), connection.User(), connection.Password()))
+        throw DatabaseError(u"The database could not be brought up to date: "_s + steps.LastError());
     int applied = 0;
     for (const auto& [version, path] : upgradeFiles()) {
         if (version <= current) continue;
@@ -68,7 +77,7 @@ int UpgradeSchema(DbConnection& connection) {
             // Table changes commit on their own in MariaDB: a step is not a
             // transaction, which is why its statements may run again.
             for (const QString& sql : SqlStatements(QString::fromUtf8(file.readAll())))
-                Statement(connection, sql).Execute(true);
+                Statement(steps, sql).Execute(true);
         } catch (const DatabaseError& e) {
             throw DatabaseError(u"The database could not be brought up to version "_s +
                                     QString::number(version) + u": "_s + e.message(),

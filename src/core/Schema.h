@@ -15,7 +15,8 @@ class DbConnection;
 int LatestSchemaVersion();
 // The version the database's tables are at (1 when no step was applied).
 int SchemaVersion(DbConnection& connection);
-// Applies the steps the database has not had, in order; returns how many.
+// Applies the steps the database has not had, in order, on a connection of
+// their own with the same login and hour-long timeouts; returns how many.
 // Throws DatabaseError naming the step that failed.
 int UpgradeSchema(DbConnection& connection);
 // The statements of an SQL file: each ends with ";" at the end of a line;

@@ -1,0 +1,101 @@
+#include "accounting/ReceiptsBatch.h"
+
+#include "accounting/Books.h"
+#include "accounting/SalesDocument.h"
+#include "core/Helpers.h"
+#include "core/SettingsFile.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+const QString kBankReference = u"********"_s;
+qlonglong setting(const SettingsFile& s, const QString& key) {
+    return s.ReadString(u"LMSetup"_s, key, QString()).toLongLong();
+}
+} // namespace
+
+ReceiptsBatch::ReceiptsBatch(Books& books, const SettingsFile& settings, qlonglong postingUser,
+                             std::function<void(const QString&)> notice)
+    : m_books(books), m_settings(settings), m_user(postingUser), m_notice(std::move(notice)) {}
+
+ReceiptsBatch::~ReceiptsBatch() {
+    if (m_open) m_books.Rollback();
+}
+
+void ReceiptsBatch::Start() {
+    m_number = m_books.NextId(u"WNewBatchID"_s, true);
+    m_total = 0;
+    m_books.Begin();
+    m_open = true;
+}
+
+bool ReceiptsBatch::addTotals(qlonglong account, double amount) {
+    const int found = m_books.Exec(u"update Totals.DB set FAmount = FAmount + ? where rowid = (select rowid from "
+                                   "Totals.DB where WAccountID = ? and WPeriodID = ? and BActual = 1 "
+                                   "order by rowid limit 1)"_s,
+                                   {amount, account, m_period});
+    if (m_period < 14)
+        m_books.Exec(u"update Totals.DB set FAmount = FAmount + ? where rowid = (select rowid from Totals.DB "
+                     "where WAccountID = ? and WPeriodID = 0 and BActual = 1 order by rowid limit 1)"_s,
+                     {amount, account});
+    return found > 0;
+}
+
+bool ReceiptsBatch::AddToAccountTotals(qlonglong account, double amount) {
+    const bool found = addTotals(account, amount);
+    const int type = m_books.Value(u"select WAccountTypeID from Account.DB where WAccountID = ?"_s, {account}, -1).toInt();
+    const qlonglong debtors = setting(m_settings, u"LMDebCntrlAccID"_s);
+    const qlonglong creditors = setting(m_settings, u"LMCrdCntrlAccID"_s);
+    if (type == 1 && debtors != 0) addTotals(debtors, amount);
+    if (type == 2 && creditors != 0) addTotals(creditors, amount);
+    return found;
+}
+
+void ReceiptsBatch::addLine(const QString& reference, qlonglong account, double amount, const QDate& date) {
+    const bool bank = reference == kBankReference;
+    const qlonglong bankAccount = setting(m_settings, u"LMBankNo"_s);
+    const double signedAmount = bank ? amount : -amount;
+    const qlonglong lineAccount = bank ? bankAccount : account;
+    if (!AddToAccountTotals(lineAccount, signedAmount)) m_notice(u"Ammount not added to Account Totals"_s);
+    // The bank line's description is written in LMDateFormat when set.
+    const QString format = m_settings.ReadString(u"LMSetup"_s, u"LMDateFormat"_s, QString());
+    const QString description =
+        bank ? u"Batch "_s + date.toString(format.isEmpty() ? u"yyyy/MM/dd"_s : format) + u'-' +
+                   QString::number(m_number)
+             : reference;
+    const qlonglong id = m_books.NextId(u"WNewTransactionID"_s, false);
+    m_books.Exec(u"insert into TransAct.DB (WTransactionID, WBatchID, WBatchTypeID, WLineID, BCarriedForward, "
+                 "BLinksUsed, BMultipleItems, BReconciled, WCurrencyID, FForexAmount, WAccountID, DDate, WPeriodID, "
+                 "SReference, FAmount, FTaxAmount, FOutstandingAmount, WBalancingAccountID, WDescriptionID, WUserID) "
+                 "values (?, ?, ?, 2, 0, 0, 1, 0, 0, 1.0, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"_s,
+                 {id, m_number, setting(m_settings, u"LMBatchTypeID"_s), lineAccount, date.toString(Qt::ISODate),
+                  m_period, reference.left(15), signedAmount, signedAmount, bankAccount,
+                  NewMessage(m_books, description), m_user});
+}
+
+void ReceiptsBatch::AddReceipt(const QString& reference, qlonglong account, double amount, const QDate& date) {
+    addLine(reference, account, amount, date);
+    m_total += amount;
+}
+
+void ReceiptsBatch::Close(const QDate& date) {
+    addLine(kBankReference, 0, m_total, date);
+    const qlonglong type = setting(m_settings, u"LMBatchTypeID"_s);
+    const QString number = QString::number(m_number);
+    m_books.Exec(u"insert into BatCon.DB (WBatchID, WUserID, WBatchTypeID, SBatchNumber, BPosted, BImported, "
+                 "BDocSource, WLineCount, SFilename, WDocID, DSysDate, WInitBatID, SAlias, SUniqueID) "
+                 "values (?, ?, ?, ?, 1, 1, 0, 0, ?, 0, ?, ?, ?, ?)"_s,
+                 {m_number, m_user, type, QString(u"VPOS"_s + number).left(8), QString(u"FileName"_s + number).left(16),
+                  QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), m_number,
+                  m_books.Value(u"select SDescription from BatTypes.DB where WBatchTypeID = ?"_s, {type}, QString())
+                      .toString().left(15),
+                  QString(u"Un"_s + number).left(8)});
+    m_books.Commit();
+    m_open = false;
+}
+
+} // namespace zelko

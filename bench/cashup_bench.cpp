@@ -80,8 +80,6 @@ void startFloor() {
         bare().Query(QByteArray("SELECT Sum(Ammount) as Total FROM trans_db where (PaymentType = '") + pay[t] +
                      "') and (CUSet is null) and (PaymentBy = 'anna')");
     }
-    bare().Query("SELECT Count(Nr) as Total FROM invoice_db where (CUSet is null) and (InvBy = 'anna') and "
-                 "(Invclose = \"Close\")");
     bare().Query("SELECT Nr, InvTotal, Premium, AmmTendered, InvoiceType FROM invoice_db where (CUSet is null) "
                  "and (InvBy = 'anna') and (Invclose = \"Close\")");
     bare().Query("SELECT Nr FROM trans_db where (CUSet is null) and (PaymentBy = 'anna')");

@@ -113,11 +113,8 @@ void CashUpLogic::StartCashUp() {
                                  .Bind(user)
                                  .Value<double>(0.0));
         }
-        invoices = Statement(m_data.Connection, u"SELECT Count(Nr) as Total FROM invoice_db where (CUSet is null) "
-                                                "and (InvBy = ?) and (Invclose = \"Close\")"_s)
-                       .Bind(user)
-                       .Value<qlonglong>(0);
-        // Split tenders, and the sales this cash-up counts.
+        // Split tenders, and the sales this cash-up counts (their number
+        // is the count of sales: the same rows).
         for (const Row& row : Statement(m_data.Connection,
                                         u"SELECT Nr, InvTotal, Premium, AmmTendered, InvoiceType FROM invoice_db "
                                         "where (CUSet is null) and (InvBy = ?) and (Invclose = \"Close\")"_s)
@@ -141,6 +138,7 @@ void CashUpLogic::StartCashUp() {
                                   .Bind(user)
                                   .Rows())
             payments.push_back(row.Long(0));
+        invoices = qlonglong(sales.size());
         snapshot.Commit();
     }
     if (std::all_of(std::begin(real), std::end(real), [](qint64 c) { return c == 0; })) {
@@ -155,7 +153,6 @@ void CashUpLogic::StartCashUp() {
     cashUp.SetValue(u"TotalInvoices"_s, invoices);
     m_sales = std::move(sales);
     m_payments = std::move(payments);
-    m_countedUser = user;
 }
 
 void CashUpLogic::SetCounted(Tender tender, const QString& text) {

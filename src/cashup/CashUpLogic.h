@@ -39,7 +39,6 @@ public:
         bool countVisible = true;
         bool endOfShiftAllUsersEnabled = true;
         bool endOfShiftEnabled = false; // the accounting link's buttons
-        bool closeWindow = false;
     };
 
     CashUpLogic(TDataForm2& data, Prompts& prompts, CashUpWindows& windows);
@@ -71,7 +70,6 @@ private:
     bool m_manager = false;
     // What the started cash-up counted: accepted, exactly these are stamped.
     std::vector<qlonglong> m_sales, m_payments;
-    QString m_countedUser;
 };
 
 } // namespace zelko

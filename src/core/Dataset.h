@@ -117,8 +117,6 @@ public:
     // An empty column makes the dataset static again (the next Open).
     void SetWindowOrder(const QString& column, bool descending = false);
     bool Windowed() const { return !m_orderColumn.isEmpty(); }
-    const QString& OrderColumn() const { return m_orderColumn; }
-    bool OrderDescending() const { return m_orderDesc; }
     bool MoreBefore() const { return m_moreBefore; }
     bool MoreAfter() const { return m_moreAfter; }
     // Where the current record stands among all, 0 (first) to 1 (last):

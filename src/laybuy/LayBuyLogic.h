@@ -58,7 +58,6 @@ public:
     LayBuyLogic(TDataForm2& data, Prompts& prompts, LayBuyWindows& windows);
 
     View& view() { return m_view; }
-    Mode mode() const { return m_mode; }
     const QString& Order() const { return m_order; }
 
     // The sale window's open sale (the current InvoiceTable row) of this total.

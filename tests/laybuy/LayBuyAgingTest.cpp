@@ -74,6 +74,17 @@ TEST_F(LayBuyAgingTest, FiveRunsMoveOneBucketEachAndANewMonthIsTheTotalLessTheDe
     EXPECT_EQ(progress.steps.last(), u"hide"_s);
 }
 
+TEST_F(LayBuyAgingTest, ALayBuyTheServerRefusesStopsTheRunWithTheOthersAsStored) {
+    test::RefuseOnTestDb(u"invoice_db"_s, u"update"_s);
+    prompts.ExpectYesNo(u"Are you sure you want to Age all the Lay Buys!"_s, true);
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(RunAction(prompts, [&] { AgingRun(*data, prompts, progress); }));
+    EXPECT_EQ(buckets(1), u"- - - -"_s);
+    EXPECT_EQ(buckets(3), u"-20.00 - - -"_s);
+    ASSERT_FALSE(progress.steps.isEmpty());
+    EXPECT_EQ(progress.steps.last(), u"hide"_s); // the progress window goes, also after the error
+}
+
 TEST_F(LayBuyAgingTest, OnlyAManagerOfRightsFiveMayAgeAndNoChangesNothing) {
     LoginAs(u"clerk"_s, 4);
     prompts.ExpectMessage(u"You don't have permision to go in here!"_s);

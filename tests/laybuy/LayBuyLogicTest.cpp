@@ -137,6 +137,25 @@ TEST_F(LayBuyTest, InputThatGivesNoPremiumIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(layBuyWindows.drawer, 0);
 }
 
+TEST_F(LayBuyTest, AnAcceptWhoseDepositIsRefusedLeavesTheSaleAsStored) {
+    saleOf1000();
+    const qlonglong counter = scalar(u"select InvNo from global_db"_s).toLongLong();
+    test::RefuseOnTestDb(u"trans_db"_s, u"insert"_s);
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(accept(u"3"_s, u"100"_s));
+    // Neither the lay-buy nor its number: the sale is open, unnumbered, and
+    // the counter where it was; no drawer, no receipt.
+    EXPECT_EQ(status(), u"Open"_s);
+    EXPECT_EQ(data->InvoiceTable.StoredValue(u"InvClose"_s).toString(), u"Open"_s);
+    EXPECT_EQ(scalar(u"select concat(InvClose, ' ', InvNo) from invoice_db"_s).toString(), u"Open 0"_s);
+    EXPECT_EQ(scalar(u"select InvNo from global_db"_s).toLongLong(), counter);
+    EXPECT_EQ(transRows(), 0);
+    EXPECT_EQ(layBuyWindows.drawer, 0);
+    EXPECT_TRUE(layBuyWindows.printed.isEmpty());
+    EXPECT_FALSE(layBuy->view().closeWindow);
+}
+
 TEST_F(LayBuyTest, PayingOffToTheLastCentClosesItAndTakesTheGoodsOffStock) {
     saleOf1000();
     prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);

@@ -375,7 +375,17 @@ TEST_F(InvoiceLogicTest, ADebtorFromTheBooksPutsItsDetailsOnTheSale) {
     windows.chooseCode = u"G"_s; // ledger accounts are not offered for a sale
     act([this] { logic->DebtorSearch(); });
     EXPECT_EQ(data->InvoiceTable.Text(u"GLDebNo"_s), QString());
+    // A debtor the server will not store: the sale stays as it was.
     windows.chooseCode = u"d1"_s;
+    const QString client = data->InvoiceTable.Text(u"ClientName"_s);
+    test::RefuseOnTestDb(u"invoice_db"_s, u"update"_s);
+    prompts.ExpectMessage(u"refused by test"_s);
+    act([this] { logic->DebtorSearch(); });
+    EXPECT_EQ(data->InvoiceState, u"Browse"_s);
+    EXPECT_EQ(data->InvoiceTable.Text(u"ClientName"_s), client);
+    EXPECT_EQ(scalar(u"select ClientName from invoice_db"_s).toString(), client);
+    EXPECT_EQ(data->InvoiceTable.Text(u"GLDebNo"_s), QString());
+    test::AllowOnTestDb(u"invoice_db"_s, u"update"_s);
     act([this] { logic->DebtorSearch(); });
     EXPECT_EQ(scalar(u"select concat_ws('|', ClientName, ClientTelW, ClientAdr1, GLDebNo) from invoice_db"_s).toString(),
               u"Mary Smith|082 1|Farm 9|D100"_s);

@@ -234,20 +234,77 @@ int Books::Exec(const QString& sql, const QVariantList& values) {
     return run(QSqlDatabase::database(m_connection), sql, values).numRowsAffected();
 }
 
+std::vector<Row> Books::Read(const QString& file, const QString& sql, const QVariantList& values) {
+    if (m_attached.contains(file, Qt::CaseInsensitive)) return Rows(sql, values);
+    const QString path = filePath(file);
+    if (!QFileInfo::exists(path)) throw DatabaseError(u"The books table file "_s + path + u" is missing."_s);
+    const QString connection = newConnectionName();
+    std::vector<Row> rows;
+    {
+        QSqlDatabase db = openFile(connection, u":memory:"_s);
+        try {
+            run(db, u"attach database ? as \""_s + BooksSchema(file) + u'"', {path});
+            QSqlQuery q = run(db, sql, values);
+            const int n = q.record().count();
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < n; ++i) row.append(q.value(i));
+                rows.emplace_back(std::move(row));
+            }
+        } catch (...) {
+            db.close();
+            QSqlDatabase::removeDatabase(connection);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
+
 void Books::Begin() {
-    Exec(u"begin immediate"_s);
+    Exec(m_depth == 0 ? u"begin immediate"_s : u"savepoint unit"_s + QString::number(m_depth));
+    ++m_depth;
 }
 
 void Books::Commit() {
-    Exec(u"commit"_s);
+    if (m_depth <= 1) {
+        Exec(u"commit"_s);
+        m_depth = 0;
+        return;
+    }
+    --m_depth;
+    Exec(u"release unit"_s + QString::number(m_depth));
 }
 
 void Books::Rollback() {
     QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (m_depth > 1) {
+        --m_depth;
+        const QString unit = u"unit"_s + QString::number(m_depth);
+        if (q.exec(u"rollback to "_s + unit) && q.exec(u"release "_s + unit)) return;
+        // The engine already gave up the whole transaction (a full disk):
+        // nothing of it stands, and the outer units' rollbacks find nothing.
+    }
     q.exec(u"rollback"_s); // nothing to roll back is no error here
+    m_depth = 0;
+}
+
+qlonglong Books::TakeId(const QString& counter) {
+    IdBlock& block = m_ids[counter];
+    if (block.next == block.end) {
+        block.size = block.size == 0 ? 4 : std::min(block.size * 2, 1024);
+        block.next = reserveIds(counter, block.size, false);
+        block.end = block.next + block.size;
+    }
+    return block.next++;
 }
 
 qlonglong Books::NextId(const QString& counter, bool waitBetween) {
+    return reserveIds(counter, 1, waitBetween);
+}
+
+qlonglong Books::reserveIds(const QString& counter, int count, bool waitBetween) {
     // The counter's own name is a fixed column, never typed text.
     bool known = false;
     for (const BooksTable& t : BooksTables())
@@ -269,7 +326,7 @@ qlonglong Books::NextId(const QString& counter, bool waitBetween) {
                 if (!q.next()) throw DatabaseError(u"Global.DB holds no counters."_s);
                 id = q.value(0).toLongLong();
                 q.finish();
-                run(db, u"update DB set \""_s + counter + u"\" = ?"_s, {id + 1});
+                run(db, u"update DB set \""_s + counter + u"\" = ?"_s, {id + count});
                 run(db, u"commit"_s, {});
                 failure.reset();
                 break;
@@ -305,11 +362,16 @@ void Books::HoldBatches() {
 }
 
 int Books::PeriodOf(const QDate& date) {
+    if (!m_periodsRead) {
+        for (const Row& r : Read(u"Periods.DB"_s, u"select WPeriodID, substr(DStartDate, 1, 10), substr(DEndDate, 1, "
+                                                  "10) from Periods.DB order by rowid"_s))
+            m_periods.push_back({r.Text(1), r.Text(2), r.Int(0)});
+        m_periodsRead = true;
+    }
     const QString day = date.toString(Qt::ISODate);
-    return Value(u"select WPeriodID from Periods.DB where substr(DStartDate, 1, 10) <= ? and "
-                 "substr(DEndDate, 1, 10) >= ? order by rowid limit 1"_s,
-                 {day, day}, 0)
-        .toInt();
+    for (const Period& p : m_periods)
+        if (p.start <= day && p.end >= day) return p.id;
+    return 0;
 }
 
 void Books::Create(const QString& directory) {

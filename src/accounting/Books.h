@@ -11,6 +11,7 @@
 #include "core/Statement.h" // Row
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -56,9 +57,16 @@ public:
 
     // Local SQL with bound values.
     std::vector<Row> Rows(const QString& sql, const QVariantList& values = {});
+    // A read of one table file whether or not it is attached (a small table
+    // a run reads once, so that it need not take one of the ten places):
+    // the SQL names it as attached ("select … from BatTypes.DB").
+    std::vector<Row> Read(const QString& file, const QString& sql, const QVariantList& values = {});
     QVariant Value(const QString& sql, const QVariantList& values = {}, const QVariant& fallback = {});
     int Exec(const QString& sql, const QVariantList& values = {});
     // A unit of work over several attached files, committed atomically.
+    // Units nest: one begun inside another is a savepoint of it, so its
+    // Rollback undoes only its own part and its Commit stores nothing until
+    // the outer unit commits.
     void Begin();
     void Commit();
     void Rollback();
@@ -69,11 +77,18 @@ public:
     // of the record. Throws DatabaseError after the fifth failed attempt,
     // the counter unchanged.
     qlonglong NextId(const QString& counter, bool waitBetween);
+    // An identifier for the many records of a run (messages, documents,
+    // transaction lines): taken from a block this binding reserved from the
+    // counter in one step, blocks growing from 4 to 1024. Identifiers of a
+    // block left unused when the binding is released stay unused, as the
+    // package's own counters allow.
+    qlonglong TakeId(const QString& counter);
     // Holds "BatCon.DB" for this run alone (attached, writable through this
     // binding); throws DatabaseError when another program holds it.
     void HoldBatches();
     // The period of a date: the first of "Periods.DB" (in its order) whose
-    // days contain it; 0 when none does. Needs "Periods.DB" attached.
+    // days contain it; 0 when none does. The periods are read once per
+    // binding, attached or not.
     int PeriodOf(const QDate& date);
 
     // Makes every table file of a set of books in the directory (existing
@@ -85,7 +100,21 @@ private:
     QString m_directory;
     QString m_connection;
     QString m_mainFile;
+    qlonglong reserveIds(const QString& counter, int count, bool waitBetween);
+
     QStringList m_attached;
+    int m_depth = 0; // units of work open
+    struct IdBlock {
+        qlonglong next = 0, end = 0;
+        int size = 0;
+    };
+    QHash<QString, IdBlock> m_ids;
+    struct Period {
+        QString start, end;
+        int id;
+    };
+    std::vector<Period> m_periods;
+    bool m_periodsRead = false;
 };
 
 } // namespace zelko

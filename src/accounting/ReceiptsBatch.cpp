@@ -22,6 +22,12 @@ ReceiptsBatch::ReceiptsBatch(Books& books, const SettingsFile& settings, qlonglo
                              std::function<void(const QString&)> notice)
     : m_books(books), m_settings(settings), m_user(postingUser), m_notice(std::move(notice)) {}
 
+QString ReceiptsBatch::batchTypeName(qlonglong type) {
+    const std::vector<Row> rows =
+        m_books.Read(u"BatTypes.DB"_s, u"select SDescription from BatTypes.DB where WBatchTypeID = ?"_s, {type});
+    return rows.empty() ? QString() : rows.front().Text(0);
+}
+
 ReceiptsBatch::~ReceiptsBatch() {
     if (m_open) m_books.Rollback();
 }
@@ -67,7 +73,7 @@ void ReceiptsBatch::addLine(const QString& reference, qlonglong account, double 
         bank ? u"Batch "_s + date.toString(format.isEmpty() ? u"yyyy/MM/dd"_s : format) + u'-' +
                    QString::number(m_number)
              : reference;
-    const qlonglong id = m_books.NextId(u"WNewTransactionID"_s, false);
+    const qlonglong id = m_books.TakeId(u"WNewTransactionID"_s);
     m_books.Exec(u"insert into TransAct.DB (WTransactionID, WBatchID, WBatchTypeID, WLineID, BCarriedForward, "
                  "BLinksUsed, BMultipleItems, BReconciled, WCurrencyID, FForexAmount, WAccountID, DDate, WPeriodID, "
                  "SReference, FAmount, FTaxAmount, FOutstandingAmount, WBalancingAccountID, WDescriptionID, WUserID) "
@@ -91,8 +97,7 @@ void ReceiptsBatch::Close(const QDate& date) {
                  "values (?, ?, ?, ?, 1, 1, 0, 0, ?, 0, ?, ?, ?, ?)"_s,
                  {m_number, m_user, type, QString(u"VPOS"_s + number).left(8), QString(u"FileName"_s + number).left(16),
                   QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), m_number,
-                  m_books.Value(u"select SDescription from BatTypes.DB where WBatchTypeID = ?"_s, {type}, QString())
-                      .toString().left(15),
+                  batchTypeName(type).left(15),
                   QString(u"Un"_s + number).left(8)});
     m_books.Commit();
     m_open = false;

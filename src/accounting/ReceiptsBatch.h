@@ -17,8 +17,10 @@ class SettingsFile;
 
 class ReceiptsBatch {
 public:
-    // "BatTypes.DB", "BatCon.DB" (held by the run), "Totals.DB",
-    // "Periods.DB", "TransAct.DB", "Account.DB" and "message.DB" attached.
+    // "BatCon.DB" (held by the run), "Totals.DB", "TransAct.DB",
+    // "Account.DB" and "message.DB" attached ("BatTypes.DB" and
+    // "Periods.DB" are read whether attached or not). A batch started
+    // inside a unit of work of the binding is part of it.
     // notice shows "Ammount not added to Account Totals".
     ReceiptsBatch(Books& books, const SettingsFile& settings, qlonglong postingUser,
                   std::function<void(const QString&)> notice);
@@ -28,6 +30,8 @@ public:
     void Start();
     qlonglong Number() const { return m_number; }
     void SetPeriod(int period) { m_period = period; }
+    // The posting user of the lines from now on and of the control record.
+    void SetUser(qlonglong user) { m_user = user; }
     int Period() const { return m_period; }
     // One receipt: FAmount = -amount against the account.
     void AddReceipt(const QString& reference, qlonglong account, double amount, const QDate& date);
@@ -42,6 +46,7 @@ public:
 private:
     void addLine(const QString& reference, qlonglong account, double amount, const QDate& date);
     bool addTotals(qlonglong account, double amount);
+    QString batchTypeName(qlonglong type);
 
     Books& m_books;
     const SettingsFile& m_settings;

@@ -2,11 +2,14 @@
 
 #include "accounting/Books.h"
 #include "core/DataForm2.h"
+#include "core/DatabaseError.h"
 #include "core/ExtractBuffer.h"
+#include "core/SettingsFile.h"
 #include "core/Helpers.h"
 #include "core/Statement.h"
 
 #include <QDateTime>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -25,31 +28,87 @@ int PaymentTypeOf(const QString& invoiceType) {
 }
 
 qlonglong NewMessage(Books& books, const QString& text) {
-    const qlonglong id = books.NextId(u"WNewMessageID"_s, false);
+    const qlonglong id = books.TakeId(u"WNewMessageID"_s);
     books.Exec(u"insert into message.DB (WMessageID, SDescription) values (?, ?)"_s, {id, text.left(35)});
     return id;
 }
 
-bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const QString& number, const QDate& date) {
-    Dataset& inv = data.InvoiceTable;
-    const QString who = quoted(inv.Text(u"BranchNo"_s) + u'/' + inv.Text(u"InvNo"_s));
-    const QString by = inv.Text(u"InvBy"_s);
+namespace {
+constexpr std::size_t kReadChunk = 500;
+const char16_t* const kClientFields[] = {u"ClientAdr1", u"ClientAdr2", u"ClientAdr3", u"ClientPCode",
+                                         u"ClientName", u"ClientTelC", u"ClientEMail"};
+QString keyList(const std::vector<qlonglong>& nrs, std::size_t from, std::size_t to) {
+    QStringList list;
+    for (std::size_t i = from; i < to; ++i) list.append(QString::number(nrs[i]));
+    return list.join(u',');
+}
+} // namespace
+
+std::vector<SaleToPost> ReadSalesToPost(DbConnection& connection, const std::vector<qlonglong>& nrs) {
+    std::vector<SaleToPost> sales;
+    sales.reserve(nrs.size());
+    for (std::size_t from = 0; from < nrs.size(); from += kReadChunk) {
+        const std::size_t to = std::min(nrs.size(), from + kReadChunk);
+        const QString keys = keyList(nrs, from, to); // numbers, never typed text
+        QHash<qlonglong, SaleToPost> found;
+        for (const Row& r : Statement(connection, u"select Nr, BranchNo, InvNo, InvBy, InvClose, GLDebNo, InvoiceType, "
+                                                  "RefNo, InvDate, InvTotal, ClientAdr1, ClientAdr2, ClientAdr3, "
+                                                  "ClientPCode, ClientName, ClientTelC, ClientEMail from invoice_db "
+                                                  "where Nr in ("_s +
+                                                      keys + u')')
+                                .Rows()) {
+            SaleToPost sale;
+            sale.nr = r.Long(0);
+            sale.branchNo = r.Text(1);
+            sale.invNo = r.Text(2);
+            sale.invBy = r.Text(3);
+            sale.invClose = r.Text(4);
+            sale.glDebNo = r.Text(5);
+            sale.invoiceType = r.Text(6);
+            sale.refNo = r.Text(7);
+            sale.invDate = r.Text(8);
+            sale.invTotal = r.Number(9);
+            for (int i = 0; i < 7; ++i) sale.clientTexts[i] = r.Text(10 + i);
+            found.insert(sale.nr, std::move(sale));
+        }
+        for (const Row& r : Statement(connection, u"SELECT LinkID, SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * "
+                                                  "(Discount / 100))) as Total FROM invoiceitem_db where LinkID in ("_s +
+                                                      keys + u") group by LinkID"_s)
+                                .Rows())
+            if (auto it = found.find(r.Long(0)); it != found.end()) it->itemsTotal = r.Number(1);
+        for (const Row& r : Statement(connection, u"select LinkId, LMStockNo, Description, Qty, Price, Discount from "
+                                                  "invoiceitem_db where LinkId in ("_s +
+                                                      keys + u") order by LinkId, Nr"_s)
+                                .Rows())
+            if (auto it = found.find(r.Long(0)); it != found.end())
+                it->lines.push_back({r.Text(1), r.Text(2), r.Number(3), RoundBiased(-2, r.Number(4) * r.Number(3)),
+                                     r.Number(5)});
+        for (std::size_t i = from; i < to; ++i)
+            if (auto it = found.find(nrs[i]); it != found.end()) sales.push_back(std::move(*it));
+    }
+    return sales;
+}
+
+QString SalesDocumentNumber(const SaleToPost& sale) {
+    return u'N' + sale.branchNo + sale.invNo;
+}
+
+bool WriteSalesDocument(Books& books, const SettingsFile& settings, DbConnection& connection, const SaleToPost& sale,
+                        ExtractBuffer& log, const QString& number, const QDate& date, qlonglong* accountOut,
+                        qlonglong* userOut) {
+    const QString who = quoted(sale.branchNo + u'/' + sale.invNo);
+    const QString& by = sale.invBy;
     auto logLine = [&](const QString& message, const QString& more = {}) {
         log.Add(who + u',' + quoted(message) + u',' + quoted(by) + more);
     };
-    const double invTotal = inv.Number(u"InvTotal"_s);
+    const double invTotal = sale.invTotal;
 
-    // 1-5: everything the document needs, before anything is written.
+    // Everything the document needs, before anything is written.
     if (!books.Rows(u"select SDocNo from DocHead.DB where SDocNo = ?"_s, {number}).empty()) {
         logLine(u"Inv already exist in Ledgermate, Invoice skipped"_s);
         return false;
     }
-    const double items =
-        Statement(data.Connection, u"SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) "
-                                   "as Total FROM invoiceitem_db where LinkID = ?"_s)
-            .Bind(inv.Value(u"Nr"_s))
-            .Value<double>(0.0);
-    if (fixed2(items) != fixed2(invTotal)) {
+    if (fixed2(sale.itemsTotal) != fixed2(invTotal)) {
         logLine(u"Inv Items don't balance, Invoice skipped"_s);
         return false;
     }
@@ -59,12 +118,12 @@ bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const
         return false;
     }
     QVariant account;
-    if (inv.Text(u"InvClose"_s) == u"LaybC")
+    if (sale.invClose == u"LaybC")
         account = books.Value(u"select WAccountID from Account.DB where WAccountID = ?"_s,
-                              {data.Settings->ReadString(u"LMSetup"_s, u"LMLayBuyDebAccNo"_s, QString()).toLongLong()});
+                              {settings.ReadString(u"LMSetup"_s, u"LMLayBuyDebAccNo"_s, QString()).toLongLong()});
     else
         account = books.Value(u"select WAccountID from Account.DB where SAccountCode = ? and (WAccountTypeID = 1)"_s,
-                              {inv.Text(u"GLDebNo"_s)});
+                              {sale.glDebNo});
     if (account.isNull()) {
         logLine(u"LM Account Not Found!, Invoice skipped"_s);
         return false;
@@ -75,36 +134,33 @@ bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const
         return false;
     }
 
-    // 7-11: the whole document in one transaction; a failed one is rolled
-    // back, which leaves the books as the Part's deletes would.
-    const double vat = data.Settings->ReadFloat(u"Settings"_s, u"Vat"_s, 14);
+    // The whole document in one unit of work; a failed one is rolled back,
+    // which leaves the books as deleting its lines and header would.
+    const double vat = settings.ReadFloat(u"Settings"_s, u"Vat"_s, 14);
     const QString day = date.toString(Qt::ISODate);
     bool failed = false;
     double amount = 0, tax = 0;
     books.Begin();
     try {
-        const qlonglong docId = books.NextId(u"WNewDocID"_s, false);
+        const qlonglong docId = books.TakeId(u"WNewDocID"_s);
         QVariantList texts;
-        for (const char16_t* f : {u"ClientAdr1", u"ClientAdr2", u"ClientAdr3", u"ClientPCode", u"ClientName",
-                                  u"ClientTelC", u"ClientEMail"}) {
-            const QString text = inv.Text(QString::fromUtf16(f));
-            texts.append(text.isEmpty() ? 0 : NewMessage(books, text));
-        }
+        for (const QString& text : sale.clientTexts) texts.append(text.isEmpty() ? 0 : NewMessage(books, text));
         books.Exec(u"insert into DocHead.DB (WDocID, WUserID, SDocNo, WTypeID, WAccountID, WPaymentTypeID, "
                    "WSourceTypeID, BPrinted, BPosted, BRepeating, WSalesmanID, WCurrencyID, WPostal1ID, WPostal2ID, "
                    "WPostal3ID, WPostalCodeID, WMessage1ID, WMessage2ID, WMessage3ID, WDelAddress1ID, WDelAddress2ID, "
                    "WDelAddress3ID, WDelCodeID, SReference, DDate, DAllocatedDate) "
                    "values (?, ?, ?, 10, ?, ?, 0, 0, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?)"_s,
-                   QVariantList{docId, user, number, account, PaymentTypeOf(inv.Text(u"InvoiceType"_s)), salesman} +
-                       texts + QVariantList{inv.Text(u"RefNo"_s), day, day});
-        const Dataset& lines = data.InvoiceItemTable;
-        const QVariant taxId = data.Settings->ReadString(u"LMSetup"_s, u"LMTaxId"_s, u"0"_s).toLongLong();
-        for (int row = 0; row < lines.RecordCount(); ++row) {
-            const QString code = lines.ValueAt(row, u"LMStockNo"_s).toString();
+                   QVariantList{docId, user, number, account, PaymentTypeOf(sale.invoiceType), salesman} + texts +
+                       QVariantList{sale.refNo, day, day});
+        const QVariant taxId = settings.ReadString(u"LMSetup"_s, u"LMTaxId"_s, u"0"_s).toLongLong();
+        int lineNo = 0;
+        for (const SaleToPost::Line& line : sale.lines) {
+            ++lineNo;
+            const QString& code = line.lmStockNo;
             QVariant stockId = books.Value(u"select WStockID from Stock.DB where SStockCode = ?"_s, {code});
             if (stockId.isNull()) {
-                const QString local = Statement(data.Connection, u"select LMStockNo from stock_db where LMStockNo = ? "
-                                                                 "and (BranchNo = 0 or BranchNo is null) limit 1"_s)
+                const QString local = Statement(connection, u"select LMStockNo from stock_db where LMStockNo = ? "
+                                                            "and (BranchNo = 0 or BranchNo is null) limit 1"_s)
                                           .Bind(code)
                                           .Value<QString>(QString());
                 if (!local.isEmpty())
@@ -112,21 +168,18 @@ bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const
             }
             if (stockId.isNull()) {
                 logLine(u"Can't find stock item!, Invoice skipped: LM Stock No "_s + code,
-                        u',' + fixed2(invTotal) + u',' + inv.Text(u"InvDate"_s));
+                        u',' + fixed2(invTotal) + u',' + sale.invDate);
                 failed = true;
                 continue;
             }
-            const double selling = lines.ValueAt(row, u"SellingPrice"_s).toDouble();
-            const double discount = lines.ValueAt(row, u"Discount"_s).toDouble();
-            const double inclusive = RoundBiased(-2, selling - discount * selling / 100.0);
+            const double selling = line.sellingPrice;
+            const double inclusive = RoundBiased(-2, selling - line.discount * selling / 100.0);
             const double exclusive = RoundBiased(-2, inclusive * 100.0 / (vat + 100.0));
-            const double qty = lines.ValueAt(row, u"Qty"_s).toDouble();
             books.Exec(u"insert into DocLine.DB (WDocID, WDocLineID, WStockID, WLineTypeID, WDescriptionID, "
                        "FQtyOrdered, FQtyShipped, FSellingPrice, FItemDiscount, WTaxID, FInclusiveAmt, FExclusiveAmt, "
                        "FTaxAmount) values (?, ?, ?, 94, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                       {docId, row + 1, stockId, NewMessage(books, lines.ValueAt(row, u"Description"_s).toString()),
-                        qty, qty, selling * 100.0 / 114.0, discount, taxId, inclusive, exclusive,
-                        inclusive - exclusive});
+                       {docId, lineNo, stockId, NewMessage(books, line.description), line.qty, line.qty,
+                        selling * 100.0 / 114.0, line.discount, taxId, inclusive, exclusive, inclusive - exclusive});
             amount += inclusive;
             tax += inclusive - exclusive;
         }
@@ -135,23 +188,47 @@ bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const
                     QString::number(invTotal));
             failed = true;
         }
-        books.Exec(u"update DocHead.DB set FDocAmount = ?, FTaxAmount = ?, DSysDate = ? where WDocID = ?"_s,
-                   {amount, tax, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), docId});
         if (failed) {
             books.Rollback();
             return false;
         }
+        books.Exec(u"update DocHead.DB set FDocAmount = ?, FTaxAmount = ?, DSysDate = ? where WDocID = ?"_s,
+                   {amount, tax, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), docId});
         books.Commit();
     } catch (...) {
         books.Rollback();
         throw;
     }
+    if (accountOut) *accountOut = account.toLongLong();
+    if (userOut) *userOut = user.toLongLong();
+    return true;
+}
+
+void MarkSalesPosted(DbConnection& connection, const std::vector<std::pair<qlonglong, QString>>& posted) {
+    // In groups of keys, each group one statement with its values bound.
+    constexpr std::size_t kGroup = 200;
+    for (std::size_t from = 0; from < posted.size(); from += kGroup) {
+        const std::size_t to = std::min(posted.size(), from + kGroup);
+        QString cases, keys;
+        for (std::size_t i = from; i < to; ++i) {
+            cases += u" when ? then ?"_s;
+            keys += (i == from ? u""_s : u","_s) + QString::number(posted[i].first);
+        }
+        Statement mark(connection, u"update invoice_db set ShiftSet = case Nr"_s + cases + u" end where Nr in ("_s +
+                                       keys + u')');
+        for (std::size_t i = from; i < to; ++i) mark.Bind(posted[i].first).Bind(posted[i].second);
+        mark.Execute(true);
+    }
+}
+
+bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const QString& number, const QDate& date) {
+    Dataset& inv = data.InvoiceTable;
+    const std::vector<SaleToPost> sale = ReadSalesToPost(data.Connection, {inv.Value(u"Nr"_s).toLongLong()});
+    if (sale.empty()) throw DatabaseError(u"Invoice not found?"_s);
+    if (!WriteSalesDocument(books, *data.Settings, data.Connection, sale.front(), log, number, date)) return false;
     // Marked only once the document is in the books: a crash before this
     // leaves it to the "already exists" rule of the next run.
-    Statement(data.Connection, u"update invoice_db set ShiftSet = ? where Nr = ?"_s)
-        .Bind(number)
-        .Bind(inv.Value(u"Nr"_s))
-        .Execute(true);
+    MarkSalesPosted(data.Connection, {{sale.front().nr, number}});
     inv.RefreshRecord();
     return true;
 }

@@ -7,12 +7,35 @@
 
 #include <QDate>
 #include <QString>
+#include <vector>
 
 namespace zelko {
 
 class Books;
+class DbConnection;
 class ExtractBuffer;
+class SettingsFile;
 class TDataForm2;
+
+// What a sales document is made of: the invoice_db row's values, its lines
+// in their order, and the items total as the server adds it up.
+struct SaleToPost {
+    struct Line {
+        QString lmStockNo, description;
+        double qty = 0, sellingPrice = 0, discount = 0; // sellingPrice: Price × Qty to the cent
+    };
+    qlonglong nr = 0;
+    QString branchNo, invNo, invBy, invClose, glDebNo, invoiceType, refNo, invDate;
+    // ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode, ClientName, ClientTelC, ClientEMail
+    QString clientTexts[7];
+    double invTotal = 0, itemsTotal = 0;
+    std::vector<Line> lines;
+};
+// The sales of these keys with their lines, in the order of the keys (a key
+// that is not there is left out): three statements for any number of them.
+std::vector<SaleToPost> ReadSalesToPost(DbConnection& connection, const std::vector<qlonglong>& nrs);
+// The document number of a sale: "N" + BranchNo + InvNo.
+QString SalesDocumentNumber(const SaleToPost& sale);
 
 // WPaymentTypeID of an InvoiceType: "Cash" 16, "CreditCard" 8, else 1.
 int PaymentTypeOf(const QString& invoiceType);
@@ -20,11 +43,22 @@ int PaymentTypeOf(const QString& invoiceType);
 // characters); its WMessageID. "Global.DB" allocates it.
 qlonglong NewMessage(Books& books, const QString& text);
 
-// Posts the current InvoiceTable row (its lines in InvoiceItemTable) as
-// document `number` of `date`. "DocHead.DB", "DocLine.DB", "User.db",
-// "Account.DB", "message.DB", "Groups.db" and "Stock.DB" must be attached.
-// A sale that cannot be posted gets its line in the error log and
-// nothing of it stays in the books. True when posted and marked.
+// Writes the sale as document `number` of `date`, in a unit of work of
+// its own (inside the caller's, when one is open). "DocHead.DB",
+// "DocLine.DB", "User.db", "Account.DB", "message.DB", "Groups.db" and
+// "Stock.DB" must be attached. A sale that cannot be posted gets its line
+// in the error log and nothing of it stays in the books. True when
+// written; *account and *user then hold the document's WAccountID and
+// WUserID. The caller marks the sale once the work is committed.
+bool WriteSalesDocument(Books& books, const SettingsFile& settings, DbConnection& connection, const SaleToPost& sale,
+                        ExtractBuffer& log, const QString& number, const QDate& date, qlonglong* account = nullptr,
+                        qlonglong* user = nullptr);
+
+// The sale of the current InvoiceTable row posted as document `number` of
+// `date`, committed, then marked (ShiftSet) and the row read again. True
+// when posted and marked.
 bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const QString& number, const QDate& date);
+// Marks posted sales: ShiftSet = the document number, for each (Nr, number).
+void MarkSalesPosted(DbConnection& connection, const std::vector<std::pair<qlonglong, QString>>& posted);
 
 } // namespace zelko

@@ -7,6 +7,7 @@
 #include "core/SettingsFile.h"
 #include "core/Helpers.h"
 #include "core/Statement.h"
+#include "core/Transaction.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -35,8 +36,6 @@ qlonglong NewMessage(Books& books, const QString& text) {
 
 namespace {
 constexpr std::size_t kReadChunk = 500;
-const char16_t* const kClientFields[] = {u"ClientAdr1", u"ClientAdr2", u"ClientAdr3", u"ClientPCode",
-                                         u"ClientName", u"ClientTelC", u"ClientEMail"};
 QString keyList(const std::vector<qlonglong>& nrs, std::size_t from, std::size_t to) {
     QStringList list;
     for (std::size_t i = from; i < to; ++i) list.append(QString::number(nrs[i]));
@@ -53,7 +52,7 @@ std::vector<SaleToPost> ReadSalesToPost(DbConnection& connection, const std::vec
         QHash<qlonglong, SaleToPost> found;
         for (const Row& r : Statement(connection, u"select Nr, BranchNo, InvNo, InvBy, InvClose, GLDebNo, InvoiceType, "
                                                   "RefNo, InvDate, InvTotal, ClientAdr1, ClientAdr2, ClientAdr3, "
-                                                  "ClientPCode, ClientName, ClientTelC, ClientEMail from invoice_db "
+                                                  "ClientPCode, ClientName, ClientTelC, ClientEMail, AmmTendered, Premium from invoice_db "
                                                   "where Nr in ("_s +
                                                       keys + u')')
                                 .Rows()) {
@@ -69,6 +68,8 @@ std::vector<SaleToPost> ReadSalesToPost(DbConnection& connection, const std::vec
             sale.invDate = r.Text(8);
             sale.invTotal = r.Number(9);
             for (int i = 0; i < 7; ++i) sale.clientTexts[i] = r.Text(10 + i);
+            sale.ammTendered = r.Number(17);
+            sale.premium = r.Number(18);
             found.insert(sale.nr, std::move(sale));
         }
         for (const Row& r : Statement(connection, u"SELECT LinkID, SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * "
@@ -205,8 +206,10 @@ bool WriteSalesDocument(Books& books, const SettingsFile& settings, DbConnection
 }
 
 void MarkSalesPosted(DbConnection& connection, const std::vector<std::pair<qlonglong, QString>>& posted) {
-    // In groups of keys, each group one statement with its values bound.
+    // In groups of keys, each group one statement with its values bound,
+    // all of them or none.
     constexpr std::size_t kGroup = 200;
+    Transaction work(connection);
     for (std::size_t from = 0; from < posted.size(); from += kGroup) {
         const std::size_t to = std::min(posted.size(), from + kGroup);
         QString cases, keys;
@@ -219,6 +222,7 @@ void MarkSalesPosted(DbConnection& connection, const std::vector<std::pair<qlong
         for (std::size_t i = from; i < to; ++i) mark.Bind(posted[i].first).Bind(posted[i].second);
         mark.Execute(true);
     }
+    work.Commit();
 }
 
 bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const QString& number, const QDate& date) {

@@ -28,7 +28,7 @@ struct SaleToPost {
     QString branchNo, invNo, invBy, invClose, glDebNo, invoiceType, refNo, invDate;
     // ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode, ClientName, ClientTelC, ClientEMail
     QString clientTexts[7];
-    double invTotal = 0, itemsTotal = 0;
+    double invTotal = 0, itemsTotal = 0, ammTendered = 0, premium = 0;
     std::vector<Line> lines;
 };
 // The sales of these keys with their lines, in the order of the keys (a key

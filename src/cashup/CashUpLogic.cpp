@@ -77,7 +77,7 @@ void CashUpLogic::Open() {
     m_view.endOfShiftEnabled = !lmPath.isEmpty() && QDir(lmPath).exists();
 }
 
-bool CashUpLogic::unaccepted() const {
+bool CashUpLogic::Unaccepted() const {
     return m_data.CashUpTable.Editing();
 }
 
@@ -157,7 +157,7 @@ void CashUpLogic::StartCashUp() {
 
 void CashUpLogic::SetCounted(Tender tender, const QString& text) {
     Dataset& cashUp = m_data.CashUpTable;
-    if (!unaccepted()) return;
+    if (!Unaccepted()) return;
     const QString column = u"Count"_s + ColumnPart(tender) + u"Total"_s;
     const QString caption = tender == Tender::Other ? m_view.otherCaption : ColumnPart(tender);
     if (text.trimmed().isEmpty()) {
@@ -175,7 +175,7 @@ void CashUpLogic::SetCounted(Tender tender, const QString& text) {
 
 void CashUpLogic::AcceptCashUp() {
     Dataset& cashUp = m_data.CashUpTable;
-    if (!unaccepted()) return;
+    if (!Unaccepted()) return;
     cashUp.SetValue(u"TimeStamp"_s, QDateTime::currentDateTime().toString(ShortDateFormat() + u' ' + LongTimeFormat()));
     // The record and the stamps together or not at all; stamped are the
     // sales and payments the totals were made of, nothing closed since.
@@ -195,7 +195,7 @@ void CashUpLogic::AcceptCashUp() {
 }
 
 void CashUpLogic::CountCash(const QStringList& counts) {
-    if (!unaccepted()) return;
+    if (!Unaccepted()) return;
     QString error;
     const std::optional<qint64> total = CountTotal(Denominations(*m_data.Settings), counts, &error);
     if (!total) {
@@ -216,7 +216,7 @@ void CashUpLogic::PrintSlip() {
 }
 
 bool CashUpLogic::CloseQuery() {
-    if (!unaccepted()) return true;
+    if (!Unaccepted()) return true;
     if (!m_prompts.YesNo(u"Do you want to exit without saving?"_s)) return false;
     m_data.CashUpTable.Cancel();
     return true;

@@ -54,6 +54,8 @@ public:
     // "Print": the slip of the accepted cash-up on screen; a cashier's
     // leaves out the system totals and differences.
     void PrintSlip();
+    // A cash-up is being counted and not yet accepted.
+    bool Unaccepted() const;
     // True when the window may close (an unaccepted cash-up is given up on Yes).
     bool CloseQuery();
     void Close();
@@ -61,7 +63,6 @@ public:
     static QString ColumnPart(Tender tender);
 
 private:
-    bool unaccepted() const;
 
     TDataForm2& m_data;
     Prompts& m_prompts;

@@ -6,11 +6,14 @@
 #include "core/UserAction.h"
 #include "cashup/ui/DenominationDialog.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/ProgressWindow.h"
 #include "pos/Receipts.h"
 #include "print/ui/PrintOutput.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,7 +32,8 @@ const QString kCaptions[] = {u"Cash:"_s, u"Credit Card:"_s, u"Cheques:"_s, u"Oth
 } // namespace
 
 TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), m_data(data), m_prompts(prompts), m_logic(data, prompts, *this) {
+    : QDialog(parent), m_data(data), m_prompts(prompts), m_logic(data, prompts, *this),
+      m_progressWindow(new ProgressWindow(this)), m_shift(data, prompts, *m_progressWindow) {
     setObjectName(u"CashUpForm"_s);
     setWindowTitle(u"Cash Up / End of Shift"_s);
     m_binder = new FieldBinder(data.CashUpTable, this);
@@ -133,19 +137,6 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The end of shift into the accounting package comes with the accounting link.
-    auto* shift = new QGroupBox(u"End of Shift"_s);
-    auto* shiftRow = new QHBoxLayout(shift);
-    m_endOfShift[0] = new QPushButton(u"End of Shift to LM per User"_s);
-    m_endOfShift[1] = new QPushButton(u"End of Shift All Users"_s);
-    for (QPushButton* b : m_endOfShift) {
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this] {
-            m_prompts.Message(u"The end of shift into the accounting package is not part of this release yet."_s);
-        });
-        shiftRow->addWidget(b);
-    }
-
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AcceptButton);
     buttons->addWidget(print);
@@ -155,7 +146,84 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     layout->addLayout(top);
     layout->addLayout(totals);
     layout->addLayout(buttons);
-    layout->addWidget(shift);
+    layout->addWidget(endOfShiftGroup());
+}
+
+QWidget* TCashUpForm::endOfShiftGroup() {
+    auto* group = new QGroupBox(u"End of Shift to Ledgermate"_s);
+    auto* grid = new QGridLayout(group);
+    Button3 = new QPushButton(u"End of Shift to LM per User"_s);
+    Button3->setObjectName(u"Button3"_s);
+    Button3->setToolTip(
+        u"End of shift for User selected on top. (Send POS and Lay Buy Invoices to Ledgermate)"_s);
+    Button4 = new QPushButton(u"End of Shift All Users"_s);
+    Button4->setObjectName(u"Button4"_s);
+    Button4->setToolTip(
+        u"End of Shift for All users and all branches. (Send POS and Lay Buy Invoices to Ledgermate)"_s);
+    JvBitBtn1 = new QPushButton(u"Send Purchase Inv to LM"_s);
+    JvBitBtn1->setObjectName(u"JvBitBtn1"_s);
+    JvBitBtn1->setToolTip(u"Close all open Purchase orders for all users"_s);
+    JvBitBtn1->setEnabled(false); // comes with the purchase documents
+    for (QPushButton* b : {Button3, Button4, JvBitBtn1}) b->setAutoDefault(false);
+
+    auto dateEdit = [](const QString& name, const QString& hint, const QDate& date) {
+        auto* edit = new QDateEdit(date);
+        edit->setObjectName(name);
+        edit->setToolTip(hint);
+        edit->setDisplayFormat(u"yyyy/MM/dd"_s);
+        edit->setCalendarPopup(true);
+        edit->setEnabled(false);
+        return edit;
+    };
+    const EndOfShiftOptions& o = m_shift.Options();
+    EnableEndofShiftDate = new QCheckBox(u"Enabled specific day for End of shift Invoices"_s);
+    EnableEndofShiftDate->setObjectName(u"EnableEndofShiftDate"_s);
+    EnableEndofShiftDate->setToolTip(u"All send invoices will be assigned below date if selected. (Not selected will "
+                                     "end of shift invoice on invoice date)"_s);
+    EndOfShiftDate = dateEdit(u"EndOfShiftDate"_s,
+                              u"This is the date that will be assigned to all the Invoices in Ledgermate."_s, o.date);
+    RangeCheck = new QCheckBox(u"Enable End of Shift Range"_s);
+    RangeCheck->setObjectName(u"RangeCheck"_s);
+    RangeCheck->setToolTip(u"Only invoices in below range will be send into Ledgermate if selected"_s);
+    RangeBegin = dateEdit(u"RangeBegin"_s, u"This is the Begin date for the Range"_s, o.begin);
+    RangeEnd = dateEdit(u"RangeEnd"_s, u"This is the end date of the Range"_s, o.end);
+
+    connect(EnableEndofShiftDate, &QCheckBox::toggled, this, [this](bool on) {
+        m_shift.Options().fixedDate = on;
+        EndOfShiftDate->setEnabled(on);
+    });
+    connect(RangeCheck, &QCheckBox::clicked, this, [this](bool on) {
+        bool ticked = false;
+        RunAction(m_prompts, [&] { ticked = m_shift.SetRange(on); });
+        RangeCheck->setChecked(ticked);
+        RangeBegin->setEnabled(ticked);
+        RangeEnd->setEnabled(ticked);
+    });
+    connect(EndOfShiftDate, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_shift.Options().date = d; });
+    connect(RangeBegin, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_shift.Options().begin = d; });
+    connect(RangeEnd, &QDateEdit::dateChanged, this, [this](const QDate& d) { m_shift.Options().end = d; });
+    connect(Button3, &QPushButton::clicked, this, [this] {
+        act([this] { m_shift.PerUser(UserBox->currentText(), m_logic.Unaccepted()); });
+    });
+    connect(Button4, &QPushButton::clicked, this, [this] { act([this] { m_shift.AllUsers(m_logic.Unaccepted()); }); });
+
+    auto label = [](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text);
+        l->setBuddy(buddy);
+        return l;
+    };
+    grid->addWidget(Button3, 0, 0);
+    grid->addWidget(Button4, 0, 1);
+    grid->addWidget(JvBitBtn1, 0, 2);
+    grid->addWidget(EnableEndofShiftDate, 1, 0);
+    grid->addWidget(label(u"End of Shift Date:"_s, EndOfShiftDate), 1, 1);
+    grid->addWidget(EndOfShiftDate, 1, 2);
+    grid->addWidget(RangeCheck, 2, 0);
+    grid->addWidget(label(u"Begin date"_s, RangeBegin), 2, 1);
+    grid->addWidget(RangeBegin, 2, 2);
+    grid->addWidget(label(u"End date"_s, RangeEnd), 3, 1);
+    grid->addWidget(RangeEnd, 3, 2);
+    return group;
 }
 
 void TCashUpForm::Open() {
@@ -178,8 +246,8 @@ void TCashUpForm::ApplyView() {
     RealGroup->setVisible(v.realVisible);
     m_diffs->setVisible(v.realVisible);
     CountGroup->setVisible(v.countVisible);
-    m_endOfShift[0]->setEnabled(v.endOfShiftEnabled);
-    m_endOfShift[1]->setEnabled(v.endOfShiftEnabled && v.endOfShiftAllUsersEnabled);
+    Button3->setEnabled(v.endOfShiftEnabled);
+    Button4->setEnabled(v.endOfShiftEnabled && v.endOfShiftAllUsersEnabled);
     const Dataset& c = m_data.CashUpTable;
     const bool counting = c.Editing();
     for (int t = 0; t < CashUpLogic::kTenders; ++t) {

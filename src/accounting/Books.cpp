@@ -89,6 +89,17 @@ const std::pair<const char*, const char*> kTables[] = {
     {"BatTypes.DB", "WBatchTypeID int; SDescription text(16)"},
 };
 
+// The keys the package looks its records up by, indexed as its own table
+// files are: a lookup by document number, stock code or account reads one
+// record, however large the books grow.
+const std::pair<const char*, const char*> kIndexes[] = {
+    {"Stock.DB", "SStockCode"},        {"Account.DB", "WAccountID"},    {"Account.DB", "SAccountCode"},
+    {"creditor.DB", "WAccountID"},     {"Debtor.DB", "WAccountID"},     {"DocHead.DB", "SDocNo"},
+    {"DocHead.DB", "WDocID"},          {"DocLine.DB", "WDocID"},        {"message.DB", "WMessageID"},
+    {"User.db", "SUserName"},          {"Groups.db", "SDescription"},   {"Totals.DB", "WAccountID, WPeriodID"},
+    {"BatCon.DB", "WBatchID"},         {"TransAct.DB", "WBatchID"},     {"TransAct.DB", "WAccountID, WPeriodID"},
+};
+
 DatabaseError errorOf(const QSqlError& e, const QString& what) {
     return DatabaseError(what + u": "_s + (e.databaseText().isEmpty() ? e.text() : e.databaseText()),
                          e.nativeErrorCode().toInt());
@@ -180,6 +191,7 @@ Books::Books(const QString& directory) : m_directory(directory), m_connection(ne
 }
 
 Books::~Books() {
+    m_statements.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isOpen()) {
@@ -212,8 +224,27 @@ void Books::Attach(const QStringList& files) {
     }
 }
 
+QSqlQuery& Books::statement(const QString& sql, const QVariantList& values) {
+    // Each statement is prepared once per binding and run again with new values.
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) throw errorOf(q.lastError(), u"The books cannot run \""_s + sql.simplified() + u'"');
+        it = m_statements.insert(sql, q);
+    }
+    QSqlQuery& q = *it;
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    if (!q.exec()) {
+        const DatabaseError error = errorOf(q.lastError(), u"The books cannot run \""_s + sql.simplified() + u'"');
+        q.finish();
+        throw error;
+    }
+    return q;
+}
+
 std::vector<Row> Books::Rows(const QString& sql, const QVariantList& values) {
-    QSqlQuery q = run(QSqlDatabase::database(m_connection), sql, values);
+    QSqlQuery& q = statement(sql, values);
     std::vector<Row> rows;
     const int n = q.record().count();
     while (q.next()) {
@@ -222,6 +253,7 @@ std::vector<Row> Books::Rows(const QString& sql, const QVariantList& values) {
         for (int i = 0; i < n; ++i) row.append(q.value(i));
         rows.emplace_back(std::move(row));
     }
+    q.finish(); // a read left open would hold the files' read locks
     return rows;
 }
 
@@ -231,7 +263,10 @@ QVariant Books::Value(const QString& sql, const QVariantList& values, const QVar
 }
 
 int Books::Exec(const QString& sql, const QVariantList& values) {
-    return run(QSqlDatabase::database(m_connection), sql, values).numRowsAffected();
+    QSqlQuery& q = statement(sql, values);
+    const int affected = q.numRowsAffected();
+    q.finish();
+    return affected;
 }
 
 std::vector<Row> Books::Read(const QString& file, const QString& sql, const QVariantList& values) {
@@ -385,6 +420,11 @@ void Books::Create(const QString& directory) {
             for (const BooksField& f : t.fields)
                 columns.append(u'"' + QString::fromLatin1(f.name) + u"\" "_s + sqlType(f));
             run(db, u"create table if not exists DB ("_s + columns.join(u", "_s) + u')', {});
+            for (const auto& [file, key] : kIndexes)
+                if (QLatin1StringView(file) == QLatin1StringView(t.file))
+                    run(db, u"create index if not exists \"by "_s + QString::fromLatin1(key) + u"\" on DB ("_s +
+                                QString::fromLatin1(key) + u')',
+                        {});
             // The counters' one record: every identifier starts at 1.
             if (QString::fromLatin1(t.file) == u"Global.DB") {
                 QSqlQuery count = run(db, u"select count(*) from DB"_s, {});

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -101,8 +102,10 @@ private:
     QString m_connection;
     QString m_mainFile;
     qlonglong reserveIds(const QString& counter, int count, bool waitBetween);
+    QSqlQuery& statement(const QString& sql, const QVariantList& values);
 
     QStringList m_attached;
+    QHash<QString, QSqlQuery> m_statements;
     int m_depth = 0; // units of work open
     struct IdBlock {
         qlonglong next = 0, end = 0;

@@ -20,7 +20,11 @@ qlonglong setting(const SettingsFile& s, const QString& key) {
 
 ReceiptsBatch::ReceiptsBatch(Books& books, const SettingsFile& settings, qlonglong postingUser,
                              std::function<void(const QString&)> notice)
-    : m_books(books), m_settings(settings), m_user(postingUser), m_notice(std::move(notice)) {}
+    : m_books(books), m_bank(setting(settings, u"LMBankNo"_s)), m_batchType(setting(settings, u"LMBatchTypeID"_s)),
+      m_debtorControl(setting(settings, u"LMDebCntrlAccID"_s)),
+      m_creditorControl(setting(settings, u"LMCrdCntrlAccID"_s)),
+      m_dateFormat(settings.ReadString(u"LMSetup"_s, u"LMDateFormat"_s, QString())), m_user(postingUser),
+      m_notice(std::move(notice)) {}
 
 QString ReceiptsBatch::batchTypeName(qlonglong type) {
     const std::vector<Row> rows =
@@ -54,21 +58,19 @@ bool ReceiptsBatch::addTotals(qlonglong account, double amount) {
 bool ReceiptsBatch::AddToAccountTotals(qlonglong account, double amount) {
     const bool found = addTotals(account, amount);
     const int type = m_books.Value(u"select WAccountTypeID from Account.DB where WAccountID = ?"_s, {account}, -1).toInt();
-    const qlonglong debtors = setting(m_settings, u"LMDebCntrlAccID"_s);
-    const qlonglong creditors = setting(m_settings, u"LMCrdCntrlAccID"_s);
-    if (type == 1 && debtors != 0) addTotals(debtors, amount);
-    if (type == 2 && creditors != 0) addTotals(creditors, amount);
+    if (type == 1 && m_debtorControl != 0) addTotals(m_debtorControl, amount);
+    if (type == 2 && m_creditorControl != 0) addTotals(m_creditorControl, amount);
     return found;
 }
 
 void ReceiptsBatch::addLine(const QString& reference, qlonglong account, double amount, const QDate& date) {
     const bool bank = reference == kBankReference;
-    const qlonglong bankAccount = setting(m_settings, u"LMBankNo"_s);
+    const qlonglong bankAccount = m_bank;
     const double signedAmount = bank ? amount : -amount;
     const qlonglong lineAccount = bank ? bankAccount : account;
     if (!AddToAccountTotals(lineAccount, signedAmount)) m_notice(u"Ammount not added to Account Totals"_s);
     // The bank line's description is written in LMDateFormat when set.
-    const QString format = m_settings.ReadString(u"LMSetup"_s, u"LMDateFormat"_s, QString());
+    const QString& format = m_dateFormat;
     const QString description =
         bank ? u"Batch "_s + date.toString(format.isEmpty() ? u"yyyy/MM/dd"_s : format) + u'-' +
                    QString::number(m_number)
@@ -78,7 +80,7 @@ void ReceiptsBatch::addLine(const QString& reference, qlonglong account, double 
                  "BLinksUsed, BMultipleItems, BReconciled, WCurrencyID, FForexAmount, WAccountID, DDate, WPeriodID, "
                  "SReference, FAmount, FTaxAmount, FOutstandingAmount, WBalancingAccountID, WDescriptionID, WUserID) "
                  "values (?, ?, ?, 2, 0, 0, 1, 0, 0, 1.0, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"_s,
-                 {id, m_number, setting(m_settings, u"LMBatchTypeID"_s), lineAccount, date.toString(Qt::ISODate),
+                 {id, m_number, m_batchType, lineAccount, date.toString(Qt::ISODate),
                   m_period, reference.left(15), signedAmount, signedAmount, bankAccount,
                   NewMessage(m_books, description), m_user});
 }
@@ -90,7 +92,7 @@ void ReceiptsBatch::AddReceipt(const QString& reference, qlonglong account, doub
 
 void ReceiptsBatch::Close(const QDate& date) {
     addLine(kBankReference, 0, m_total, date);
-    const qlonglong type = setting(m_settings, u"LMBatchTypeID"_s);
+    const qlonglong type = m_batchType;
     const QString number = QString::number(m_number);
     m_books.Exec(u"insert into BatCon.DB (WBatchID, WUserID, WBatchTypeID, SBatchNumber, BPosted, BImported, "
                  "BDocSource, WLineCount, SFilename, WDocID, DSysDate, WInitBatID, SAlias, SUniqueID) "

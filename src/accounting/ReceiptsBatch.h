@@ -49,7 +49,9 @@ private:
     QString batchTypeName(qlonglong type);
 
     Books& m_books;
-    const SettingsFile& m_settings;
+    // The settings the lines need, read once.
+    qlonglong m_bank, m_batchType, m_debtorControl, m_creditorControl;
+    QString m_dateFormat;
     qlonglong m_user;
     std::function<void(const QString&)> m_notice;
     qlonglong m_number = 0;

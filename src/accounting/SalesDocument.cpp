@@ -94,7 +94,12 @@ QString SalesDocumentNumber(const SaleToPost& sale) {
     return u'N' + sale.branchNo + sale.invNo;
 }
 
-bool WriteSalesDocument(Books& books, const SettingsFile& settings, DbConnection& connection, const SaleToPost& sale,
+SalesPosting::SalesPosting(const SettingsFile& settings)
+    : vat(settings.ReadFloat(u"Settings"_s, u"Vat"_s, 14)),
+      taxId(settings.ReadString(u"LMSetup"_s, u"LMTaxId"_s, u"0"_s).toLongLong()),
+      layBuyDebtor(settings.ReadString(u"LMSetup"_s, u"LMLayBuyDebAccNo"_s, QString()).toLongLong()) {}
+
+bool WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection& connection, const SaleToPost& sale,
                         ExtractBuffer& log, const QString& number, const QDate& date, qlonglong* accountOut,
                         qlonglong* userOut) {
     const QString who = quoted(sale.branchNo + u'/' + sale.invNo);
@@ -121,7 +126,7 @@ bool WriteSalesDocument(Books& books, const SettingsFile& settings, DbConnection
     QVariant account;
     if (sale.invClose == u"LaybC")
         account = books.Value(u"select WAccountID from Account.DB where WAccountID = ?"_s,
-                              {settings.ReadString(u"LMSetup"_s, u"LMLayBuyDebAccNo"_s, QString()).toLongLong()});
+                              {settings.layBuyDebtor});
     else
         account = books.Value(u"select WAccountID from Account.DB where SAccountCode = ? and (WAccountTypeID = 1)"_s,
                               {sale.glDebNo});
@@ -137,7 +142,7 @@ bool WriteSalesDocument(Books& books, const SettingsFile& settings, DbConnection
 
     // The whole document in one unit of work; a failed one is rolled back,
     // which leaves the books as deleting its lines and header would.
-    const double vat = settings.ReadFloat(u"Settings"_s, u"Vat"_s, 14);
+    const double vat = settings.vat;
     const QString day = date.toString(Qt::ISODate);
     bool failed = false;
     double amount = 0, tax = 0;
@@ -153,7 +158,7 @@ bool WriteSalesDocument(Books& books, const SettingsFile& settings, DbConnection
                    "values (?, ?, ?, 10, ?, ?, 0, 0, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?)"_s,
                    QVariantList{docId, user, number, account, PaymentTypeOf(sale.invoiceType), salesman} + texts +
                        QVariantList{sale.refNo, day, day});
-        const QVariant taxId = settings.ReadString(u"LMSetup"_s, u"LMTaxId"_s, u"0"_s).toLongLong();
+        const QVariant taxId = settings.taxId;
         int lineNo = 0;
         for (const SaleToPost::Line& line : sale.lines) {
             ++lineNo;
@@ -229,7 +234,8 @@ bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const
     Dataset& inv = data.InvoiceTable;
     const std::vector<SaleToPost> sale = ReadSalesToPost(data.Connection, {inv.Value(u"Nr"_s).toLongLong()});
     if (sale.empty()) throw DatabaseError(u"Invoice not found?"_s);
-    if (!WriteSalesDocument(books, *data.Settings, data.Connection, sale.front(), log, number, date)) return false;
+    if (!WriteSalesDocument(books, SalesPosting(*data.Settings), data.Connection, sale.front(), log, number, date))
+        return false;
     // Marked only once the document is in the books: a crash before this
     // leaves it to the "already exists" rule of the next run.
     MarkSalesPosted(data.Connection, {{sale.front().nr, number}});

@@ -34,6 +34,13 @@ struct SaleToPost {
 // The sales of these keys with their lines, in the order of the keys (a key
 // that is not there is left out): three statements for any number of them.
 std::vector<SaleToPost> ReadSalesToPost(DbConnection& connection, const std::vector<qlonglong>& nrs);
+// The settings a sales document is written with, read once per run.
+struct SalesPosting {
+    explicit SalesPosting(const SettingsFile& settings);
+    double vat;             // Settings/Vat
+    qlonglong taxId;        // LMSetup/LMTaxId
+    qlonglong layBuyDebtor; // LMSetup/LMLayBuyDebAccNo
+};
 // The document number of a sale: "N" + BranchNo + InvNo.
 QString SalesDocumentNumber(const SaleToPost& sale);
 
@@ -50,7 +57,7 @@ qlonglong NewMessage(Books& books, const QString& text);
 // in the error log and nothing of it stays in the books. True when
 // written; *account and *user then hold the document's WAccountID and
 // WUserID. The caller marks the sale once the work is committed.
-bool WriteSalesDocument(Books& books, const SettingsFile& settings, DbConnection& connection, const SaleToPost& sale,
+bool WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection& connection, const SaleToPost& sale,
                         ExtractBuffer& log, const QString& number, const QDate& date, qlonglong* account = nullptr,
                         qlonglong* user = nullptr);
 

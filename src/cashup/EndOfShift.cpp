@@ -147,6 +147,7 @@ void EndOfShift::run(const std::vector<qlonglong>& sales, const std::vector<Paym
 void EndOfShift::postSales(Books& books, const std::vector<qlonglong>& sales) {
     const SettingsFile& settings = *m_data.Settings;
     const QString cashDebtor = settings.ReadString(u"LMSetup"_s, u"LMCashDebNo"_s, QString());
+    const SalesPosting posting(settings);
     ReceiptsBatch batch(books, settings, 0, [this](const QString& m) { m_prompts.Message(m); });
     // The sales posted in the open batch, marked once it is committed.
     std::vector<std::pair<qlonglong, QString>> posted;
@@ -190,7 +191,7 @@ void EndOfShift::postSales(Books& books, const std::vector<qlonglong>& sales) {
             previousDate = date;
             const QString number = SalesDocumentNumber(sale);
             qlonglong account = 0, user = 0;
-            if (!WriteSalesDocument(books, settings, m_data.Connection, sale, m_log, number, date, &account, &user))
+            if (!WriteSalesDocument(books, posting, m_data.Connection, sale, m_log, number, date, &account, &user))
                 continue;
             posted.emplace_back(sale.nr, number);
             batch.SetUser(user);

@@ -5,7 +5,9 @@
 #include "support/TestDb.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +61,44 @@ TEST_F(CashUpGuiTest, AManagerCountsTheCashAndSeesTheDifference) {
     EXPECT_EQ(Statement(data->Connection, u"select concat(RealCashTotal, ' ', CountCashTotal) from cashup_db"_s)
                   .Value<QString>({}),
               u"120.00 100.00"_s);
+}
+
+TEST_F(CashUpGuiTest, TheEndOfShiftDatesFollowTheirTicksAndTheRangeNeedsTheRight) {
+    LoginAs(u"till"_s, 4);
+    TCashUpForm form(*data, prompts);
+    form.Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(form.EndOfShiftDate->date(), today);
+    EXPECT_EQ(form.RangeBegin->date(), QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(form.RangeEnd->date(), QDate(today.year(), today.month(), today.daysInMonth()));
+    for (QWidget* w : {static_cast<QWidget*>(form.EndOfShiftDate), static_cast<QWidget*>(form.RangeBegin),
+                       static_cast<QWidget*>(form.RangeEnd)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    // Without a books directory the end of shift cannot be asked for.
+    EXPECT_FALSE(form.Button3->isEnabled());
+    EXPECT_FALSE(form.JvBitBtn1->isEnabled());
+
+    form.EnableEndofShiftDate->setFocus();
+    QTest::keyClick(form.EnableEndofShiftDate, Qt::Key_Space);
+    EXPECT_TRUE(form.EndOfShiftDate->isEnabled());
+    form.EndOfShiftDate->setDate(QDate(2007, 5, 15));
+    EXPECT_TRUE(form.endOfShift().Options().fixedDate);
+    EXPECT_EQ(form.endOfShift().Options().date, QDate(2007, 5, 15));
+
+    // A manager below 5 is refused the range: the tick goes off again.
+    prompts.ExpectMessage(u"You don't have permision to go in here!"_s);
+    form.RangeCheck->setFocus();
+    QTest::keyClick(form.RangeCheck, Qt::Key_Space);
+    EXPECT_FALSE(form.RangeCheck->isChecked());
+    EXPECT_FALSE(form.RangeBegin->isEnabled());
+    test::ExecOnTestDb(u"update user_db set Rights = 5 where UserName = 'till'"_s);
+    data->LoggedInRights = 5;
+    QTest::keyClick(form.RangeCheck, Qt::Key_Space);
+    EXPECT_TRUE(form.RangeCheck->isChecked());
+    EXPECT_TRUE(form.RangeBegin->isEnabled() && form.RangeEnd->isEnabled());
+    EXPECT_TRUE(form.endOfShift().Options().range);
 }
 
 } // namespace

@@ -226,6 +226,14 @@ TEST_F(EndOfShiftTest, AUsersSalesAndPaymentsGoIntoTheBooksOncePerPeriodBatch) {
               u"0 551.00 | 1 294.00 | 2 257.00"_s);
     EXPECT_EQ(progress.captions, (QStringList{u"End of Shift Progress"_s, u"Payments End of Shift Progress"_s}));
     expectBooksInOrder();
+    // The trial balance: the bank's receipts, and the day's sales and tax
+    // waiting in their documents.
+    const QString trial = tool({u"trial-balance"_s, dir});
+    for (const QString& line : {u"8400    Bank"_s, u"sales documents not yet posted: 4"_s, u"Sales (without tax)"_s,
+                                u"Tax"_s})
+        EXPECT_TRUE(trial.contains(line)) << line.toStdString() << "\n" << trial.toStdString();
+    for (const QString& amount : {u"551.00"_s, u"-483.34"_s, u"-67.66"_s})
+        EXPECT_TRUE(trial.contains(amount)) << amount.toStdString() << "\n" << trial.toStdString();
 
     // Nothing is carried twice: the next run finds nothing of anna's but the broken sale.
     prompts.ExpectYesNo(u"Are you sure you want to do a end of Shift for user anna"_s, true);

@@ -5,7 +5,8 @@
 //   zelko-books accounts DIR          the chart of accounts
 //   zelko-books documents DIR         document headers with their line totals
 //   zelko-books batches DIR           batches with their line counts and sums
-//   zelko-books trial-balance DIR     the actual totals per account
+//   zelko-books trial-balance DIR     the actual totals per account, then the
+//                                     sales documents waiting to be posted
 //   zelko-books check DIR             batches balance, documents add up,
 //                                     totals equal their transactions
 #include "accounting/Books.h"
@@ -131,7 +132,7 @@ int batches(Books& books) {
 }
 
 int trialBalance(Books& books) {
-    books.Attach({u"Account.DB"_s, u"Totals.DB"_s});
+    books.Attach({u"Account.DB"_s, u"Totals.DB"_s, u"DocHead.DB"_s});
     double total = 0;
     for (const Row& r : books.Rows(u"select a.SAccountCode, a.SDescription, ifnull(sum(t.FAmount), 0) "
                                    "from Account.DB a left join Totals.DB t on t.WAccountID = a.WAccountID "
@@ -142,6 +143,27 @@ int trialBalance(Books& books) {
         total += r.Number(2);
     }
     out << QString().leftJustified(44) << money(total).rightJustified(14) << "\n";
+    // Sales documents the package has not posted yet: what posting them
+    // will add (the customer's account, the sales and the tax).
+    const std::vector<Row> waiting = books.Rows(
+        u"select a.SAccountCode, a.SDescription, sum(h.FDocAmount), sum(h.FTaxAmount), count(*) from DocHead.DB h "
+        "left join Account.DB a on a.WAccountID = h.WAccountID where h.WTypeID = 10 and not h.BPosted "
+        "group by h.WAccountID order by a.SAccountCode"_s);
+    if (waiting.empty()) return 0;
+    double amount = 0, tax = 0;
+    int documents = 0;
+    for (const Row& r : waiting) {
+        amount += r.Number(2);
+        tax += r.Number(3);
+        documents += r.Int(4);
+    }
+    out << "\nsales documents not yet posted: " << documents << "\n";
+    for (const Row& r : waiting)
+        out << r.Text(0).leftJustified(8) << r.Text(1).leftJustified(36) << money(r.Number(2)).rightJustified(14)
+            << "\n";
+    out << QString().leftJustified(8) << u"Sales (without tax)"_s.leftJustified(36)
+        << money(-(amount - tax)).rightJustified(14) << "\n";
+    out << QString().leftJustified(8) << u"Tax"_s.leftJustified(36) << money(-tax).rightJustified(14) << "\n";
     return 0;
 }
 

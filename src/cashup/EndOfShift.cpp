@@ -59,14 +59,14 @@ QString EndOfShift::rangeClause() const {
            QString::number(DateToInt(m_options.end)) + u')';
 }
 
-std::vector<EndOfShift::Payment> EndOfShift::payments(const QString& user) {
+std::vector<EndOfShift::Payment> EndOfShift::payments(const std::optional<QString>& user) {
     std::vector<Payment> list;
     if (!m_data.Settings->ReadBool(u"LayBuySetup"_s, u"Enable"_s, false)) return list;
     Statement select(m_data.Connection, u"Select Nr, Ammount, `Date`, LinkID, PaymentBy from trans_db where ShiftSet "
                                         "is null"_s +
-                                            (user.isNull() ? QString() : u" and PaymentBy = ?"_s) +
+                                            (user ? u" and PaymentBy = ?"_s : QString()) +
                                             u" order by `Date`, Nr"_s);
-    if (!user.isNull()) select.Bind(user);
+    if (user) select.Bind(*user);
     for (const Row& r : select.Rows()) list.push_back({r.Long(0), r.Number(1), r.Int(2), r.Text(3), r.Text(4)});
     return list;
 }
@@ -108,7 +108,7 @@ void EndOfShift::AllUsers(bool cashUpUnaccepted) {
                                                          rangeClause() + u" Order by InvDate, Nr"_s)
                             .Rows())
         sales.push_back(r.Long(0));
-    run(sales, payments(QString()));
+    run(sales, payments(std::nullopt));
 }
 
 void EndOfShift::run(const std::vector<qlonglong>& sales, const std::vector<Payment>& payments) {

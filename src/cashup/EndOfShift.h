@@ -72,7 +72,8 @@ private:
     void run(const std::vector<qlonglong>& sales, const std::vector<Payment>& payments);
     void postSales(Books& books, const std::vector<qlonglong>& sales);
     void postPayments(Books& books, const std::vector<Payment>& payments);
-    std::vector<Payment> payments(const QString& user);
+    // The waiting payments of one user, or of everybody without one.
+    std::vector<Payment> payments(const std::optional<QString>& user);
 
     TDataForm2& m_data;
     Prompts& m_prompts;

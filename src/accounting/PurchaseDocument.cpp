@@ -174,22 +174,14 @@ bool WritePurchaseDocument(Books& books, const PurchasePosting& settings, DbConn
     }
     if (failed) return false;
 
-    const QString day = date.toString(Qt::ISODate);
     double amount = 0, tax = 0;
     books.Begin();
     try {
-        const qlonglong docId = books.TakeId(u"WNewDocID"_s);
-        QVariantList texts;
-        for (const QString& text : {p.clientAdr[0], p.clientAdr[1], p.clientAdr[2], p.clientPCode, p.clientName,
-                                    p.clientTelC, p.clientEMail})
-            texts.append(text.isEmpty() ? 0 : NewMessage(books, text));
-        books.Exec(u"insert into DocHead.DB (WDocID, WUserID, SDocNo, WTypeID, WAccountID, WPaymentTypeID, "
-                   "WSourceTypeID, BPrinted, BPosted, BRepeating, WSalesmanID, WCurrencyID, WPostal1ID, WPostal2ID, "
-                   "WPostal3ID, WPostalCodeID, WMessage1ID, WMessage2ID, WMessage3ID, WDelAddress1ID, WDelAddress2ID, "
-                   "WDelAddress3ID, WDelCodeID, SReference, DDate, DAllocatedDate) "
-                   "values (?, ?, ?, 12, ?, ?, 0, 0, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?)"_s,
-                   QVariantList{docId, user, number, account, PaymentTypeOf(p.invoiceType), salesman} + texts +
-                       QVariantList{p.refNo.left(15), day, day});
+        const qlonglong docId = InsertDocumentHead(
+            books, {12, user, account, salesman, number, p.invoiceType, p.refNo,
+                    {p.clientAdr[0], p.clientAdr[1], p.clientAdr[2], p.clientPCode, p.clientName, p.clientTelC,
+                     p.clientEMail},
+                    date});
         int lineNo = 0;
         for (std::size_t i = 0; i < p.lines.size(); ++i) {
             const PurchaseToPost::Line& line = p.lines[i];

@@ -90,6 +90,22 @@ std::vector<SaleToPost> ReadSalesToPost(DbConnection& connection, const std::vec
     return sales;
 }
 
+qlonglong InsertDocumentHead(Books& books, const DocumentHead& head) {
+    const qlonglong docId = books.TakeId(u"WNewDocID"_s);
+    QVariantList texts;
+    for (const QString& text : head.texts) texts.append(text.isEmpty() ? 0 : NewMessage(books, text));
+    const QString day = head.date.toString(Qt::ISODate);
+    books.Exec(u"insert into DocHead.DB (WDocID, WUserID, SDocNo, WTypeID, WAccountID, WPaymentTypeID, "
+               "WSourceTypeID, BPrinted, BPosted, BRepeating, WSalesmanID, WCurrencyID, WPostal1ID, WPostal2ID, "
+               "WPostal3ID, WPostalCodeID, WMessage1ID, WMessage2ID, WMessage3ID, WDelAddress1ID, WDelAddress2ID, "
+               "WDelAddress3ID, WDelCodeID, SReference, DDate, DAllocatedDate) "
+               "values (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?)"_s,
+               QVariantList{docId, head.user, head.number, head.type, head.account, PaymentTypeOf(head.invoiceType),
+                            head.salesman} +
+                   texts + QVariantList{head.reference.left(15), day, day});
+    return docId;
+}
+
 QString SalesDocumentNumber(const SaleToPost& sale) {
     return u'N' + sale.branchNo + sale.invNo;
 }
@@ -143,21 +159,13 @@ bool WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection
     // The whole document in one unit of work; a failed one is rolled back,
     // which leaves the books as deleting its lines and header would.
     const double vat = settings.vat;
-    const QString day = date.toString(Qt::ISODate);
     bool failed = false;
     double amount = 0, tax = 0;
     books.Begin();
     try {
-        const qlonglong docId = books.TakeId(u"WNewDocID"_s);
-        QVariantList texts;
-        for (const QString& text : sale.clientTexts) texts.append(text.isEmpty() ? 0 : NewMessage(books, text));
-        books.Exec(u"insert into DocHead.DB (WDocID, WUserID, SDocNo, WTypeID, WAccountID, WPaymentTypeID, "
-                   "WSourceTypeID, BPrinted, BPosted, BRepeating, WSalesmanID, WCurrencyID, WPostal1ID, WPostal2ID, "
-                   "WPostal3ID, WPostalCodeID, WMessage1ID, WMessage2ID, WMessage3ID, WDelAddress1ID, WDelAddress2ID, "
-                   "WDelAddress3ID, WDelCodeID, SReference, DDate, DAllocatedDate) "
-                   "values (?, ?, ?, 10, ?, ?, 0, 0, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, ?, ?, ?)"_s,
-                   QVariantList{docId, user, number, account, PaymentTypeOf(sale.invoiceType), salesman} + texts +
-                       QVariantList{sale.refNo, day, day});
+        DocumentHead head{10, user, account, salesman, number, sale.invoiceType, sale.refNo, {}, date};
+        std::copy(std::begin(sale.clientTexts), std::end(sale.clientTexts), std::begin(head.texts));
+        const qlonglong docId = InsertDocumentHead(books, head);
         const QVariant taxId = settings.taxId;
         int lineNo = 0;
         for (const SaleToPost::Line& line : sale.lines) {

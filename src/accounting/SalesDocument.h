@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <vector>
 
 namespace zelko {
@@ -41,6 +42,17 @@ struct SalesPosting {
     qlonglong taxId;        // LMSetup/LMTaxId
     qlonglong layBuyDebtor; // LMSetup/LMLayBuyDebAccNo
 };
+// A document header ("DocHead.DB") of type 10 (sales) or 12 (purchase):
+// the header texts become message records (an empty one 0); the amounts
+// are set once the lines are written. Its WDocID.
+struct DocumentHead {
+    int type;
+    QVariant user, account, salesman;
+    QString number, invoiceType, reference;
+    QString texts[7]; // ClientAdr1-3, ClientPCode, ClientName, ClientTelC, ClientEMail
+    QDate date;
+};
+qlonglong InsertDocumentHead(Books& books, const DocumentHead& head);
 // The document number of a sale: "N" + BranchNo + InvNo.
 QString SalesDocumentNumber(const SaleToPost& sale);
 

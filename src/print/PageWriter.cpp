@@ -137,6 +137,10 @@ void PainterCanvas::NewPage() {
     m_device.newPage();
 }
 
+QSizeF PainterCanvas::PaperSize() const {
+    return m_device.pageLayout().fullRectPoints().size() / 72.0;
+}
+
 double PainterCanvas::LineHeight(const PageFont& font) const {
     return QFontMetricsF(qtFont(font), &m_device).height() / m_dpiY;
 }
@@ -174,9 +178,10 @@ const RecordingCanvas::Mark* RecordingCanvas::Find(const QString& text) const {
 
 // ------------------------------------------------------------ pdf
 
-void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render) {
+void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render, bool landscape) {
     QPdfWriter pdf(path);
     pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(300);
     QPainter painter;

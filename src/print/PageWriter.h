@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     virtual void NewPage() = 0;
     // Height of a line of this font, in inches.
     virtual double LineHeight(const PageFont& font) const = 0;
+    // The paper, in inches (A4 portrait unless the canvas knows better).
+    virtual QSizeF PaperSize() const { return {8.27, 11.69}; }
 };
 
 class PageWriter {
@@ -54,6 +57,8 @@ public:
     void NewLine();
     void NewPage();
     int Page() const { return m_page; }
+    QSizeF PaperSize() const { return m_canvas.PaperSize(); }
+    double LineHeight() const { return m_canvas.LineHeight(m_font); }
 
     void Print(const QString& text); // at the left margin
     void PrintLeft(const QString& text, double x);
@@ -94,6 +99,7 @@ public:
     void DrawImage(const QRectF& box, const QImage& image) override;
     void NewPage() override;
     double LineHeight(const PageFont& font) const override;
+    QSizeF PaperSize() const override;
 
 private:
     QRectF device(const QRectF& inches) const;
@@ -119,6 +125,8 @@ public:
     void DrawImage(const QRectF& box, const QImage& image) override;
     void NewPage() override { ++m_page; }
     double LineHeight(const PageFont& font) const override { return font.points * 1.15 / 72.0; }
+    QSizeF PaperSize() const override { return m_landscape ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69); }
+    void SetLandscape(bool landscape) { m_landscape = landscape; }
 
     int Pages() const { return m_page; }
     std::vector<Mark> marks;
@@ -129,10 +137,11 @@ public:
 
 private:
     int m_page = 1;
+    bool m_landscape = false;
 };
 
-// Writes the pages drawn by render into a PDF file (A4); throws
-// std::runtime_error when the file cannot be written.
-void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render);
+// Writes the pages drawn by render into a PDF file (A4, portrait or
+// landscape); throws std::runtime_error when the file cannot be written.
+void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render, bool landscape = false);
 
 } // namespace zelko

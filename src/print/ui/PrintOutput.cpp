@@ -31,7 +31,7 @@ void draw(QPrinter* printer, const std::function<void(PageWriter&)>& render) {
 } // namespace
 
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
-                           const std::function<void(PageWriter&)>& render) {
+                           const std::function<void(PageWriter&)>& render, bool landscape) {
     QDialog choice(parent);
     choice.setObjectName(u"PrintOutputDialog"_s);
     choice.setWindowTitle(title);
@@ -58,6 +58,7 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
     printer.setFullPage(true);
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     switch (group->checkedId()) {
     case ToPrinter: {
         QPrintDialog dialog(&printer, parent);
@@ -82,7 +83,7 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
         const QString path = prompts.SaveFileName(pdfFile);
         if (path.isEmpty()) return;
         try {
-            WritePdf(path, render);
+            WritePdf(path, render, landscape);
         } catch (const std::runtime_error& e) {
             prompts.Message(QString::fromStdString(e.what()));
         }

@@ -14,6 +14,6 @@ class PageWriter;
 class Prompts;
 
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
-                           const std::function<void(PageWriter&)>& render);
+                           const std::function<void(PageWriter&)>& render, bool landscape = false);
 
 } // namespace zelko

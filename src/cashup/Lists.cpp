@@ -1,0 +1,216 @@
+#include "cashup/Lists.h"
+
+#include "core/Helpers.h"
+#include "core/Statement.h"
+#include "print/BandedList.h"
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+QString shortDate(const QDate& date) {
+    return date.toString(ShortDateFormat());
+}
+// Numbers of the CSV report: the shortest general form, no separators.
+QString general(double v) {
+    return QString::number(v, 'g', 15);
+}
+QString quoted(const QString& text) {
+    return u'"' + text + u'"';
+}
+QString fixed2(double v) {
+    return QString::number(v, 'f', 2);
+}
+} // namespace
+
+InvoiceList ReadInvoiceList(DbConnection& connection, InvoiceListKind kind, const QString& user, const QDate& from,
+                            const QDate& to) {
+    InvoiceList list{kind, {}, {}, 0, 0, 0};
+    const bool purchases = kind == InvoiceListKind::Purchases;
+    // One statement: each invoice with the sum of its lines (and for a
+    // lay-buy what was paid), grouped by the server over the indexes.
+    const QString price = purchases ? u"it.CostPrice"_s : u"it.Price"_s;
+    QString sql = u"SELECT i.BranchNo, i.InvNo, i.InvDate, i.InvBy, i.ClientName, i.RefNo, "
+                  "SUM(Round("_s + price + u" * it.Qty,2) - (Round("_s + price + u" * it.Qty,2) * (it.Discount / 100))), "_s;
+    sql += list.layBuys() ? u"(SELECT Sum(t.Ammount) FROM trans_db t where t.LinkID = i.InvNo) "_s : u"NULL "_s;
+    sql += u"FROM invoice_db i LEFT JOIN invoiceitem_db it ON it.LinkId = i.Nr "_s;
+    std::optional<Statement> select;
+    switch (kind) {
+    case InvoiceListKind::DailySales:
+        list.title = u"Daily Invoices for: "_s + user + u" and for Date: "_s + shortDate(from);
+        select.emplace(connection, sql + u"WHERE (i.InvBy = ?) and (i.InvDate = ?) and i.InvClose = 'Close' "
+                                         "GROUP BY i.Nr Order by i.InvNo"_s);
+        select->Bind(user).Bind(DateToInt(from));
+        break;
+    default: {
+        const QString range = u" from: "_s + shortDate(from) + u" to: "_s + shortDate(to);
+        QString code;
+        switch (kind) {
+        case InvoiceListKind::Sales:
+            list.title = u"Monthly Invoices"_s + range;
+            code = u"Close"_s;
+            break;
+        case InvoiceListKind::OpenLayBuys:
+            list.title = u"Monthly Open Lay Buys"_s + range;
+            code = u"LaybO"_s;
+            break;
+        case InvoiceListKind::ClosedLayBuys:
+            list.title = u"Monthly Closed Lay Buys"_s + range;
+            code = u"LaybC"_s;
+            break;
+        default:
+            list.title = u"Monthly Purchase Invoices"_s + range;
+            code = u"PurcC"_s;
+            break;
+        }
+        select.emplace(connection, sql + u"WHERE (i.InvDate >= ?) and (i.InvDate <= ?) and i.InvClose = ? "
+                                         "GROUP BY i.Nr Order by i.BranchNo, i.InvNo"_s);
+        select->Bind(DateToInt(from)).Bind(DateToInt(to)).Bind(code);
+    }
+    }
+    for (const Row& r : select->Rows()) {
+        InvoiceListLine line;
+        line.number = r.Text(0) + u'/' + r.Text(1);
+        line.date = IntToDateText(r.Int(2));
+        line.by = r.Text(3);
+        line.name = r.Text(4);
+        line.reference = r.Text(5);
+        const double total = r.Number(6);
+        if (purchases) {
+            // Cost without VAT; the VAT at the fixed 14 %.
+            line.excluding = total;
+            line.vat = RoundBiased(-2, total * 14 / 100);
+            line.including = total + line.vat;
+            list.vat += total * 14 / 100;
+            list.including += total + total * 14 / 100;
+        } else {
+            // Prices include the fixed 14 %, whatever the VAT setting.
+            line.vat = total * 14 / 114;
+            line.excluding = total - line.vat;
+            line.including = total;
+            list.vat += line.vat;
+            list.including += line.including;
+        }
+        list.excluding += line.excluding;
+        if (list.layBuys()) {
+            line.paid = r.Number(7);
+            line.owed = total - *line.paid;
+        }
+        list.lines.push_back(std::move(line));
+    }
+    return list;
+}
+
+void RenderInvoiceList(PageWriter& writer, const InvoiceList& list) {
+    const bool layBuys = list.layBuys();
+    std::vector<ListColumn> columns{{u"Brnch/Inv No"_s, 0.85},
+                                    {u"Inv Date."_s, 0.7},
+                                    {u"Inv By."_s, 0.6},
+                                    {u"Inv Name."_s, layBuys ? 1.1 : 1.6},
+                                    {u"Total Excl."_s, 0.85, PageAlign::Right},
+                                    {u"VAT."_s, 0.75, PageAlign::Right},
+                                    {u"Total Incl."_s, 0.85, PageAlign::Right}};
+    if (layBuys) {
+        columns.push_back({u"Payed"_s, 0.75, PageAlign::Right});
+        columns.push_back({u"Owed"_s, 0.75, PageAlign::Right});
+    }
+    columns.push_back({u" Ref No"_s, layBuys ? 0.6 : 1.05});
+    BandedList band(writer, list.title, columns);
+    for (const InvoiceListLine& l : list.lines) {
+        QStringList cells{l.number, l.date, l.by, l.name, FormatMoney(l.excluding), FormatMoney(l.vat),
+                          FormatMoney(l.including)};
+        if (layBuys) cells << FormatMoney(l.paid.value_or(0)) << FormatMoney(l.owed.value_or(0));
+        cells << u' ' + l.reference;
+        band.Line(cells);
+    }
+    band.Summary({u"Total:"_s, QString(), QString(), QString(), FormatMoney(list.excluding), FormatMoney(list.vat),
+                  FormatMoney(list.including)});
+}
+
+CashupList ReadCashupList(DbConnection& connection, const std::optional<QString>& user, const QDate& from,
+                          const QDate& to) {
+    CashupList list;
+    const QString columns = u"SELECT Nr, `Date`, `TimeStamp`, `User`, RealCashTotal, RealCreditCardTotal, "
+                            "RealChequesTotal, RealOtherTotal, CountCashTotal, CountCreditCardTotal, "
+                            "CountChequesTotal, CountOtherTotal FROM cashup_db "_s;
+    std::optional<Statement> select;
+    if (user) {
+        list.title = u"Daily Cash up for: "_s + *user + u" and for Date: "_s + shortDate(from);
+        select.emplace(connection, columns + u"WHERE `User` = ? and `Date` = ? ORDER BY Nr"_s);
+        select->Bind(*user).Bind(DateToInt(from));
+    } else {
+        list.title = u"Monthly Cash up from: "_s + shortDate(from) + u" to: "_s + shortDate(to);
+        select.emplace(connection, columns + u"WHERE `Date` >= ? and `Date` <= ? ORDER BY Nr"_s);
+        select->Bind(DateToInt(from)).Bind(DateToInt(to));
+    }
+    for (const Row& r : select->Rows()) {
+        CashupListLine line{r.Text(0), IntToDateText(r.Int(1)), r.Text(2), r.Text(3), {}};
+        for (int i = 0; i < 8; ++i) line.amounts[i] = r.Number(4 + i);
+        for (int i = 0; i < 4; ++i) line.amounts[8 + i] = line.amounts[i] - line.amounts[4 + i];
+        for (int i = 0; i < 12; ++i) list.sums[i] += line.amounts[i];
+        list.lines.push_back(std::move(line));
+    }
+    return list;
+}
+
+void RenderCashupList(PageWriter& writer, const CashupList& list) {
+    std::vector<ListColumn> columns{{u"CU No."_s, 0.45}, {u"CU Date."_s, 0.7}, {QString(), 1.1}, {u"CU By."_s, 0.6}};
+    for (const char16_t* caption :
+         {u"R Cash Tot", u"R Credit Card Tot", u"R Cheques Tot", u"R Other Tot", u"C Cash Tot", u"C Credit Card Tot",
+          u"C Cheques Tot", u"C Other Tot", u"Cash Diff", u"Crdt Card Diff", u"Cheques Diff", u"Other Diff"})
+        columns.push_back({QString::fromUtf16(caption), 0.65, PageAlign::Right});
+    BandedList band(writer, list.title, columns, 6.5);
+    for (const CashupListLine& l : list.lines) {
+        QStringList cells{l.number, l.date, l.timeStamp, l.user};
+        for (double a : l.amounts) cells << FormatMoney(a);
+        band.Line(cells);
+    }
+    QStringList sums{u"Total:"_s, QString(), QString(), QString()};
+    for (double s : list.sums) sums << fixed2(s);
+    band.Summary(sums);
+}
+
+QStringList ShortsAndOvers(DbConnection& connection, const QDate& from, const QDate& to, const QDate& today) {
+    QStringList lines{quoted(u"Shorts and Overs"_s) + u",,,"_s + quoted(shortDate(today)), QString(),
+                      u"\"User\",\"Shift Date\",\"Total System Sales\",\"Cash Count\",\"Credit Card Count\","
+                      "\"Cheques Count\",\"Other Count\",\"Total Counted\",\"Cash (Short) / Over\""_s};
+    double sums[7] = {};
+    QString previous;
+    bool first = true;
+    auto total = [&] {
+        QStringList t{quoted(u"Total"_s), QString()};
+        for (double s : sums) t << general(s);
+        lines << t.join(u',');
+    };
+    for (const Row& r : Statement(connection, u"SELECT `User`, `Date`, RealCashTotal, RealChequesTotal, "
+                                              "RealCreditCardTotal, RealOtherTotal, CountCashTotal, "
+                                              "CountCreditCardTotal, CountChequesTotal, CountOtherTotal FROM "
+                                              "cashup_db WHERE (`Date` >= ?) and (`Date` <= ?) Order by `User`, "
+                                              "`Date`"_s)
+                            .Bind(DateToInt(from))
+                            .Bind(DateToInt(to))
+                            .Rows()) {
+        if (!first && r.Text(0) != previous) {
+            total();
+            lines << QString();
+            std::fill(std::begin(sums), std::end(sums), 0.0);
+        }
+        first = false;
+        previous = r.Text(0);
+        const double system = r.Number(2) + r.Number(3) + r.Number(4) + r.Number(5);
+        const double counted = r.Number(6) + r.Number(7) + r.Number(8) + r.Number(9);
+        const double values[7] = {system, r.Number(6), r.Number(7), r.Number(8), r.Number(9), counted,
+                                  system - counted};
+        QStringList line{quoted(r.Text(0)), quoted(IntToDateText(r.Int(1)))};
+        for (int i = 0; i < 7; ++i) {
+            line << general(values[i]);
+            sums[i] += values[i];
+        }
+        lines << line.join(u',');
+    }
+    if (!first) total();
+    return lines;
+}
+
+} // namespace zelko

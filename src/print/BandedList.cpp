@@ -1,0 +1,68 @@
+#include "print/BandedList.h"
+
+namespace zelko {
+
+BandedList::BandedList(PageWriter& writer, const QString& title, std::vector<ListColumn> columns, double points)
+    : m_writer(writer), m_title(title), m_columns(std::move(columns)), m_points(points) {
+    m_writer.SetMargins(kMargin, kMargin);
+    m_writer.GotoXY(kMargin, kMargin);
+    m_writer.ClearTabs();
+    double x = kMargin;
+    for (const ListColumn& c : m_columns) {
+        m_writer.SetTab(x, c.width, c.align, false);
+        x += c.width;
+    }
+    m_writer.SetFont(QStringLiteral("Arial"), m_points + 4, true);
+    m_writer.Print(m_title);
+    m_writer.NewLine();
+    m_writer.NewLine();
+    pageHead();
+}
+
+void BandedList::pageHead() {
+    m_writer.SetFont(QStringLiteral("Arial"), m_points, true);
+    for (const ListColumn& c : m_columns) m_writer.PrintTab(c.caption);
+    m_writer.NewLine();
+    m_writer.SetFont(QStringLiteral("Arial"), m_points);
+}
+
+void BandedList::foot() {
+    const PageFont font = m_writer.Font();
+    const double y = m_writer.YPos();
+    m_writer.SetFont(QStringLiteral("Arial"), m_points - 1);
+    m_writer.GotoXY(kMargin, m_writer.PaperSize().height() - kMargin - m_writer.LineHeight());
+    m_writer.PrintRight(QStringLiteral("Page ") + QString::number(m_writer.Page()),
+                        m_writer.PaperSize().width() - kMargin);
+    m_writer.SetFont(font.family, font.points, font.bold, font.italic);
+    m_writer.GotoXY(kMargin, y);
+}
+
+void BandedList::ensureRoom(int lines) {
+    // The foot keeps one line of its own at the bottom margin.
+    const double bottom = m_writer.PaperSize().height() - kMargin - m_writer.LineHeight();
+    if (m_writer.YPos() + lines * m_writer.LineHeight() <= bottom) return;
+    foot();
+    m_writer.NewPage();
+    pageHead();
+}
+
+void BandedList::row(const QStringList& cells, bool bold) {
+    m_writer.SetBold(bold);
+    for (int i = 0; i < int(m_columns.size()); ++i) m_writer.PrintTab(cells.value(i));
+    m_writer.NewLine();
+    m_writer.SetBold(false);
+}
+
+void BandedList::Line(const QStringList& cells) {
+    ensureRoom(1);
+    row(cells, false);
+}
+
+void BandedList::Summary(const QStringList& cells) {
+    ensureRoom(2);
+    m_writer.NewLine();
+    row(cells, true);
+    foot();
+}
+
+} // namespace zelko

@@ -1,0 +1,51 @@
+#pragma once
+// A banded list on the page writer, the shape of every printed list: a
+// title on the first page, the column captions (bold) at the top of every
+// page, one detail line per record, a summary band after the last, and the
+// page number at the foot. A line that would not fit starts a new page.
+//
+//     BandedList list(writer, u"Monthly Invoices from: …"_s,
+//                     {{u"Inv No"_s, 0.8}, {u"Total"_s, 1.0, PageAlign::Right}});
+//     for (const Sale& s : sales) list.Line({s.number, FormatMoney(s.total)});
+//     list.Summary({u"Total:"_s, FormatMoney(sum)});
+
+#include "print/PageWriter.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace zelko {
+
+struct ListColumn {
+    QString caption;
+    double width; // inches
+    PageAlign align = PageAlign::Left;
+};
+
+class BandedList {
+public:
+    // Starts the first page with the title and the captions. The columns
+    // are laid out from the left margin in their order.
+    BandedList(PageWriter& writer, const QString& title, std::vector<ListColumn> columns, double points = 8);
+    // A detail line: one text per column.
+    void Line(const QStringList& cells);
+    // The summary band: a rule, then the texts in bold.
+    void Summary(const QStringList& cells);
+    int Pages() const { return m_writer.Page(); }
+
+    static constexpr double kMargin = 0.5; // inches, every side
+
+private:
+    void pageHead();
+    void row(const QStringList& cells, bool bold);
+    void ensureRoom(int lines);
+    void foot();
+
+    PageWriter& m_writer;
+    QString m_title;
+    std::vector<ListColumn> m_columns;
+    double m_points;
+};
+
+} // namespace zelko

@@ -1,0 +1,159 @@
+// The printed lists on a real database: the figures of each kind of list
+// (the fixed 14 %, paid and owed of lay-buys), the grouped statement
+// against the one-invoice-at-a-time sums, the pages of a long list, the
+// cash-up lists and the shorts-and-overs report line by line.
+#include "cashup/Lists.h"
+#include "core/Helpers.h"
+#include "core/Statement.h"
+#include "print/PageWriter.h"
+#include "support/TestDb.h"
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+class ListsTest : public test::DbTest {
+protected:
+    qlonglong invoice(int invNo, const QString& status, const QDate& date,
+                      const QList<std::tuple<double, double, double, double>>& lines, const QString& by = u"anna"_s) {
+        Statement insert(data->Connection, u"insert into invoice_db (InvNo, BranchNo, InvBy, InvClose, InvDate, "
+                                           "ClientName, RefNo) values (?, 1, ?, ?, ?, 'Jo, \"the\" buyer', 'R1')"_s);
+        insert.Bind(invNo).Bind(by).Bind(status).Bind(DateToInt(date)).Execute();
+        const qlonglong nr = insert.LastInsertId().toLongLong();
+        for (const auto& [price, qty, discount, cost] : lines)
+            Statement(data->Connection, u"insert into invoiceitem_db (Price, Qty, Discount, CostPrice, LinkId) values "
+                                        "(?, ?, ?, ?, ?)"_s)
+                .Bind(price).Bind(qty).Bind(discount).Bind(cost).Bind(nr)
+                .Execute();
+        return nr;
+    }
+    static QString money(double v) { return QString::number(v, 'f', 2); }
+    const QDate day{2026, 12, 12};
+};
+
+TEST_F(ListsTest, TheFiguresOfEachKindOfList) {
+    data->Settings->WriteFloat(u"Settings"_s, u"Vat"_s, 15); // the lists keep the fixed 14 %
+    invoice(1, u"Close"_s, day, {{114, 1, 0, 0}});
+    invoice(2, u"PurcC"_s, day, {{0, 2, 0, 50}});
+    invoice(3, u"LaybO"_s, day, {{500, 2, 0, 0}});
+    test::ExecOnTestDb(u"insert into trans_db (Ammount, LinkID) values (300, 3), (100, 3)"_s);
+    struct Case {
+        InvoiceListKind kind;
+        QString figures;
+    };
+    const Case cases[] = {
+        {InvoiceListKind::DailySales, u"1/1 100.00 14.00 114.00 - -"_s},
+        {InvoiceListKind::Sales, u"1/1 100.00 14.00 114.00 - -"_s},
+        {InvoiceListKind::Purchases, u"1/2 100.00 14.00 114.00 - -"_s},
+        {InvoiceListKind::OpenLayBuys, u"1/3 877.19 122.81 1000.00 400.00 600.00"_s},
+        {InvoiceListKind::ClosedLayBuys, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        const InvoiceList list = ReadInvoiceList(data->Connection, c.kind, u"anna"_s, day, day);
+        QStringList figures;
+        for (const InvoiceListLine& l : list.lines)
+            figures << l.number + u' ' + money(l.excluding) + u' ' + money(l.vat) + u' ' + money(l.including) + u' ' +
+                           (l.paid ? money(*l.paid) : u"-"_s) + u' ' + (l.owed ? money(*l.owed) : u"-"_s);
+        EXPECT_EQ(figures.join(u" | "_s), c.figures);
+
+        RecordingCanvas page;
+        PageWriter writer(page);
+        RenderInvoiceList(writer, list);
+        EXPECT_EQ(page.Find(u"Payed"_s) != nullptr, list.layBuys());
+        ASSERT_NE(page.Find(u"Total:"_s), nullptr);
+        EXPECT_TRUE(page.Find(u"Total:"_s)->font.bold);
+    }
+    EXPECT_EQ(ReadInvoiceList(data->Connection, InvoiceListKind::Sales, {}, day, day).title,
+              u"Monthly Invoices from: 2026/12/12 to: 2026/12/12"_s);
+}
+
+TEST_F(ListsTest, OneGroupedStatementGivesTheSumsOfTheOneInvoiceStatements) {
+    // Discounts, quantities and rounding of every line, a sale without lines.
+    int invNo = 0;
+    for (int i = 0; i < 12; ++i)
+        invoice(++invNo, u"Close"_s, day.addDays(-(i % 5)),
+                {{9.99 + i, 1 + i % 3, double(i % 4) * 2.5, 0}, {0.33 * i, 3, 12.5, 0}, {17.10, 0.5, 0, 0}});
+    invoice(++invNo, u"Close"_s, day, {});
+    const InvoiceList list = ReadInvoiceList(data->Connection, InvoiceListKind::Sales, {}, day.addDays(-30), day);
+    ASSERT_EQ(list.lines.size(), 13u);
+    double sum = 0;
+    for (const InvoiceListLine& line : list.lines) {
+        const int no = line.number.section(u'/', 1).toInt();
+        const qlonglong nr =
+            Statement(data->Connection, u"select Nr from invoice_db where InvNo = ?"_s).Bind(no).Value<qlonglong>(0);
+        const double one = Statement(data->Connection, u"SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * "
+                                                       "(Discount / 100))) as Total FROM invoiceitem_db where LinkId = ?"_s)
+                               .Bind(nr)
+                               .Value<double>(0);
+        EXPECT_DOUBLE_EQ(line.including, one) << line.number.toStdString();
+        EXPECT_DOUBLE_EQ(line.vat, one * 14 / 114);
+        sum += one;
+    }
+    EXPECT_DOUBLE_EQ(list.including, sum);
+
+    // A long list: the captions on every page, the summary once, at the end.
+    for (int i = 0; i < 150; ++i) invoice(++invNo, u"Close"_s, day, {{1, 1, 0, 0}});
+    RecordingCanvas page;
+    PageWriter writer(page);
+    RenderInvoiceList(writer, ReadInvoiceList(data->Connection, InvoiceListKind::Sales, {}, day.addDays(-30), day));
+    ASSERT_GE(page.Pages(), 2);
+    for (int p = 1; p <= page.Pages(); ++p) {
+        EXPECT_TRUE(page.Texts(p).contains(u"Brnch/Inv No"_s)) << p;
+        EXPECT_TRUE(page.Texts(p).contains(u"Page "_s + QString::number(p))) << p;
+        for (const RecordingCanvas::Mark& m : page.marks)
+            if (m.page == p) EXPECT_LE(m.box.bottom(), 11.69 - 0.49) << m.text.toStdString();
+    }
+    EXPECT_EQ(page.Texts().count(u"Total:"_s), 1);
+    EXPECT_TRUE(page.Texts(page.Pages()).contains(u"Total:"_s));
+}
+
+TEST_F(ListsTest, CashupListsAndTheShortsAndOversReport) {
+    // Two users with two cash-ups each; ben counts 10 short, then 10 over.
+    test::ExecOnTestDb(
+        u"insert into cashup_db (`Date`, `User`, `TimeStamp`, RealCashTotal, RealChequesTotal, RealCreditCardTotal, "
+        "RealOtherTotal, CountCashTotal, CountChequesTotal, CountCreditCardTotal, CountOtherTotal) values "
+        "(20261201, 'ben', '2026/12/01 18:00', 100, 0, 50, 0, 90, 0, 50, 0), "
+        "(20261202, 'anna', '2026/12/02 18:00', 200.5, 10, 0, 5, 200.5, 10, 0, 5), "
+        "(20261203, 'ben', '2026/12/03 18:00', 80, 0, 0, 0, 90, 0, 0, 0), "
+        "(20261204, 'anna', '2026/12/04 18:00', 0, 0, 0, 0, 0, 0, 0, 0), "
+        "(20261105, 'anna', '2026/11/05 18:00', 1, 0, 0, 0, 0, 0, 0, 0)"_s);
+    EXPECT_EQ(ShortsAndOvers(data->Connection, {2026, 12, 1}, {2026, 12, 31}, day),
+              (QStringList{u"\"Shorts and Overs\",,,\"2026/12/12\""_s,
+                           QString(),
+                           u"\"User\",\"Shift Date\",\"Total System Sales\",\"Cash Count\",\"Credit Card Count\","
+                           "\"Cheques Count\",\"Other Count\",\"Total Counted\",\"Cash (Short) / Over\""_s,
+                           u"\"anna\",\"2026/12/02\",215.5,200.5,0,10,5,215.5,0"_s,
+                           u"\"anna\",\"2026/12/04\",0,0,0,0,0,0,0"_s,
+                           u"\"Total\",,215.5,200.5,0,10,5,215.5,0"_s,
+                           QString(),
+                           u"\"ben\",\"2026/12/01\",150,90,50,0,0,140,10"_s,
+                           u"\"ben\",\"2026/12/03\",80,90,0,0,0,90,-10"_s,
+                           u"\"Total\",,230,180,50,0,0,230,0"_s}));
+
+    // The monthly list: the differences and the sums; the daily list of a
+    // day without a cash-up: titles and a summary of zeros.
+    const CashupList month = ReadCashupList(data->Connection, std::nullopt, {2026, 12, 1}, {2026, 12, 31});
+    ASSERT_EQ(month.lines.size(), 4u);
+    EXPECT_DOUBLE_EQ(month.lines[0].amounts[8], 10);  // cash diff of ben's first
+    EXPECT_DOUBLE_EQ(month.lines[2].amounts[8], -10); // and of his second
+    EXPECT_DOUBLE_EQ(month.sums[0], 380.5);
+    RecordingCanvas landscape;
+    landscape.SetLandscape(true);
+    PageWriter writer(landscape);
+    RenderCashupList(writer, month);
+    for (const QString& text : {u"Monthly Cash up from: 2026/12/01 to: 2026/12/31"_s, u"Crdt Card Diff"_s,
+                                u"2026/12/03 18:00"_s, u"380.50"_s})
+        EXPECT_NE(landscape.Find(text), nullptr) << text.toStdString();
+
+    const CashupList none = ReadCashupList(data->Connection, u"anna"_s, {2026, 12, 3}, {2026, 12, 3});
+    RecordingCanvas empty;
+    PageWriter emptyWriter(empty);
+    RenderCashupList(emptyWriter, none);
+    EXPECT_EQ(none.title, u"Daily Cash up for: anna and for Date: 2026/12/03"_s);
+    EXPECT_EQ(empty.Texts().count(u"0.00"_s), 12);
+    EXPECT_EQ(empty.Pages(), 1);
+}
+
+} // namespace

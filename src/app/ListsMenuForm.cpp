@@ -1,6 +1,7 @@
 #include "app/ListsMenuForm.h"
 
 #include "cashup/ui/CashUpForm.h"
+#include "cashup/ui/ListsForms.h"
 #include "core/UserAction.h"
 #include "core/ui/ProgressWindow.h"
 
@@ -61,6 +62,18 @@ TListsMenu::TListsMenu(TDataForm2& data, Prompts& prompts, QWidget* parent)
 
 void TListsMenu::OpenCashUp() {
     TCashUpForm form(m_data, m_prompts, this);
+    form.Open();
+    form.exec();
+}
+
+void TListsMenu::OpenInvoiceLists() {
+    TInvoiceListsForm form(m_data, m_prompts, this);
+    form.Open();
+    form.exec();
+}
+
+void TListsMenu::OpenCashupLists() {
+    TCashupListForm form(m_data, m_prompts, this);
     form.Open();
     form.exec();
 }

@@ -29,6 +29,8 @@ protected:
 
 private:
     void OpenCashUp() override;
+    void OpenInvoiceLists() override;
+    void OpenCashupLists() override;
     void act(const std::function<void()>& action);
 
     TDataForm2& m_data;

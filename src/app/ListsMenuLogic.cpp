@@ -53,6 +53,8 @@ void ListsMenuLogic::Press(Command command) {
     }
     if (Refused(m_prompts, command, m_data.Rights())) return;
     if (command == Command::ListsCashUp) return m_windows.OpenCashUp();
+    if (command == Command::ListsInvoiceLists) return m_windows.OpenInvoiceLists();
+    if (command == Command::ListsCashupLists) return m_windows.OpenCashupLists();
     m_view.status = QString::fromUtf16(RuleFor(command).caption) + u" is not part of this release yet."_s;
 }
 

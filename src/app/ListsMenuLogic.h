@@ -20,6 +20,8 @@ class ListsWindows {
 public:
     virtual ~ListsWindows() = default;
     virtual void OpenCashUp() = 0;
+    virtual void OpenInvoiceLists() = 0;
+    virtual void OpenCashupLists() = 0;
 };
 
 class ListsMenuLogic {

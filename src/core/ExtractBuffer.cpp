@@ -47,8 +47,9 @@ bool ExtractBuffer::SaveToFile(const QString& path, QString* error) const {
     return true;
 }
 
-bool ExtractBuffer::SaveWithDialog(Prompts& prompts) const {
+bool ExtractBuffer::SaveWithDialog(Prompts& prompts, const QString& initialName) const {
     FileDialogOptions options;
+    options.initialName = initialName;
     options.title = u"Csv Extraction"_s;
     options.filter = u"Csv Files|*.csv|All Files|*.*"_s;
     options.defaultSuffix = u"csv"_s;

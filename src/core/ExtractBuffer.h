@@ -32,7 +32,7 @@ public:
     bool SaveToFile(const QString& path, QString* error = nullptr) const;
     // Asks for a file in the "Csv Extraction" dialog and saves there; false
     // when the user cancels or writing fails (the failure is reported).
-    bool SaveWithDialog(Prompts& prompts) const;
+    bool SaveWithDialog(Prompts& prompts, const QString& initialName = {}) const;
 
 Q_SIGNALS:
     void changed();

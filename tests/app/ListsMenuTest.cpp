@@ -22,7 +22,9 @@ struct NoProgress : Progress {
 
 struct RecordingListsWindows : ListsWindows {
     void OpenCashUp() override { ++cashUp; }
-    int cashUp = 0;
+    void OpenInvoiceLists() override { ++invoiceLists; }
+    void OpenCashupLists() override { ++cashupLists; }
+    int cashUp = 0, invoiceLists = 0, cashupLists = 0;
 };
 
 class ListsMenuTest : public test::DbTest {
@@ -70,6 +72,12 @@ TEST_F(ListsMenuTest, EveryPressChecksItsRightsFirst) {
         menu.Press(refused);
         EXPECT_TRUE(menu.view().status.isEmpty());
     }
+    EXPECT_EQ(windows.invoiceLists + windows.cashupLists, 0);
+    test::ExecOnTestDb(u"update user_db set Rights = 4 where UserName = 'anna'"_s);
+    menu.Press(Command::ListsInvoiceLists);
+    menu.Press(Command::ListsCashupLists);
+    EXPECT_EQ(windows.invoiceLists, 1);
+    EXPECT_EQ(windows.cashupLists, 1);
     prompts.VerifyAllAnswered();
 }
 

@@ -1,6 +1,7 @@
 // The cash-up window from the keyboard: start, the counted cash typed, the
 // difference shown, accepted.
 #include "cashup/ui/CashUpForm.h"
+#include "cashup/ui/ListsForms.h"
 #include "core/Statement.h"
 #include "support/TestDb.h"
 
@@ -99,6 +100,29 @@ TEST_F(CashUpGuiTest, TheEndOfShiftDatesFollowTheirTicksAndTheRangeNeedsTheRight
     EXPECT_TRUE(form.RangeCheck->isChecked());
     EXPECT_TRUE(form.RangeBegin->isEnabled() && form.RangeEnd->isEnabled());
     EXPECT_TRUE(form.endOfShift().Options().range);
+}
+
+TEST_F(CashUpGuiTest, TheListWindowsOpenOnTheUserAndTheirDates) {
+    LoginAs(u"boss"_s, 4);
+    const QDate today = QDate::currentDate();
+    TInvoiceListsForm invoices(*data, prompts);
+    invoices.Open();
+    EXPECT_EQ(invoices.windowTitle(), u"Invoice Lists"_s);
+    EXPECT_EQ(invoices.UserBox->currentText(), u"boss"_s);
+    EXPECT_EQ(invoices.Fromdate->date(), QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(invoices.ToDate->date(), QDate(today.year(), today.month(), today.daysInMonth()));
+    QStringList captions;
+    for (const QPushButton* b : invoices.findChildren<QPushButton*>())
+        captions << b->text() + (b->isEnabled() ? QString() : u" (off)"_s);
+    for (const QString& c : {u"Print List"_s, u"Print Invoice List"_s, u"Print Open Lay Buy list"_s,
+                             u"Print Closed Lay Buy List"_s, u"Print Purchase Inv List"_s, u"Inv Export (off)"_s})
+        EXPECT_TRUE(captions.contains(c)) << c.toStdString();
+
+    TCashupListForm cashups(*data, prompts);
+    cashups.Open();
+    EXPECT_EQ(cashups.Fromdate->date(), today);
+    EXPECT_EQ(cashups.ToDate->date(), today);
+    EXPECT_EQ(cashups.DateListEdit->date(), today);
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 // against the one-invoice-at-a-time sums, the pages of a long list, the
 // cash-up lists and the shorts-and-overs report line by line.
 #include "cashup/Lists.h"
+#include "cashup/ListsLogic.h"
 #include "core/Helpers.h"
 #include "core/Statement.h"
 #include "print/PageWriter.h"
 #include "support/TestDb.h"
+
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -154,6 +157,50 @@ TEST_F(ListsTest, CashupListsAndTheShortsAndOversReport) {
     EXPECT_EQ(none.title, u"Daily Cash up for: anna and for Date: 2026/12/03"_s);
     EXPECT_EQ(empty.Texts().count(u"0.00"_s), 12);
     EXPECT_EQ(empty.Pages(), 1);
+}
+
+struct RecordingPrinter : ListPrinter {
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render, bool landscape) override {
+        titles << title + (landscape ? u" (landscape)"_s : QString());
+        RecordingCanvas canvas;
+        canvas.SetLandscape(landscape);
+        PageWriter writer(canvas);
+        render(writer);
+        pages += canvas.Pages();
+    }
+    QStringList titles;
+    int pages = 0;
+};
+
+TEST_F(ListsTest, TheListWindowsPrintTheirListsAndSaveTheReport) {
+    LoginAs(u"boss"_s, 4);
+    RecordingPrinter printer;
+    ListsLogic invoices(*data, prompts, printer, ListsLogic::Window::Invoices);
+    invoices.Open(day);
+    EXPECT_EQ(invoices.view().user, u"boss"_s);
+    EXPECT_EQ(invoices.view().from, QDate(2026, 12, 1));
+    EXPECT_EQ(invoices.view().to, QDate(2026, 12, 31));
+    invoices.PrintDaily();
+    invoices.PrintMonthly(InvoiceListKind::Purchases);
+    invoices.view().from = QDate(2027, 1, 1);
+    prompts.ExpectMessage(u"The From Date is after the To Date."_s);
+    invoices.PrintMonthly(InvoiceListKind::Sales);
+    EXPECT_EQ(printer.titles, (QStringList{u"Daily Invoices for: boss and for Date: 2026/12/12"_s,
+                                           u"Monthly Purchase Invoices from: 2026/12/01 to: 2026/12/31"_s}));
+
+    ListsLogic cashups(*data, prompts, printer, ListsLogic::Window::Cashups);
+    cashups.Open(day);
+    EXPECT_EQ(cashups.view().from, day);
+    cashups.PrintDaily();
+    EXPECT_EQ(printer.titles.last(), u"Daily Cash up for: boss and for Date: 2026/12/12 (landscape)"_s);
+    const QString path = tmp.filePath(u"report.csv"_s);
+    prompts.ExpectSaveFile(u"Csv Extraction"_s, path);
+    prompts.ExpectMessage(u"Finished with Cashup Report!"_s);
+    cashups.CashupReport(day);
+    EXPECT_EQ(prompts.lastDialog.initialName, u"Cashup User Report"_s);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()).split(u"\r\n"_s).first(), u"\"Shorts and Overs\",,,\"2026/12/12\""_s);
 }
 
 } // namespace

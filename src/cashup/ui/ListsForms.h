@@ -1,0 +1,55 @@
+#pragma once
+// TInvoiceListsForm ("Invoice Lists") and TCashupListForm ("CashupListForm"):
+// thin widgets over ListsLogic, with the groups "Daily Print Info" and
+// "Monthly List".
+
+#include "cashup/ListsLogic.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace zelko {
+
+class ListsFormBase : public QDialog, private ListPrinter {
+    Q_OBJECT
+public:
+    ListsLogic& logic() { return m_logic; }
+    void Open();
+
+    QComboBox* UserBox = nullptr;
+    QDateEdit* DateListEdit = nullptr;
+    QDateEdit* Fromdate = nullptr;
+    QDateEdit* ToDate = nullptr;
+    QPushButton* PrintDayButton = nullptr;
+
+protected:
+    ListsFormBase(TDataForm2& data, Prompts& prompts, ListsLogic::Window window, QWidget* parent);
+    // A button of the monthly group running action.
+    QPushButton* addMonthly(const QString& caption, const std::function<void()>& action);
+    void act(const std::function<void()>& action);
+
+private:
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render, bool landscape) override;
+
+    Prompts& m_prompts;
+    ListsLogic m_logic;
+    QVBoxLayout* m_monthly = nullptr;
+};
+
+class TInvoiceListsForm : public ListsFormBase {
+    Q_OBJECT
+public:
+    TInvoiceListsForm(TDataForm2& data, Prompts& prompts, QWidget* parent = nullptr);
+};
+
+class TCashupListForm : public ListsFormBase {
+    Q_OBJECT
+public:
+    TCashupListForm(TDataForm2& data, Prompts& prompts, QWidget* parent = nullptr);
+};
+
+} // namespace zelko

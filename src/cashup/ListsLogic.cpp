@@ -1,16 +1,21 @@
 #include "cashup/ListsLogic.h"
 
+#include "core/Csv.h"
 #include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Progress.h"
 #include "core/Prompts.h"
 #include "core/Statement.h"
 #include "print/PageWriter.h"
+
+#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
 namespace zelko {
 
-ListsLogic::ListsLogic(TDataForm2& data, Prompts& prompts, ListPrinter& printer, Window window)
-    : m_data(data), m_prompts(prompts), m_printer(printer), m_window(window) {}
+ListsLogic::ListsLogic(TDataForm2& data, Prompts& prompts, ListWindows& windows, Window window)
+    : m_data(data), m_prompts(prompts), m_windows(windows), m_window(window) {}
 
 void ListsLogic::Open(const QDate& today) {
     m_view.users.clear();
@@ -36,23 +41,82 @@ void ListsLogic::PrintDaily() {
     if (m_window == Window::Invoices) {
         const InvoiceList list =
             ReadInvoiceList(m_data.Connection, InvoiceListKind::DailySales, m_view.user, m_view.day, m_view.day);
-        m_printer.PrintPages(list.title, [&list](PageWriter& w) { RenderInvoiceList(w, list); }, false);
+        m_windows.PrintPages(list.title, [&list](PageWriter& w) { RenderInvoiceList(w, list); }, false);
     } else {
         const CashupList list = ReadCashupList(m_data.Connection, m_view.user, m_view.day, m_view.day);
-        m_printer.PrintPages(list.title, [&list](PageWriter& w) { RenderCashupList(w, list); }, true);
+        m_windows.PrintPages(list.title, [&list](PageWriter& w) { RenderCashupList(w, list); }, true);
     }
 }
 
 void ListsLogic::PrintMonthly(InvoiceListKind kind) {
     if (!checkPeriod()) return;
     const InvoiceList list = ReadInvoiceList(m_data.Connection, kind, m_view.user, m_view.from, m_view.to);
-    m_printer.PrintPages(list.title, [&list](PageWriter& w) { RenderInvoiceList(w, list); }, false);
+    m_windows.PrintPages(list.title, [&list](PageWriter& w) { RenderInvoiceList(w, list); }, false);
 }
 
 void ListsLogic::PrintMonthlyCashups() {
     if (!checkPeriod()) return;
     const CashupList list = ReadCashupList(m_data.Connection, std::nullopt, m_view.from, m_view.to);
-    m_printer.PrintPages(list.title, [&list](PageWriter& w) { RenderCashupList(w, list); }, true);
+    m_windows.PrintPages(list.title, [&list](PageWriter& w) { RenderCashupList(w, list); }, true);
+}
+
+void OpenInvoiceExport(TDataForm2& data, const QDate& from, const QDate& to, ExportOrder order) {
+    Dataset& q = data.InvoiceExportQuery;
+    q.Close();
+    // The order is one of two fixed lists of columns, so the rows are sorted
+    // by them (a bound value would sort by a constant).
+    q.SetSql(u"SELECT InvNo, CUSet, InvDate, InvClose, InvTotal, InvoiceType, InvBy, ShiftSet FROM invoice_db\n"
+             "where InvDate >= :BeginDate and InvDate <= :EndDate\n"
+             "and InvClose = :InvClose\n"
+             "order by "_s +
+             (order == ExportOrder::InvNo ? u"InvNo"_s : u"CUSet, InvoiceType"_s));
+    q.SetParam(u"BeginDate"_s, DateToInt(from));
+    q.SetParam(u"EndDate"_s, DateToInt(to));
+    q.SetParam(u"InvClose"_s, u"Close"_s);
+    q.Open();
+}
+
+bool ExportGrid(TDataForm2& data, Prompts& prompts, Progress& progress) {
+    FileDialogOptions options;
+    options.title = u"Export Grid"_s;
+    options.filter = u"CSV Files|*.csv"_s;
+    options.defaultSuffix = u"csv"_s;
+    options.confirmOverwrite = true;
+    const QString path = prompts.SaveFileName(options);
+    if (path.isEmpty()) return false;
+    const Dataset& q = data.InvoiceExportQuery;
+    // Written whole or not at all: a failure leaves no half file behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        prompts.Message(u"Cannot write "_s + path + u": "_s + file.errorString());
+        return false;
+    }
+    const QStringList fields{u"InvNo"_s,     u"CUSet"_s,       u"InvDate"_s, u"InvClose"_s,
+                             u"InvTotal"_s,  u"InvoiceType"_s, u"InvBy"_s,   u"ShiftSet"_s};
+    file.write((CsvLine(fields) + u"\r\n"_s).toUtf8());
+    ProgressRun run(progress, u"Exporting to CSV/Text..."_s, q.RecordCount());
+    for (int row = 0; row < q.RecordCount(); ++row) {
+        QStringList values;
+        for (const QString& f : fields) {
+            const QVariant v = q.ValueAt(row, f);
+            values.append(f == u"InvDate" ? (v.isNull() ? QString() : IntToDateText(v.toInt()))
+                          : f == u"InvTotal" ? (v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2))
+                                             : v.toString());
+        }
+        file.write((CsvLine(values) + u"\r\n"_s).toUtf8());
+        if ((row + 1) % 500 == 0 || row + 1 == q.RecordCount()) run.StepTo(row + 1);
+    }
+    if (!file.commit()) {
+        prompts.Message(u"Cannot write "_s + path + u": "_s + file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void ListsLogic::Export(ExportOrder order) {
+    if (!checkPeriod()) return;
+    OpenInvoiceExport(m_data, m_view.from, m_view.to, order);
+    m_windows.ShowGridExport();
 }
 
 void ListsLogic::CashupReport(const QDate& today) {

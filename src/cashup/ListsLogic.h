@@ -17,13 +17,28 @@ class PageWriter;
 class Prompts;
 class TDataForm2;
 
-// Pages through the printer driver (the output choice, a preview, the printer).
-class ListPrinter {
+class Progress;
+
+// Pages through the printer driver (the output choice, a preview, the
+// printer), and the grid export window over the export query.
+class ListWindows {
 public:
-    virtual ~ListPrinter() = default;
+    virtual ~ListWindows() = default;
     virtual void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render,
                             bool landscape) = 0;
+    virtual void ShowGridExport() = 0;
 };
+
+// The export query's order: by number ("Inv Export"), or by cash-up and
+// tender ("Inv Cashup Excel report").
+enum class ExportOrder { InvNo, CashupTender };
+// Opens the data module's InvoiceExportQuery on the closed sales from–to,
+// in that order.
+void OpenInvoiceExport(TDataForm2& data, const QDate& from, const QDate& to, ExportOrder order);
+// "Export Grid": the export query's rows, with a title row of the columns,
+// into a CSV file chosen in the "Export Grid" dialog; the progress window
+// moves per row. False when the user cancels.
+bool ExportGrid(TDataForm2& data, Prompts& prompts, Progress& progress);
 
 class ListsLogic {
 public:
@@ -34,7 +49,7 @@ public:
         QDate day, from, to;
     };
 
-    ListsLogic(TDataForm2& data, Prompts& prompts, ListPrinter& printer, Window window);
+    ListsLogic(TDataForm2& data, Prompts& prompts, ListWindows& windows, Window window);
     View& view() { return m_view; }
 
     // The users, and the dates: invoice lists today and this month, cash-up
@@ -46,6 +61,9 @@ public:
     void PrintMonthly(InvoiceListKind kind);
     // The monthly cash-up list.
     void PrintMonthlyCashups();
+    // "Inv Export" and "Inv Cashup Excel report": the export query, shown in
+    // the grid export window.
+    void Export(ExportOrder order);
     // "Per User Cashup Report": built, offered through the save dialog.
     void CashupReport(const QDate& today);
     const ExtractBuffer& Report() const { return m_report; }
@@ -55,7 +73,7 @@ private:
 
     TDataForm2& m_data;
     Prompts& m_prompts;
-    ListPrinter& m_printer;
+    ListWindows& m_windows;
     Window m_window;
     View m_view;
     ExtractBuffer m_report;

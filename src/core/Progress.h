@@ -33,8 +33,10 @@ public:
     ~ProgressRun() { m_progress.Hide(); }
     ProgressRun(const ProgressRun&) = delete;
     ProgressRun& operator=(const ProgressRun&) = delete;
-    void Step() {
-        ++m_done;
+    void Step() { StepTo(m_done + 1); }
+    // Many records at once: the window repaints once for them.
+    void StepTo(int done) {
+        m_done = done;
         m_progress.SetPosition(m_done);
         m_progress.SetText(QString::number(m_done) + QStringLiteral(" / ") + QString::number(m_maximum));
     }

@@ -115,7 +115,7 @@ TEST_F(CashUpGuiTest, TheListWindowsOpenOnTheUserAndTheirDates) {
     for (const QPushButton* b : invoices.findChildren<QPushButton*>())
         captions << b->text() + (b->isEnabled() ? QString() : u" (off)"_s);
     for (const QString& c : {u"Print List"_s, u"Print Invoice List"_s, u"Print Open Lay Buy list"_s,
-                             u"Print Closed Lay Buy List"_s, u"Print Purchase Inv List"_s, u"Inv Export (off)"_s})
+                             u"Print Closed Lay Buy List"_s, u"Print Purchase Inv List"_s, u"Inv Export"_s})
         EXPECT_TRUE(captions.contains(c)) << c.toStdString();
 
     TCashupListForm cashups(*data, prompts);

@@ -4,7 +4,9 @@
 // cash-up lists and the shorts-and-overs report line by line.
 #include "cashup/Lists.h"
 #include "cashup/ListsLogic.h"
+#include "core/Csv.h"
 #include "core/Helpers.h"
+#include "core/Progress.h"
 #include "core/Statement.h"
 #include "print/PageWriter.h"
 #include "support/TestDb.h"
@@ -159,7 +161,9 @@ TEST_F(ListsTest, CashupListsAndTheShortsAndOversReport) {
     EXPECT_EQ(empty.Pages(), 1);
 }
 
-struct RecordingPrinter : ListPrinter {
+struct RecordingPrinter : ListWindows {
+    void ShowGridExport() override { ++exports; }
+    int exports = 0;
     void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render, bool landscape) override {
         titles << title + (landscape ? u" (landscape)"_s : QString());
         RecordingCanvas canvas;
@@ -201,6 +205,57 @@ TEST_F(ListsTest, TheListWindowsPrintTheirListsAndSaveTheReport) {
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()).split(u"\r\n"_s).first(), u"\"Shorts and Overs\",,,\"2026/12/12\""_s);
+}
+
+struct NoProgress : Progress {
+    void SetCaption(const QString& c) override { caption = c; }
+    void SetMaximum(int) override {}
+    void SetPosition(int p) override { position = p; }
+    void SetText(const QString&) override {}
+    void Show() override {}
+    void Hide() override {}
+    QString caption;
+    int position = 0;
+};
+
+TEST_F(ListsTest, TheExportIsSortedAndItsCsvReadsBackUnchanged) {
+    const QString awkward = u"Jo, \"the\"\nboss"_s;
+    test::ExecOnTestDb(u"insert into invoice_db (InvNo, InvClose, InvDate, CUSet, InvoiceType, InvTotal, InvBy) "
+                       "values (30, 'Close', 20261210, 2, 'Cash', 10, 'anna'), (10, 'Close', 20261211, 1, 'Other', "
+                       "20.5, 'anna'), (20, 'Close', 20261212, 1, 'Cash', 30, 'anna'), (40, 'Open', 20261212, NULL, "
+                       "'Cash', 1, 'anna'), (50, 'Close', 20261101, NULL, 'Cash', 1, 'anna')"_s);
+    Statement(data->Connection, u"update invoice_db set InvBy = ? where InvNo = 20"_s).Bind(awkward).Execute();
+    RecordingPrinter windows;
+    ListsLogic lists(*data, prompts, windows, ListsLogic::Window::Invoices);
+    lists.Open(day);
+    auto numbers = [this] {
+        QStringList n;
+        const Dataset& q = data->InvoiceExportQuery;
+        for (int r = 0; r < q.RecordCount(); ++r) n << q.ValueAt(r, u"InvNo"_s).toString();
+        return n.join(u',');
+    };
+    lists.Export(ExportOrder::InvNo);
+    EXPECT_EQ(windows.exports, 1);
+    EXPECT_EQ(numbers(), u"10,20,30"_s);
+    lists.Export(ExportOrder::CashupTender);
+    EXPECT_EQ(numbers(), u"20,10,30"_s);
+
+    const QString path = tmp.filePath(u"export.csv"_s);
+    prompts.ExpectSaveFile(u"Export Grid"_s, path);
+    NoProgress progress;
+    ASSERT_TRUE(ExportGrid(*data, prompts, progress));
+    EXPECT_EQ(prompts.lastDialog.filter, u"CSV Files|*.csv"_s);
+    EXPECT_EQ(progress.caption, u"Exporting to CSV/Text..."_s);
+    EXPECT_EQ(progress.position, 3);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = ParseCsv(QString::fromUtf8(saved.readAll()));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (QStringList{u"InvNo"_s, u"CUSet"_s, u"InvDate"_s, u"InvClose"_s, u"InvTotal"_s,
+                                    u"InvoiceType"_s, u"InvBy"_s, u"ShiftSet"_s}));
+    EXPECT_EQ(rows[1], (QStringList{u"20"_s, u"1"_s, u"2026/12/12"_s, u"Close"_s, u"30.00"_s, u"Cash"_s, awkward,
+                                    QString()}));
+    EXPECT_EQ(rows[2][4], u"20.50"_s);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "cashup/ui/ListsForms.h"
 
+#include "core/DataForm2.h"
 #include "core/UserAction.h"
+#include "core/ui/DatasetGrid.h"
+#include "core/ui/ProgressWindow.h"
 #include "print/ui/PrintOutput.h"
 
 #include <QComboBox>
@@ -27,7 +30,7 @@ QDateEdit* dateEdit(const QString& name) {
 } // namespace
 
 ListsFormBase::ListsFormBase(TDataForm2& data, Prompts& prompts, ListsLogic::Window window, QWidget* parent)
-    : QDialog(parent), m_prompts(prompts), m_logic(data, prompts, *this, window) {
+    : QDialog(parent), m_data(data), m_prompts(prompts), m_logic(data, prompts, *this, window) {
     auto* daily = new QGroupBox(u"Daily Print Info"_s);
     auto* dailyForm = new QFormLayout(daily);
     UserBox = new QComboBox;
@@ -64,10 +67,7 @@ ListsFormBase::ListsFormBase(TDataForm2& data, Prompts& prompts, ListsLogic::Win
 QPushButton* ListsFormBase::addMonthly(const QString& caption, const std::function<void()>& action) {
     auto* button = new QPushButton(caption);
     button->setAutoDefault(false);
-    if (action)
-        connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
-    else
-        button->setEnabled(false); // the grid export comes in a later release
+    connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
     m_monthly->addWidget(button);
     return button;
 }
@@ -97,6 +97,51 @@ void ListsFormBase::PrintPages(const QString& title, const std::function<void(Pa
     PrintWithOutputChoice(this, m_prompts, title, render, landscape);
 }
 
+void ListsFormBase::ShowGridExport() {
+    TGridExportForm form(m_data, m_prompts, this);
+    form.exec();
+}
+
+TGridExportForm::TGridExportForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), m_data(data), m_prompts(prompts), m_progress(new ProgressWindow(this)) {
+    setObjectName(u"GridExportForm"_s);
+    setWindowTitle(u"Grid Export"_s);
+    auto* grid = new DatasetGrid;
+    grid->setObjectName(u"Grid"_s);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    std::vector<GridColumn> columns;
+    for (const char16_t* f : {u"InvNo", u"CUSet", u"InvDate", u"InvClose", u"InvTotal", u"InvoiceType", u"InvBy",
+                              u"ShiftSet"}) {
+        const QString field = QString::fromUtf16(f);
+        columns.push_back({field, {}, field == u"InvDate"    ? GridColumn::Date
+                                      : field == u"InvTotal" ? GridColumn::Money
+                                                             : GridColumn::Plain,
+                           true});
+    }
+    grid->setDataset(data.InvoiceExportQuery, columns);
+    ExportButton = new QPushButton(u"Export Grid"_s);
+    ExportButton->setObjectName(u"ExportButton"_s);
+    ExportButton->setAutoDefault(false);
+    connect(ExportButton, &QPushButton::clicked, this,
+            [this] { RunAction(m_prompts, [this] { ExportGrid(m_data, m_prompts, *m_progress); }); });
+    auto* close = new QPushButton(u"Close"_s);
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ExportButton);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid, 1);
+    layout->addLayout(buttons);
+    resize(900, 600);
+    grid->setFocus();
+}
+
+TGridExportForm::~TGridExportForm() {
+    m_data.InvoiceExportQuery.Close(); // closing the window closes the export query
+}
+
 TInvoiceListsForm::TInvoiceListsForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     : ListsFormBase(data, prompts, ListsLogic::Window::Invoices, parent) {
     setObjectName(u"InvoiceListsForm"_s);
@@ -108,7 +153,7 @@ TInvoiceListsForm::TInvoiceListsForm(TDataForm2& data, Prompts& prompts, QWidget
         {u"Print Purchase Inv List"_s, InvoiceListKind::Purchases}};
     for (const auto& [caption, kind] : lists)
         addMonthly(caption, [this, kind = kind] { logic().PrintMonthly(kind); });
-    addMonthly(u"Inv Export"_s, nullptr);
+    addMonthly(u"Inv Export"_s, [this] { logic().Export(ExportOrder::InvNo); });
 }
 
 TCashupListForm::TCashupListForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
@@ -117,7 +162,7 @@ TCashupListForm::TCashupListForm(TDataForm2& data, Prompts& prompts, QWidget* pa
     setWindowTitle(u"CashupListForm"_s);
     addMonthly(u"Print List"_s, [this] { logic().PrintMonthlyCashups(); });
     addMonthly(u"Per User Cashup Report"_s, [this] { logic().CashupReport(QDate::currentDate()); });
-    addMonthly(u"Inv Cashup Excel report"_s, nullptr);
+    addMonthly(u"Inv Cashup Excel report"_s, [this] { logic().Export(ExportOrder::CashupTender); });
 }
 
 } // namespace zelko

@@ -14,7 +14,9 @@ class QVBoxLayout;
 
 namespace zelko {
 
-class ListsFormBase : public QDialog, private ListPrinter {
+class ProgressWindow;
+
+class ListsFormBase : public QDialog, private ListWindows {
     Q_OBJECT
 public:
     ListsLogic& logic() { return m_logic; }
@@ -34,7 +36,9 @@ protected:
 
 private:
     void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render, bool landscape) override;
+    void ShowGridExport() override;
 
+    TDataForm2& m_data;
     Prompts& m_prompts;
     ListsLogic m_logic;
     QVBoxLayout* m_monthly = nullptr;
@@ -44,6 +48,20 @@ class TInvoiceListsForm : public ListsFormBase {
     Q_OBJECT
 public:
     TInvoiceListsForm(TDataForm2& data, Prompts& prompts, QWidget* parent = nullptr);
+};
+
+// "Grid Export": the export query in a grid, written to CSV by "Export Grid".
+class TGridExportForm : public QDialog {
+    Q_OBJECT
+public:
+    TGridExportForm(TDataForm2& data, Prompts& prompts, QWidget* parent = nullptr);
+    ~TGridExportForm() override;
+    QPushButton* ExportButton = nullptr;
+
+private:
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+    ProgressWindow* m_progress;
 };
 
 class TCashupListForm : public ListsFormBase {

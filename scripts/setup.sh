@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libqt6sql6-sqlite
   qt6-serialport-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libxlsxwriter-dev unzip
   mariadb-server mariadb-client libmariadb-dev
   fonts-liberation adwaita-icon-theme poppler-utils iputils-ping
 )

@@ -4,6 +4,7 @@
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Progress.h"
+#include "core/Workbook.h"
 #include "core/Prompts.h"
 #include "core/Statement.h"
 #include "print/PageWriter.h"
@@ -76,41 +77,73 @@ void OpenInvoiceExport(TDataForm2& data, const QDate& from, const QDate& to, Exp
     q.Open();
 }
 
+namespace {
+const QStringList kExportFields{u"InvNo"_s,    u"CUSet"_s,       u"InvDate"_s, u"InvClose"_s,
+                                u"InvTotal"_s, u"InvoiceType"_s, u"InvBy"_s,   u"ShiftSet"_s};
+
+bool exportCsv(const Dataset& q, const QString& path, Prompts& prompts, ProgressRun& run) {
+    // Written whole or not at all: a failure leaves no half file behind.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write((CsvLine(kExportFields) + u"\r\n"_s).toUtf8());
+        for (int row = 0; row < q.RecordCount(); ++row) {
+            QStringList values;
+            for (const QString& f : kExportFields) {
+                const QVariant v = q.ValueAt(row, f);
+                values.append(v.isNull()           ? QString()
+                              : f == u"InvDate"    ? IntToDateText(v.toInt())
+                              : f == u"InvTotal"   ? QString::number(v.toDouble(), 'f', 2)
+                                                   : v.toString());
+            }
+            file.write((CsvLine(values) + u"\r\n"_s).toUtf8());
+            if ((row + 1) % 500 == 0) run.StepTo(row + 1);
+        }
+        if (file.commit()) return true;
+    }
+    prompts.Message(u"Cannot write "_s + path + u": "_s + file.errorString());
+    return false;
+}
+
+bool exportWorkbook(const Dataset& q, const QString& path, Prompts& prompts, ProgressRun& run) {
+    Workbook book(path);
+    for (int c = 0; c < kExportFields.size(); ++c) book.Text(0, c, kExportFields[c], true);
+    for (int row = 0; row < q.RecordCount(); ++row) {
+        for (int c = 0; c < kExportFields.size(); ++c) {
+            const QString& f = kExportFields[c];
+            const QVariant v = q.ValueAt(row, f);
+            if (v.isNull()) continue;
+            if (f == u"InvDate")
+                book.Date(row + 1, c, IntToDate(v.toInt()));
+            else if (f == u"InvTotal")
+                book.Money(row + 1, c, v.toDouble());
+            else if (f == u"InvNo" || f == u"CUSet")
+                book.Number(row + 1, c, v.toDouble());
+            else
+                book.Text(row + 1, c, v.toString());
+        }
+        if ((row + 1) % 500 == 0) run.StepTo(row + 1);
+    }
+    const QString error = book.Close();
+    if (error.isEmpty()) return true;
+    prompts.Message(u"Cannot write "_s + path + u": "_s + error);
+    return false;
+}
+} // namespace
+
 bool ExportGrid(TDataForm2& data, Prompts& prompts, Progress& progress) {
     FileDialogOptions options;
     options.title = u"Export Grid"_s;
-    options.filter = u"CSV Files|*.csv"_s;
+    options.filter = u"CSV Files|*.csv|Excel Workbook|*.xlsx"_s;
     options.defaultSuffix = u"csv"_s;
     options.confirmOverwrite = true;
     const QString path = prompts.SaveFileName(options);
     if (path.isEmpty()) return false;
     const Dataset& q = data.InvoiceExportQuery;
-    // Written whole or not at all: a failure leaves no half file behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        prompts.Message(u"Cannot write "_s + path + u": "_s + file.errorString());
-        return false;
-    }
-    const QStringList fields{u"InvNo"_s,     u"CUSet"_s,       u"InvDate"_s, u"InvClose"_s,
-                             u"InvTotal"_s,  u"InvoiceType"_s, u"InvBy"_s,   u"ShiftSet"_s};
-    file.write((CsvLine(fields) + u"\r\n"_s).toUtf8());
     ProgressRun run(progress, u"Exporting to CSV/Text..."_s, q.RecordCount());
-    for (int row = 0; row < q.RecordCount(); ++row) {
-        QStringList values;
-        for (const QString& f : fields) {
-            const QVariant v = q.ValueAt(row, f);
-            values.append(f == u"InvDate" ? (v.isNull() ? QString() : IntToDateText(v.toInt()))
-                          : f == u"InvTotal" ? (v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2))
-                                             : v.toString());
-        }
-        file.write((CsvLine(values) + u"\r\n"_s).toUtf8());
-        if ((row + 1) % 500 == 0 || row + 1 == q.RecordCount()) run.StepTo(row + 1);
-    }
-    if (!file.commit()) {
-        prompts.Message(u"Cannot write "_s + path + u": "_s + file.errorString());
-        return false;
-    }
-    return true;
+    const bool done = path.endsWith(u".xlsx"_s, Qt::CaseInsensitive) ? exportWorkbook(q, path, prompts, run)
+                                                                      : exportCsv(q, path, prompts, run);
+    if (done) run.StepTo(q.RecordCount());
+    return done;
 }
 
 void ListsLogic::Export(ExportOrder order) {

@@ -36,8 +36,9 @@ enum class ExportOrder { InvNo, CashupTender };
 // in that order.
 void OpenInvoiceExport(TDataForm2& data, const QDate& from, const QDate& to, ExportOrder order);
 // "Export Grid": the export query's rows, with a title row of the columns,
-// into a CSV file chosen in the "Export Grid" dialog; the progress window
-// moves per row. False when the user cancels.
+// into the file chosen in the "Export Grid" dialog: CSV, or a workbook when
+// its name ends in ".xlsx". The progress window moves as rows are written.
+// False when the user cancels or the file cannot be written (then shown).
 bool ExportGrid(TDataForm2& data, Prompts& prompts, Progress& progress);
 
 class ListsLogic {

@@ -12,6 +12,7 @@
 #include "support/TestDb.h"
 
 #include <QFile>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -244,7 +245,7 @@ TEST_F(ListsTest, TheExportIsSortedAndItsCsvReadsBackUnchanged) {
     prompts.ExpectSaveFile(u"Export Grid"_s, path);
     NoProgress progress;
     ASSERT_TRUE(ExportGrid(*data, prompts, progress));
-    EXPECT_EQ(prompts.lastDialog.filter, u"CSV Files|*.csv"_s);
+    EXPECT_EQ(prompts.lastDialog.filter, u"CSV Files|*.csv|Excel Workbook|*.xlsx"_s);
     EXPECT_EQ(progress.caption, u"Exporting to CSV/Text..."_s);
     EXPECT_EQ(progress.position, 3);
     QFile saved(path);
@@ -256,6 +257,21 @@ TEST_F(ListsTest, TheExportIsSortedAndItsCsvReadsBackUnchanged) {
     EXPECT_EQ(rows[1], (QStringList{u"20"_s, u"1"_s, u"2026/12/12"_s, u"Close"_s, u"30.00"_s, u"Cash"_s, awkward,
                                     QString()}));
     EXPECT_EQ(rows[2][4], u"20.50"_s);
+
+    // The workbook: numbers as numbers, the date as a date, texts shared.
+    const QString book = tmp.filePath(u"export.xlsx"_s);
+    prompts.ExpectSaveFile(u"Export Grid"_s, book);
+    ASSERT_TRUE(ExportGrid(*data, prompts, progress));
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-p"_s, book, u"xl/worksheets/sheet1.xml"_s, u"xl/sharedStrings.xml"_s});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    // 46368 is 2026-12-12 as a spreadsheet's day number, style 2 its date
+    // format; style 3 is money.
+    for (const QString& cell : {u"<c r=\"A2\"><v>20</v></c>"_s, u"<c r=\"C2\" s=\"2\"><v>46368</v></c>"_s,
+                                u"<c r=\"E3\" s=\"3\"><v>20.5</v></c>"_s, u"Jo, \"the\""_s})
+        EXPECT_TRUE(xml.contains(cell)) << cell.toStdString() << "\n" << xml.left(3000).toStdString();
+    EXPECT_FALSE(QFile::exists(book + u".part"_s));
 }
 
 } // namespace

@@ -6,12 +6,18 @@
 #include "BenchDb.h"
 
 #include "cashup/Lists.h"
+#include "cashup/ListsLogic.h"
+#include "core/Progress.h"
 #include "core/Helpers.h"
 #include "print/PageWriter.h"
 #include "support/TestServer.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <mysql.h>
 
 using namespace Qt::StringLiterals;
 
@@ -93,5 +99,68 @@ void BM_MonthlySalesList_Floor(benchmark::State& state) {
     state.counters["sales"] = double(rows);
 }
 BENCHMARK(BM_MonthlySalesList_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+struct NoProgress : zelko::Progress {
+    void SetCaption(const QString&) override {}
+    void SetMaximum(int) override {}
+    void SetPosition(int) override {}
+    void SetText(const QString&) override {}
+    void Show() override {}
+    void Hide() override {}
+};
+// Answers the save dialog with a file of the bench's own.
+struct SaveTo : zelko::bench::SilentPrompts {
+    explicit SaveTo(QString path) : path(std::move(path)) {}
+    QString SaveFileName(const zelko::FileDialogOptions&) override { return path; }
+    QString path;
+};
+
+// "Inv Export" of the month and "Export Grid" to CSV (arg 0) or to a
+// workbook (arg 1): the export query opened, then the file written.
+void BM_ExportMonth(benchmark::State& state) {
+    zelko::TDataForm2& data = listData();
+    QTemporaryDir dir;
+    SaveTo prompts(dir.filePath(state.range(0) ? u"month.xlsx"_s : u"month.csv"_s));
+    NoProgress progress;
+    for (auto _ : state) {
+        zelko::OpenInvoiceExport(data, kFrom, kTo, zelko::ExportOrder::InvNo);
+        if (!zelko::ExportGrid(data, prompts, progress)) state.SkipWithError("not written");
+    }
+    state.counters["rows"] = data.InvoiceExportQuery.RecordCount();
+    state.counters["bytes"] = double(QFile(prompts.path).size());
+    data.InvoiceExportQuery.Close();
+}
+BENCHMARK(BM_ExportMonth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The floor: the same statement over the bare client, its rows written
+// as comma-separated lines with plain stdio.
+void BM_ExportMonth_Floor(benchmark::State& state) {
+    listData();
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(u"floor.csv"_s).toUtf8();
+    const zelko::test::ServerInfo s = zelko::test::TestServer();
+    for (auto _ : state) {
+        MYSQL* m = mysql_init(nullptr);
+        mysql_real_connect(m, s.host.toUtf8().constData(), s.user.toUtf8().constData(),
+                           s.password.toUtf8().constData(), zelko::bench::DatabaseName(kTag).toUtf8().constData(), 0,
+                           nullptr, 0);
+        mysql_query(m, "SELECT InvNo, CUSet, InvDate, InvClose, InvTotal, InvoiceType, InvBy, ShiftSet FROM invoice_db "
+                       "where InvDate >= 20261101 and InvDate <= 20261130 and InvClose = 'Close' order by InvNo");
+        MYSQL_RES* r = mysql_store_result(m);
+        FILE* out = std::fopen(path.constData(), "w");
+        const unsigned n = mysql_num_fields(r);
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            for (unsigned i = 0; i < n; ++i) {
+                if (i) std::fputc(',', out);
+                if (row[i]) std::fputs(row[i], out);
+            }
+            std::fputs("\r\n", out);
+        }
+        std::fclose(out);
+        mysql_free_result(r);
+        mysql_close(m);
+    }
+}
+BENCHMARK(BM_ExportMonth_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -94,7 +94,8 @@ void ListsFormBase::act(const std::function<void()>& action) {
 }
 
 void ListsFormBase::PrintPages(const QString& title, const std::function<void(PageWriter&)>& render, bool landscape) {
-    PrintWithOutputChoice(this, m_prompts, title, render, landscape);
+    // Lists open in the report preview, which prints them.
+    PreviewPages(this, title, render, landscape);
 }
 
 void ListsFormBase::ShowGridExport() {

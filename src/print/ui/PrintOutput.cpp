@@ -66,15 +66,9 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
         if (dialog.exec() == QDialog::Accepted) draw(&printer, render);
         break;
     }
-    case ToPreview: {
-        QPrintPreviewDialog preview(&printer, parent);
-        preview.setWindowTitle(title);
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&render](QPrinter* device) { draw(device, render); });
-        preview.setWindowState(Qt::WindowMaximized);
-        preview.exec();
+    case ToPreview:
+        PreviewPages(parent, title, render, landscape);
         break;
-    }
     case ToFile: {
         FileDialogOptions pdfFile;
         pdfFile.title = title;
@@ -90,6 +84,20 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
         break;
     }
     }
+}
+
+void PreviewPages(QWidget* parent, const QString& title, const std::function<void(PageWriter&)>& render,
+                  bool landscape) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    printer.setFullPage(true);
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&render](QPrinter* device) { draw(device, render); });
+    preview.setWindowState(Qt::WindowMaximized);
+    preview.exec();
 }
 
 } // namespace zelko

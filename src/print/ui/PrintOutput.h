@@ -16,4 +16,9 @@ class Prompts;
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
                            const std::function<void(PageWriter&)>& render, bool landscape = false);
 
+// The report preview, maximised: the pages on screen, from which the user
+// prints them (the print dialog also offers a PDF file).
+void PreviewPages(QWidget* parent, const QString& title, const std::function<void(PageWriter&)>& render,
+                  bool landscape = false);
+
 } // namespace zelko

@@ -104,18 +104,20 @@ InvoiceList ReadInvoiceList(DbConnection& connection, InvoiceListKind kind, cons
 
 void RenderInvoiceList(PageWriter& writer, const InvoiceList& list) {
     const bool layBuys = list.layBuys();
+    // 7.25 inches across: A4 portrait within its margins.
+    const double money = layBuys ? 0.72 : 0.8;
     std::vector<ListColumn> columns{{u"Brnch/Inv No"_s, 0.85},
                                     {u"Inv Date."_s, 0.7},
                                     {u"Inv By."_s, 0.6},
-                                    {u"Inv Name."_s, layBuys ? 1.1 : 1.6},
-                                    {u"Total Excl."_s, 0.85, PageAlign::Right},
-                                    {u"VAT."_s, 0.75, PageAlign::Right},
-                                    {u"Total Incl."_s, 0.85, PageAlign::Right}};
+                                    {u"Inv Name."_s, layBuys ? 0.9 : 1.7},
+                                    {u"Total Excl."_s, money, PageAlign::Right},
+                                    {u"VAT."_s, money, PageAlign::Right},
+                                    {u"Total Incl."_s, money, PageAlign::Right}};
     if (layBuys) {
-        columns.push_back({u"Payed"_s, 0.75, PageAlign::Right});
-        columns.push_back({u"Owed"_s, 0.75, PageAlign::Right});
+        columns.push_back({u"Payed"_s, money, PageAlign::Right});
+        columns.push_back({u"Owed"_s, money, PageAlign::Right});
     }
-    columns.push_back({u" Ref No"_s, layBuys ? 0.6 : 1.05});
+    columns.push_back({u" Ref No"_s, layBuys ? 0.6 : 1.0});
     BandedList band(writer, list.title, columns);
     for (const InvoiceListLine& l : list.lines) {
         QStringList cells{l.number, l.date, l.by, l.name, FormatMoney(l.excluding), FormatMoney(l.vat),

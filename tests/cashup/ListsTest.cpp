@@ -68,6 +68,8 @@ TEST_F(ListsTest, TheFiguresOfEachKindOfList) {
         PageWriter writer(page);
         RenderInvoiceList(writer, list);
         EXPECT_EQ(page.Find(u"Payed"_s) != nullptr, list.layBuys());
+        for (const RecordingCanvas::Mark& m : page.marks) // within the right margin of A4 portrait
+            if (!m.text.startsWith(u"Page"_s) && m.box.width() < 5) EXPECT_LE(m.box.right(), 8.27 - 0.5 + 1e-9);
         ASSERT_NE(page.Find(u"Total:"_s), nullptr);
         EXPECT_TRUE(page.Find(u"Total:"_s)->font.bold);
     }
@@ -149,6 +151,8 @@ TEST_F(ListsTest, CashupListsAndTheShortsAndOversReport) {
     landscape.SetLandscape(true);
     PageWriter writer(landscape);
     RenderCashupList(writer, month);
+    for (const RecordingCanvas::Mark& m : landscape.marks)
+        if (!m.text.startsWith(u"Page"_s) && m.box.width() < 5) EXPECT_LE(m.box.right(), 11.69 - 0.5 + 1e-9);
     for (const QString& text : {u"Monthly Cash up from: 2026/12/01 to: 2026/12/31"_s, u"Crdt Card Diff"_s,
                                 u"2026/12/03 18:00"_s, u"380.50"_s})
         EXPECT_NE(landscape.Find(text), nullptr) << text.toStdString();

@@ -2,6 +2,7 @@
 
 #include "cashup/ui/CashUpForm.h"
 #include "cashup/ui/ListsForms.h"
+#include "stock/ui/StockReportsForm.h"
 #include "core/UserAction.h"
 #include "core/ui/ProgressWindow.h"
 
@@ -74,6 +75,12 @@ void TListsMenu::OpenInvoiceLists() {
 
 void TListsMenu::OpenCashupLists() {
     TCashupListForm form(m_data, m_prompts, this);
+    form.Open();
+    form.exec();
+}
+
+void TListsMenu::OpenStockReports() {
+    TStockReportsForm form(m_data, m_prompts, this);
     form.Open();
     form.exec();
 }

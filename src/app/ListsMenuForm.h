@@ -31,6 +31,7 @@ private:
     void OpenCashUp() override;
     void OpenInvoiceLists() override;
     void OpenCashupLists() override;
+    void OpenStockReports() override;
     void act(const std::function<void()>& action);
 
     TDataForm2& m_data;

@@ -55,6 +55,7 @@ void ListsMenuLogic::Press(Command command) {
     if (command == Command::ListsCashUp) return m_windows.OpenCashUp();
     if (command == Command::ListsInvoiceLists) return m_windows.OpenInvoiceLists();
     if (command == Command::ListsCashupLists) return m_windows.OpenCashupLists();
+    if (command == Command::ListsStockReports) return m_windows.OpenStockReports();
     m_view.status = QString::fromUtf16(RuleFor(command).caption) + u" is not part of this release yet."_s;
 }
 

@@ -22,6 +22,7 @@ public:
     virtual void OpenCashUp() = 0;
     virtual void OpenInvoiceLists() = 0;
     virtual void OpenCashupLists() = 0;
+    virtual void OpenStockReports() = 0;
 };
 
 class ListsMenuLogic {

@@ -2,8 +2,10 @@
 
 namespace zelko {
 
-BandedList::BandedList(PageWriter& writer, const QString& title, std::vector<ListColumn> columns, double points)
-    : m_writer(writer), m_title(title), m_columns(std::move(columns)), m_points(points) {
+BandedList::BandedList(PageWriter& writer, const QString& title, std::vector<ListColumn> columns, double points,
+                       int firstPage)
+    : m_writer(writer), m_title(title), m_columns(std::move(columns)), m_points(points), m_firstPage(firstPage),
+      m_writerPage(writer.Page()) {
     m_writer.SetMargins(kMargin, kMargin);
     m_writer.GotoXY(kMargin, kMargin);
     m_writer.ClearTabs();
@@ -12,11 +14,29 @@ BandedList::BandedList(PageWriter& writer, const QString& title, std::vector<Lis
         m_writer.SetTab(x, c.width, c.align, false);
         x += c.width;
     }
-    m_writer.SetFont(QStringLiteral("Arial"), m_points + 4, true);
-    m_writer.Print(m_title);
-    m_writer.NewLine();
-    m_writer.NewLine();
+    if (!m_title.isEmpty()) {
+        m_writer.SetFont(QStringLiteral("Arial"), m_points + 4, true);
+        m_writer.Print(m_title);
+        m_writer.NewLine();
+        m_writer.NewLine();
+    }
     pageHead();
+}
+
+int BandedList::LinesPerPage(const PageWriter& writer, bool withTitle, double points) {
+    const PageFont line{QStringLiteral("Arial"), points};
+    const PageFont title{QStringLiteral("Arial"), points + 4, true};
+    const double height = writer.LineHeight(line);
+    // As the list lays itself out: the title's two lines, the captions,
+    // then lines while one more fits above the foot's line.
+    double y = kMargin + (withTitle ? 2 * writer.LineHeight(title) : 0) + writer.LineHeight(PageFont{line.family, points, true});
+    const double bottom = writer.PaperSize().height() - kMargin - height;
+    int lines = 0;
+    while (y + height <= bottom) {
+        y += height;
+        ++lines;
+    }
+    return lines;
 }
 
 void BandedList::pageHead() {
@@ -31,7 +51,7 @@ void BandedList::foot() {
     const double y = m_writer.YPos();
     m_writer.SetFont(QStringLiteral("Arial"), m_points - 1);
     m_writer.GotoXY(kMargin, m_writer.PaperSize().height() - kMargin - m_writer.LineHeight());
-    m_writer.PrintRight(QStringLiteral("Page ") + QString::number(m_writer.Page()),
+    m_writer.PrintRight(QStringLiteral("Page ") + QString::number(m_firstPage + m_writer.Page() - m_writerPage),
                         m_writer.PaperSize().width() - kMargin);
     m_writer.SetFont(font.family, font.points, font.bold, font.italic);
     m_writer.GotoXY(kMargin, y);

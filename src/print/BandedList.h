@@ -25,9 +25,16 @@ struct ListColumn {
 
 class BandedList {
 public:
-    // Starts the first page with the title and the captions. The columns
-    // are laid out from the left margin in their order.
-    BandedList(PageWriter& writer, const QString& title, std::vector<ListColumn> columns, double points = 8);
+    // Starts the first page with the title (none when empty) and the
+    // captions. The columns are laid out from the left margin in their
+    // order. firstPage numbers the first page at its foot.
+    BandedList(PageWriter& writer, const QString& title, std::vector<ListColumn> columns, double points = 8,
+               int firstPage = 1);
+    // Detail lines that fit on one page, with or without the title: a
+    // paged report gives each page exactly that many.
+    static int LinesPerPage(const PageWriter& writer, bool withTitle, double points = 8);
+    // Ends a page of a paged report: its number at the foot.
+    void EndPage() { foot(); }
     // A detail line: one text per column.
     void Line(const QStringList& cells);
     // The summary band: a rule, then the texts in bold.
@@ -46,6 +53,7 @@ private:
     QString m_title;
     std::vector<ListColumn> m_columns;
     double m_points;
+    int m_firstPage, m_writerPage;
 };
 
 } // namespace zelko

@@ -96,11 +96,16 @@ void PageWriter::PrintBitmapRect(double x1, double y1, double x2, double y2, con
 // ------------------------------------------------------------ painter
 
 PainterCanvas::PainterCanvas(QPainter& painter, QPagedPaintDevice& device)
-    : m_painter(painter), m_device(device), m_dpiX(device.logicalDpiX()), m_dpiY(device.logicalDpiY()) {}
+    : m_painter(painter), m_target(device), m_device(&device),
+      m_paper(device.pageLayout().fullRectPoints().size() / 72.0), m_dpiX(device.logicalDpiX()),
+      m_dpiY(device.logicalDpiY()) {}
+
+PainterCanvas::PainterCanvas(QPainter& painter, QPaintDevice& image, const QSizeF& paper, double dpi)
+    : m_painter(painter), m_target(image), m_device(nullptr), m_paper(paper), m_dpiX(dpi), m_dpiY(dpi) {}
 
 QRectF PainterCanvas::device(const QRectF& r) const {
     // The painter's origin is the printable area's corner; positions are from the paper's.
-    const QRectF paper = m_device.pageLayout().paintRectPixels(int(m_dpiX));
+    const QRectF paper = m_device ? m_device->pageLayout().paintRectPixels(int(m_dpiX)) : QRectF();
     return QRectF(r.x() * m_dpiX - paper.x(), r.y() * m_dpiY - paper.y(), r.width() * m_dpiX,
                   r.height() * m_dpiY);
 }
@@ -134,15 +139,15 @@ void PainterCanvas::DrawImage(const QRectF& box, const QImage& image) {
 }
 
 void PainterCanvas::NewPage() {
-    m_device.newPage();
+    if (m_device) m_device->newPage();
 }
 
 QSizeF PainterCanvas::PaperSize() const {
-    return m_device.pageLayout().fullRectPoints().size() / 72.0;
+    return m_paper;
 }
 
 double PainterCanvas::LineHeight(const PageFont& font) const {
-    return QFontMetricsF(qtFont(font), &m_device).height() / m_dpiY;
+    return QFontMetricsF(qtFont(font), &m_target).height() / m_dpiY;
 }
 
 // ------------------------------------------------------------ recording

@@ -59,6 +59,7 @@ public:
     int Page() const { return m_page; }
     QSizeF PaperSize() const { return m_canvas.PaperSize(); }
     double LineHeight() const { return m_canvas.LineHeight(m_font); }
+    double LineHeight(const PageFont& font) const { return m_canvas.LineHeight(font); }
 
     void Print(const QString& text); // at the left margin
     void PrintLeft(const QString& text, double x);
@@ -90,10 +91,12 @@ private:
     size_t m_nextTab = 0;
 };
 
-// Draws on a printer or a PDF writer through a painter that is already begun.
+// Draws on a printer or a PDF writer through a painter that is already begun,
+// or on one page image (a preview) of the given paper at dpi dots per inch.
 class PainterCanvas : public PageCanvas {
 public:
     PainterCanvas(QPainter& painter, QPagedPaintDevice& device);
+    PainterCanvas(QPainter& painter, QPaintDevice& image, const QSizeF& paper, double dpi);
     void DrawText(const QRectF& box, const QString& text, const PageFont& font, PageAlign align) override;
     void DrawFrame(const QRectF& box) override;
     void DrawImage(const QRectF& box, const QImage& image) override;
@@ -104,7 +107,9 @@ public:
 private:
     QRectF device(const QRectF& inches) const;
     QPainter& m_painter;
-    QPagedPaintDevice& m_device;
+    QPaintDevice& m_target;
+    QPagedPaintDevice* m_device; // null for a page image
+    QSizeF m_paper;
     double m_dpiX, m_dpiY;
 };
 

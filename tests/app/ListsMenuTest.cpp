@@ -24,7 +24,8 @@ struct RecordingListsWindows : ListsWindows {
     void OpenCashUp() override { ++cashUp; }
     void OpenInvoiceLists() override { ++invoiceLists; }
     void OpenCashupLists() override { ++cashupLists; }
-    int cashUp = 0, invoiceLists = 0, cashupLists = 0;
+    void OpenStockReports() override { ++stockReports; }
+    int cashUp = 0, invoiceLists = 0, cashupLists = 0, stockReports = 0;
 };
 
 class ListsMenuTest : public test::DbTest {
@@ -76,6 +77,8 @@ TEST_F(ListsMenuTest, EveryPressChecksItsRightsFirst) {
     test::ExecOnTestDb(u"update user_db set Rights = 4 where UserName = 'anna'"_s);
     menu.Press(Command::ListsInvoiceLists);
     menu.Press(Command::ListsCashupLists);
+    menu.Press(Command::ListsStockReports);
+    EXPECT_EQ(windows.stockReports, 1);
     EXPECT_EQ(windows.invoiceLists, 1);
     EXPECT_EQ(windows.cashupLists, 1);
     prompts.VerifyAllAnswered();

@@ -2,6 +2,8 @@
 #include "stock/ui/StockForm.h"
 #include "stock/ui/StockSearchForm.h"
 #include "core/ui/DatasetGrid.h"
+#include "print/ui/PagedPreview.h"
+#include "stock/StockReports.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -150,6 +152,27 @@ TEST_F(StockGuiTest, TheStockGridScrollsOverAllItemsHoldingFew) {
     EXPECT_EQ(form.Grid->currentIndex().row(), stock.RecNo());
     QTest::keyClick(form.Grid, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(stock.Text(u"Description"_s), u"Item 0001"_s);
+}
+
+TEST_F(StockGuiTest, ThePreviewShowsAPageAtATimeFromTheKeyboard) {
+    QStringList values;
+    for (int i = 0; i < 300; ++i) values << u"('L%1', 'Item %1', 1)"_s.arg(i + 100);
+    test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Description, Qty) values "_s + values.join(u','));
+    StockListReport report(data->Connection, StockListReport::Kind::Stock, std::nullopt, true, QDate(2026, 12, 12));
+    PagedPreview preview(report, u"Stock List"_s);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    ASSERT_GE(preview.PageCount(), 3);
+    EXPECT_EQ(preview.PageLabel->text(), u"Page 1 of "_s + QString::number(preview.PageCount()));
+    QTest::keyClick(&preview, Qt::Key_PageDown);
+    EXPECT_EQ(preview.Page(), 1);
+    QTest::keyClick(&preview, Qt::Key_End);
+    EXPECT_EQ(preview.Page(), preview.PageCount() - 1);
+    QTest::keyClick(&preview, Qt::Key_PageDown); // stays on the last
+    EXPECT_EQ(preview.Page(), preview.PageCount() - 1);
+    QTest::keyClick(&preview, Qt::Key_Home);
+    EXPECT_EQ(preview.Page(), 0);
+    EXPECT_FALSE(preview.PageImage->pixmap().isNull());
 }
 
 } // namespace

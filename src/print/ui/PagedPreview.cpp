@@ -1,0 +1,116 @@
+#include "print/ui/PagedPreview.h"
+
+#include "print/PageWriter.h"
+#include "print/PagedReport.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+constexpr double kScreenDpi = 110;
+}
+
+PagedPreview::PagedPreview(PagedReport& report, const QString& title, QWidget* parent)
+    : QDialog(parent), m_report(report), m_title(title) {
+    setObjectName(u"PagedPreview"_s);
+    setWindowTitle(title);
+    {
+        // The page count as the screen lays the pages out.
+        const QSizeF paper = report.Landscape() ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69);
+        QImage probe(8, 8, QImage::Format_RGB32);
+        probe.setDotsPerMeterX(int(kScreenDpi / 0.0254));
+        probe.setDotsPerMeterY(int(kScreenDpi / 0.0254));
+        QPainter painter(&probe);
+        PainterCanvas canvas(painter, probe, paper, kScreenDpi);
+        PageWriter writer(canvas);
+        m_pages = std::max(1, report.PageCount(writer));
+    }
+    auto* bar = new QHBoxLayout;
+    auto button = [&](const QString& caption, const std::function<void()>& action) {
+        auto* b = new QPushButton(caption);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, action);
+        bar->addWidget(b);
+        return b;
+    };
+    button(u"Print"_s, [this] { print(); });
+    button(u"First"_s, [this] { ShowPage(0); });
+    button(u"Previous"_s, [this] { ShowPage(m_page - 1); });
+    button(u"Next"_s, [this] { ShowPage(m_page + 1); });
+    button(u"Last"_s, [this] { ShowPage(m_pages - 1); });
+    PageLabel = new QLabel;
+    bar->addWidget(PageLabel);
+    bar->addStretch();
+    button(u"Close"_s, [this] { reject(); });
+    PageImage = new QLabel;
+    PageImage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(PageImage);
+    scroll->setWidgetResizable(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(scroll, 1);
+    ShowPage(0);
+}
+
+void PagedPreview::ShowPage(int page) {
+    m_page = std::clamp(page, 0, m_pages - 1);
+    const QSizeF paper = m_report.Landscape() ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69);
+    QImage image(int(paper.width() * kScreenDpi), int(paper.height() * kScreenDpi), QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(kScreenDpi / 0.0254));
+    image.setDotsPerMeterY(int(kScreenDpi / 0.0254));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PainterCanvas canvas(painter, image, paper, kScreenDpi);
+        PageWriter writer(canvas);
+        m_report.RenderPage(m_page, writer);
+    }
+    PageImage->setPixmap(QPixmap::fromImage(image));
+    PageLabel->setText(u"Page %1 of %2"_s.arg(m_page + 1).arg(m_pages));
+}
+
+void PagedPreview::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_PageDown: ShowPage(m_page + 1); return;
+    case Qt::Key_PageUp: ShowPage(m_page - 1); return;
+    case Qt::Key_Home: ShowPage(0); return;
+    case Qt::Key_End: ShowPage(m_pages - 1); return;
+    default: QDialog::keyPressEvent(event);
+    }
+}
+
+void PagedPreview::print() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(m_title);
+    printer.setFullPage(true);
+    printer.setPageOrientation(m_report.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(m_title);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QPainter painter(&printer);
+    PainterCanvas canvas(painter, printer);
+    PageWriter writer(canvas);
+    RenderAllPages(m_report, writer);
+}
+
+void PreviewPagedReport(QWidget* parent, const QString& title, PagedReport& report) {
+    PagedPreview preview(report, title, parent);
+    preview.setWindowState(Qt::WindowMaximized);
+    preview.exec();
+}
+
+} // namespace zelko

@@ -1,4 +1,5 @@
 #include "stock/StockFixture.h"
+#include "stock/ui/ImportForm.h"
 #include "stock/ui/StockForm.h"
 #include "stock/ui/StockSearchForm.h"
 #include "core/ui/DatasetGrid.h"
@@ -6,6 +7,8 @@
 #include "stock/StockReports.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTableView>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +176,25 @@ TEST_F(StockGuiTest, ThePreviewShowsAPageAtATimeFromTheKeyboard) {
     QTest::keyClick(&preview, Qt::Key_Home);
     EXPECT_EQ(preview.Page(), 0);
     EXPECT_FALSE(preview.PageImage->pixmap().isNull());
+}
+
+TEST_F(StockGuiTest, TheImportWindowShowsTheFileAsItStands) {
+    const QString path = tmp.filePath(u"load.csv"_s);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"SuppCode\",\"Description\",Extra\r\nA,\"Pen, blue\",1\r\n");
+    f.close();
+    TImportForm form(*data, prompts);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    prompts.ExpectOpenFile(u"Open"_s, path);
+    QTest::keyClick(form.LoadButton, Qt::Key_Space);
+    EXPECT_EQ(prompts.lastDialog.filter, u"csv|*.csv|All|*.*"_s);
+    QAbstractItemModel* model = form.Grid->model();
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), u"\"SuppCode\""_s);
+    EXPECT_EQ(model->index(0, 1).data().toString(), u"Pen, blue"_s);
+    EXPECT_GE(form.Grid->columnWidth(2), 200);
 }
 
 } // namespace

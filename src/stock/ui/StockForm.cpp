@@ -6,6 +6,7 @@
 #include "core/ui/Commands.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
+#include "stock/ui/ImportForm.h"
 #include "stock/ui/StockSearchForm.h"
 
 #include <QCheckBox>
@@ -220,7 +221,10 @@ void TStockForm::OpenItemLabels(bool) {
 }
 
 void TStockForm::OpenImportStock() {
-    m_prompts.Message(u"Stock import is not part of this release yet."_s);
+    TImportForm form(m_data, m_prompts, this);
+    form.exec();
+    // The new items join the stock view the window has open.
+    if (form.Imported() > 0) act([this] { m_logic.LoadStock(); });
 }
 
 

@@ -1,0 +1,128 @@
+// The stock import on a real database: the CSV reader (quotes, commas and
+// line breaks inside fields, a byte-order mark, CR LF), the rows in
+// supplier order with their LM stock numbers, rights, and a file with a
+// fault or a store that fails leaving the stock file as it was.
+#include "core/DatabaseError.h"
+#include "core/Helpers.h"
+#include "core/Progress.h"
+#include "core/Statement.h"
+#include "stock/StockImport.h"
+#include "support/TestDb.h"
+
+#include <QDate>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+struct Steps : Progress {
+    void SetCaption(const QString&) override {}
+    void SetMaximum(int m) override { maximum = m; }
+    void SetPosition(int p) override { position = p; }
+    void SetText(const QString&) override {}
+    void Show() override {}
+    void Hide() override {}
+    int maximum = 0, position = 0;
+};
+
+class StockImportTest : public test::DbTest {
+protected:
+    QString file(const QByteArray& text) {
+        const QString path = tmp.filePath(u"stock%1.csv"_s.arg(++files));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+    QStringList stock() {
+        QStringList rows;
+        for (const Row& r : Statement(data->Connection, u"select Nr, LMStockNo, Description, `Group`, Barcode, "
+                                                        "ifnull(concat(CostPrice), '-'), ifnull(concat(AlertQty), '-'), NonStockItem, "
+                                                        "DateCreated = ? from "
+                                                        "stock_db order by Nr"_s)
+                                .Bind(DateToInt(QDate::currentDate()))
+                                .Rows()) {
+            QStringList f;
+            for (int i = 1; i < r.size(); ++i) f << r.Text(i);
+            rows << f.join(u'|');
+        }
+        return rows;
+    }
+    int files = 0;
+    Steps progress;
+};
+
+TEST_F(StockImportTest, TheReaderKeepsWhatTheFileSays) {
+    const QString path =
+        file("\xEF\xBB\xBF\"SuppCode\",\"Description\",Plain\r\n"
+             "B,\"Widget, large\",\"say \"\"hi\"\"\"\r\n"
+             "\r\n"
+             "A,\"two\nlines\",x\r\n"
+             "C,last,\n");
+    CsvFile csv;
+    QString error;
+    ASSERT_TRUE(ReadCsvFile(path, &csv, &error)) << error.toStdString();
+    EXPECT_EQ(csv.columns, (QStringList{u"\"SuppCode\""_s, u"\"Description\""_s, u"Plain"_s}));
+    ASSERT_EQ(csv.rows.size(), 3u);
+    EXPECT_EQ(csv.rows[0], (QStringList{u"B"_s, u"Widget, large"_s, u"say \"hi\""_s}));
+    EXPECT_EQ(csv.rows[1], (QStringList{u"A"_s, u"two\nlines"_s, u"x"_s}));
+    EXPECT_EQ(csv.rows[2], (QStringList{u"C"_s, u"last"_s, QString()}));
+    EXPECT_EQ(csv.lines, (std::vector<int>{2, 4, 6}));
+}
+
+TEST_F(StockImportTest, RowsGoInInSupplierOrderWithTheirLMStockNumbers) {
+    LoginAs(u"boss"_s, 5);
+    StockImportLogic logic(*data, prompts, progress);
+    ASSERT_TRUE(logic.LoadFile(file("\"MatID\",\"SuppCode\",\"Description\",\"MatlCat\",\"CostPrice1\","
+                                    "\"ReorderLevel\",\"Other\"\n"
+                                    "600,B,Widget,Tools,12.34567,2,x\n"
+                                    "601,A,Apple,Food,1,0.5,y\n"
+                                    "602,B,,Misc,,,z\n")));
+    prompts.ExpectYesNo(u"Are you sure you want to import the Stock?"_s, true);
+    EXPECT_EQ(logic.Import(), 3);
+    const QStringList rows = stock();
+    ASSERT_EQ(rows.size(), 3);
+    const int first = Statement(data->Connection, u"select min(Nr) from stock_db"_s).Value<int>(0);
+    EXPECT_EQ(rows, (QStringList{u"AP%1|Apple|Food|601|1.00|0.50|False|1"_s.arg(first),
+                                 u"WI%1|Widget|Tools|600|12.35|2.00|False|1"_s.arg(first + 1),
+                                 u"%1||Misc|602|-|-|False|1"_s.arg(first + 2)}));
+    EXPECT_EQ(progress.position, 3);
+    // Again: every row once more, as new items.
+    prompts.ExpectYesNo(u"Are you sure you want to import the Stock?"_s, true);
+    EXPECT_EQ(logic.Import(), 3);
+    EXPECT_EQ(stock().size(), 6);
+
+    // Rights 4 may load and look, not import.
+    LoginAs(u"clerk"_s, 4);
+    prompts.ExpectMessage(u"You don't have permision to go in here!"_s);
+    EXPECT_EQ(logic.Import(), 0);
+    EXPECT_EQ(stock().size(), 6);
+}
+
+TEST_F(StockImportTest, AFileWithFaultsOrAFailedStoreImportsNothing) {
+    LoginAs(u"boss"_s, 5);
+    StockImportLogic logic(*data, prompts, progress);
+    const QByteArray head = "\"SuppCode\",\"Description\",\"MatlCat\",\"MatID\",\"CostPrice1\",\"ReorderLevel\"\r\n";
+    ASSERT_TRUE(logic.LoadFile(file(head + "A,Pen,x,1,1.5,1\r\nB,Ink,x,2,abc,1\r\nC,Mug,x,3,2,1e9\r\n")));
+    prompts.ExpectYesNo(u"Are you sure you want to import the Stock?"_s, true);
+    prompts.ExpectMessage(u"Nothing was imported:\nLine 3, \"CostPrice1\": \"abc\" is not a cost.\n"
+                          "Line 4, \"ReorderLevel\": \"1e9\" is not a quantity."_s);
+    EXPECT_EQ(logic.Import(), 0);
+    ASSERT_TRUE(logic.LoadFile(file("\"SuppCode\",Description,\"MatlCat\",\"MatID\",\"CostPrice1\"\nA,Pen,x,1,1\n")));
+    prompts.ExpectYesNo(u"Are you sure you want to import the Stock?"_s, true);
+    prompts.ExpectMessage(u"Nothing was imported:\nThe file has no column \"Description\".\n"
+                          "The file has no column \"ReorderLevel\"."_s);
+    EXPECT_EQ(logic.Import(), 0);
+
+    // The server refuses the third row: the first two are not kept either.
+    ASSERT_TRUE(logic.LoadFile(file(head + "A,Pen,x,1,1,1\r\nB,Ink,x,2,1,1\r\nC,Bad,x,3,1,1\r\n")));
+    test::ExecOnTestDb(u"create trigger refuse_bad before insert on stock_db for each row if new.Description = "
+                       "'Bad' then signal sqlstate '45000' set message_text = 'refused by test'; end if"_s);
+    prompts.ExpectYesNo(u"Are you sure you want to import the Stock?"_s, true);
+    EXPECT_THROW(logic.Import(), DatabaseError);
+    EXPECT_TRUE(stock().isEmpty());
+}
+
+} // namespace

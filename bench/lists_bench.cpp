@@ -31,6 +31,7 @@ const QDate kFrom(2026, 11, 1), kTo(2026, 11, 30);
 struct CountingCanvas : zelko::PageCanvas {
     void DrawText(const QRectF&, const QString&, const zelko::PageFont&, zelko::PageAlign) override { ++marks; }
     void DrawFrame(const QRectF&) override {}
+    void FillRect(const QRectF&) override {}
     void DrawImage(const QRectF&, const QImage&) override {}
     void NewPage() override { ++pages; }
     double LineHeight(const zelko::PageFont& font) const override { return font.points * 1.15 / 72.0; }

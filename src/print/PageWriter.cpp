@@ -134,6 +134,10 @@ void PainterCanvas::DrawFrame(const QRectF& box) {
     m_painter.restore();
 }
 
+void PainterCanvas::FillRect(const QRectF& box) {
+    m_painter.fillRect(device(box), Qt::black);
+}
+
 void PainterCanvas::DrawImage(const QRectF& box, const QImage& image) {
     m_painter.drawImage(device(box), image);
 }
@@ -162,6 +166,12 @@ void RecordingCanvas::DrawFrame(const QRectF& box) {
     marks.push_back(m);
 }
 
+void RecordingCanvas::FillRect(const QRectF& box) {
+    Mark m{m_page, box, {}, {}, PageAlign::Left};
+    m.fill = true;
+    marks.push_back(m);
+}
+
 void RecordingCanvas::DrawImage(const QRectF& box, const QImage&) {
     Mark m{m_page, box, {}, {}, PageAlign::Left};
     m.image = true;
@@ -171,22 +181,27 @@ void RecordingCanvas::DrawImage(const QRectF& box, const QImage&) {
 QStringList RecordingCanvas::Texts(int page) const {
     QStringList texts;
     for (const Mark& m : marks)
-        if (!m.frame && !m.image && (page == 0 || m.page == page)) texts.append(m.text);
+        if (!m.frame && !m.image && !m.fill && (page == 0 || m.page == page)) texts.append(m.text);
     return texts;
 }
 
 const RecordingCanvas::Mark* RecordingCanvas::Find(const QString& text) const {
     for (const Mark& m : marks)
-        if (!m.frame && !m.image && m.text.contains(text)) return &m;
+        if (!m.frame && !m.image && !m.fill && m.text.contains(text)) return &m;
     return nullptr;
 }
 
 // ------------------------------------------------------------ pdf
 
-void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render, bool landscape) {
+void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render, const Paper& paper) {
     QPdfWriter pdf(path);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (paper.size.isValid()) {
+        pdf.setPageSize(QPageSize(paper.size, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        pdf.setPageOrientation(QPageLayout::Portrait);
+    } else {
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(paper.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(300);
     QPainter painter;

@@ -33,6 +33,8 @@ public:
     // Text in a box (inches from the page's top-left), aligned inside it.
     virtual void DrawText(const QRectF& box, const QString& text, const PageFont& font, PageAlign align) = 0;
     virtual void DrawFrame(const QRectF& box) = 0;
+    // A solid black rectangle (a barcode's bar).
+    virtual void FillRect(const QRectF& box) = 0;
     virtual void DrawImage(const QRectF& box, const QImage& image) = 0;
     virtual void NewPage() = 0;
     // Height of a line of this font, in inches.
@@ -73,6 +75,13 @@ public:
     void PrintTab(const QString& text);
     void PrintTab(const QString& text, bool bold);
 
+    // A solid black rectangle, in inches from the paper's corner.
+    void FillRect(const QRectF& box) { m_canvas.FillRect(box); }
+    // Text of this font in a box, aligned inside it.
+    void DrawText(const QRectF& box, const QString& text, const PageFont& font, PageAlign align) {
+        m_canvas.DrawText(box, text, font, align);
+    }
+
     // The image stretched into the rectangle between two corners.
     void PrintBitmapRect(double x1, double y1, double x2, double y2, const QImage& image);
 
@@ -99,6 +108,7 @@ public:
     PainterCanvas(QPainter& painter, QPaintDevice& image, const QSizeF& paper, double dpi);
     void DrawText(const QRectF& box, const QString& text, const PageFont& font, PageAlign align) override;
     void DrawFrame(const QRectF& box) override;
+    void FillRect(const QRectF& box) override;
     void DrawImage(const QRectF& box, const QImage& image) override;
     void NewPage() override;
     double LineHeight(const PageFont& font) const override;
@@ -124,14 +134,20 @@ public:
         PageAlign align;
         bool frame = false;
         bool image = false;
+        bool fill = false;
     };
     void DrawText(const QRectF& box, const QString& text, const PageFont& font, PageAlign align) override;
     void DrawFrame(const QRectF& box) override;
+    void FillRect(const QRectF& box) override;
     void DrawImage(const QRectF& box, const QImage& image) override;
     void NewPage() override { ++m_page; }
     double LineHeight(const PageFont& font) const override { return font.points * 1.15 / 72.0; }
-    QSizeF PaperSize() const override { return m_landscape ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69); }
+    QSizeF PaperSize() const override {
+        if (m_paper.isValid()) return m_paper;
+        return m_landscape ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69);
+    }
     void SetLandscape(bool landscape) { m_landscape = landscape; }
+    void SetPaper(const QSizeF& inches) { m_paper = inches; }
 
     int Pages() const { return m_page; }
     std::vector<Mark> marks;
@@ -143,10 +159,18 @@ public:
 private:
     int m_page = 1;
     bool m_landscape = false;
+    QSizeF m_paper;
 };
 
-// Writes the pages drawn by render into a PDF file (A4, portrait or
-// landscape); throws std::runtime_error when the file cannot be written.
-void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render, bool landscape = false);
+// The paper of a print: A4 portrait or landscape, or a size of its own in
+// inches (a row of labels).
+struct Paper {
+    bool landscape = false;
+    QSizeF size; // invalid: A4
+};
+
+// Writes the pages drawn by render into a PDF file; throws
+// std::runtime_error when the file cannot be written.
+void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render, const Paper& paper = {});
 
 } // namespace zelko

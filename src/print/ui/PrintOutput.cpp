@@ -30,8 +30,24 @@ void draw(QPrinter* printer, const std::function<void(PageWriter&)>& render) {
 }
 } // namespace
 
+namespace {
+void setPaper(QPrinter& printer, const Paper& paper) {
+    if (paper.size.isValid()) {
+        printer.setPageSize(QPageSize(paper.size, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        printer.setPageOrientation(QPageLayout::Portrait);
+    } else {
+        printer.setPageOrientation(paper.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+}
+} // namespace
+
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
                            const std::function<void(PageWriter&)>& render, bool landscape) {
+    PrintWithOutputChoice(parent, prompts, title, render, Paper{landscape, {}}, 1);
+}
+
+void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
+                           const std::function<void(PageWriter&)>& render, const Paper& paper, int copies) {
     QDialog choice(parent);
     choice.setObjectName(u"PrintOutputDialog"_s);
     choice.setWindowTitle(title);
@@ -58,7 +74,8 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
     printer.setFullPage(true);
-    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    setPaper(printer, paper);
+    printer.setCopyCount(std::max(1, copies));
     switch (group->checkedId()) {
     case ToPrinter: {
         QPrintDialog dialog(&printer, parent);
@@ -67,7 +84,7 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
         break;
     }
     case ToPreview:
-        PreviewPages(parent, title, render, landscape);
+        PreviewPages(parent, title, render, paper);
         break;
     case ToFile: {
         FileDialogOptions pdfFile;
@@ -77,7 +94,13 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
         const QString path = prompts.SaveFileName(pdfFile);
         if (path.isEmpty()) return;
         try {
-            WritePdf(path, render, landscape);
+            // A file holds each copy.
+            WritePdf(path, [&render, copies](PageWriter& w) {
+                for (int c = 0; c < std::max(1, copies); ++c) {
+                    if (c > 0) w.NewPage();
+                    render(w);
+                }
+            }, paper);
         } catch (const std::runtime_error& e) {
             prompts.Message(QString::fromStdString(e.what()));
         }
@@ -88,10 +111,15 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
 
 void PreviewPages(QWidget* parent, const QString& title, const std::function<void(PageWriter&)>& render,
                   bool landscape) {
+    PreviewPages(parent, title, render, Paper{landscape, {}});
+}
+
+void PreviewPages(QWidget* parent, const QString& title, const std::function<void(PageWriter&)>& render,
+                  const Paper& paper) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
     printer.setFullPage(true);
-    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    setPaper(printer, paper);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,

@@ -15,10 +15,16 @@ class Prompts;
 
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
                            const std::function<void(PageWriter&)>& render, bool landscape = false);
+// The same on paper of a size of its own (labels). copies: how many times
+// the printer prints the pages.
+void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
+                           const std::function<void(PageWriter&)>& render, const struct Paper& paper, int copies);
 
 // The report preview, maximised: the pages on screen, from which the user
 // prints them (the print dialog also offers a PDF file).
 void PreviewPages(QWidget* parent, const QString& title, const std::function<void(PageWriter&)>& render,
                   bool landscape = false);
+void PreviewPages(QWidget* parent, const QString& title, const std::function<void(PageWriter&)>& render,
+                  const struct Paper& paper);
 
 } // namespace zelko

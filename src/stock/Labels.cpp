@@ -1,0 +1,180 @@
+#include "stock/Labels.h"
+
+#include "core/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <cmath>
+#include <zint.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+
+int symbologyOf(const QString& name) {
+    const QString n = name.trimmed().toLower();
+    if (n == u"code39") return BARCODE_CODE39;
+    if (n == u"ean13") return BARCODE_EANX;
+    if (n == u"upca") return BARCODE_UPCA;
+    if (n == u"qrcode") return BARCODE_QRCODE;
+    return BARCODE_CODE128;
+}
+
+void readNumber(QSettings& file, const QString& key, double* value, double low, double high, QStringList* problems) {
+    if (!file.contains(key)) return;
+    bool ok = false;
+    const double v = file.value(key).toString().trimmed().toDouble(&ok);
+    if (ok && v >= low && v <= high)
+        *value = v;
+    else
+        problems->append(key + u" = \""_s + file.value(key).toString() + u"\" is not a number from "_s +
+                         QString::number(low) + u" to "_s + QString::number(high));
+}
+
+void readField(QSettings& file, const QString& section, LabelField* field, QStringList* problems) {
+    double x = field->box.x(), y = field->box.y(), w = field->box.width(), h = field->box.height();
+    readNumber(file, section + u"/X"_s, &x, 0, 20, problems);
+    readNumber(file, section + u"/Y"_s, &y, 0, 20, problems);
+    readNumber(file, section + u"/Width"_s, &w, 0.01, 20, problems);
+    readNumber(file, section + u"/Height"_s, &h, 0.01, 20, problems);
+    field->box = QRectF(x, y, w, h);
+    readNumber(file, section + u"/Size"_s, &field->points, 0, 72, problems);
+    if (file.contains(section + u"/Bold"_s)) field->bold = file.value(section + u"/Bold"_s).toString() == u"yes";
+    if (file.contains(section + u"/Align"_s)) {
+        const QString a = file.value(section + u"/Align"_s).toString().trimmed().toLower();
+        field->align = a == u"right" ? PageAlign::Right : a == u"center" ? PageAlign::Center : PageAlign::Left;
+    }
+}
+
+} // namespace
+
+LabelLayout LabelLayout::Default(bool twoAcross) {
+    LabelLayout l;
+    l.width = twoAcross ? 1.9 : 2.25;
+    l.height = 1.0;
+    l.columns = twoAcross ? 2 : 1;
+    l.columnGap = twoAcross ? 0.12 : 0;
+    const double inner = l.width - 0.2;
+    l.barcode = {QRectF(0.1, 0.06, inner, 0.55), 6, false, PageAlign::Center};
+    l.name = {QRectF(0.1, 0.62, inner, 0.17), 7, false, PageAlign::Left};
+    l.price = {QRectF(0.1, 0.79, inner, 0.19), 10, true, PageAlign::Right};
+    return l;
+}
+
+QByteArray LabelLayout::DefaultFileText(bool twoAcross) {
+    const LabelLayout l = Default(twoAcross);
+    auto field = [](const char* name, const LabelField& f, const char* note) -> QByteArray {
+        return QByteArray("\n[") + name + "]\n; " + note + "\nX=" + QByteArray::number(f.box.x()) +
+               "\nY=" + QByteArray::number(f.box.y()) + "\nWidth=" + QByteArray::number(f.box.width()) +
+               "\nHeight=" + QByteArray::number(f.box.height()) + "\nSize=" + QByteArray::number(f.points) +
+               "\nBold=" + (f.bold ? "yes" : "no") + "\nAlign=" +
+               (f.align == PageAlign::Right ? "right" : f.align == PageAlign::Center ? "center" : "left") + "\n";
+    };
+    return QByteArray("; ZelkoPOS label layout: one row of labels, the page of a label print.\n"
+                      "; Sizes and positions in inches from a label's top-left corner; Size in points;\n"
+                      "; Bold yes or no; Align left, center or right. Edit to fit the label stock;\n"
+                      "; delete the file to get the defaults back.\n"
+                      "\n[Label]\nWidth=") +
+           QByteArray::number(l.width) + "\nHeight=" + QByteArray::number(l.height) +
+           "\nColumns=" + QByteArray::number(l.columns) + "\nColumnGap=" + QByteArray::number(l.columnGap) +
+           "\n; Code128 (any Latin-1 text), Code39, EAN13, UPCA or QRCode\nSymbology=Code128\n" +
+           field("Barcode1", l.barcode, "the barcode; Size: its digits under the bars, 0 for none") +
+           field("Name", l.name, "the item's description") +
+           field("Price", l.price, "\"R 12.50\", empty when the price is not shown");
+}
+
+LabelLayout LabelLayout::Load(const QString& programDir, bool twoAcross, QStringList* problems) {
+    LabelLayout l = Default(twoAcross);
+    const QString path = QDir(programDir).filePath(FileName(twoAcross));
+    if (!QFile::exists(path)) {
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly)) out.write(DefaultFileText(twoAcross));
+        return l;
+    }
+    QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError) {
+        problems->append(path + u" cannot be read"_s);
+        return l;
+    }
+    readNumber(file, u"Label/Width"_s, &l.width, 0.2, 20, problems);
+    readNumber(file, u"Label/Height"_s, &l.height, 0.2, 20, problems);
+    double columns = l.columns;
+    readNumber(file, u"Label/Columns"_s, &columns, 1, 10, problems);
+    l.columns = int(columns);
+    readNumber(file, u"Label/ColumnGap"_s, &l.columnGap, 0, 5, problems);
+    if (file.contains(u"Label/Symbology"_s)) l.symbology = file.value(u"Label/Symbology"_s).toString();
+    readField(file, u"Barcode1"_s, &l.barcode, problems);
+    readField(file, u"Name"_s, &l.name, problems);
+    readField(file, u"Price"_s, &l.price, problems);
+    for (QString& p : *problems) p = FileName(twoAcross) + u": "_s + p;
+    return l;
+}
+
+bool TwoAcross(const SettingsFile& settings) {
+    return settings.ReadString(u"Settings"_s, u"Barcodetype"_s, u"-1"_s) == u"-1";
+}
+
+LabelText LabelTextOf(const SettingsFile& settings, const QString& lmStockNo, const QString& barcode,
+                      const QString& description, double salesPrice) {
+    LabelText t;
+    t.code = settings.ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false) ? lmStockNo : barcode;
+    t.name = description;
+    if (!settings.ReadBool(u"Settings"_s, u"Barcodeprice"_s, false))
+        t.price = u"R "_s + QString::number(salesPrice, 'f', 2);
+    return t;
+}
+
+int LabelRows(double qty, bool twoAcross) {
+    return int(std::round(twoAcross ? qty / 2 : qty)); // halves away from zero
+}
+
+bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code, const QString& symbology,
+                 double textPoints, QString* problem) {
+    zint_symbol* symbol = ZBarcode_Create();
+    symbol->symbology = symbologyOf(symbology);
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    symbol->whitespace_width = 10; // the quiet zones a scanner needs
+    const QByteArray data = code.toUtf8();
+    const int error = data.isEmpty() ? ZINT_ERROR_INVALID_DATA
+                                     : ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()),
+                                                       int(data.size()));
+    const bool encoded = error < ZINT_ERROR && ZBarcode_Buffer_Vector(symbol, 0) < ZINT_ERROR && symbol->vector;
+    const PageFont font{u"Arial"_s, textPoints > 0 ? textPoints : 7};
+    const double textHeight = textPoints > 0 ? writer.LineHeight(font) : 0;
+    if (!encoded) {
+        if (problem)
+            *problem = data.isEmpty() ? u"no code"_s : QString::fromUtf8(symbol->errtxt);
+        ZBarcode_Delete(symbol);
+        writer.DrawText(box, code, font, PageAlign::Center);
+        return false;
+    }
+    const zint_vector* v = symbol->vector;
+    const double barsHeight = std::max(0.05, box.height() - textHeight);
+    const double sx = box.width() / v->width, sy = barsHeight / v->height;
+    for (const zint_vector_rect* r = v->rectangles; r; r = r->next)
+        if (r->colour == -1)
+            writer.FillRect(QRectF(box.x() + r->x * sx, box.y() + r->y * sy, r->width * sx, r->height * sy));
+    if (textPoints > 0)
+        writer.DrawText(QRectF(box.x(), box.y() + barsHeight, box.width(), textHeight), code, font, PageAlign::Center);
+    ZBarcode_Delete(symbol);
+    return true;
+}
+
+void DrawLabelRow(PageWriter& writer, const LabelLayout& layout, const LabelText& text) {
+    for (int c = 0; c < layout.columns; ++c) {
+        const double left = c * (layout.width + layout.columnGap);
+        auto at = [left](const LabelField& f) { return f.box.translated(left, 0); };
+        DrawBarcode(writer, at(layout.barcode), text.code, layout.symbology, layout.barcode.points);
+        writer.DrawText(at(layout.name), text.name, PageFont{u"Arial"_s, layout.name.points, layout.name.bold},
+                        layout.name.align);
+        if (!text.price.isEmpty())
+            writer.DrawText(at(layout.price), text.price, PageFont{u"Arial"_s, layout.price.points, layout.price.bold},
+                            layout.price.align);
+    }
+}
+
+} // namespace zelko

@@ -1,0 +1,134 @@
+// Labels: a rendered barcode decoded back by a scanner library, codes Code
+// 128 cannot take, the label texts and counts, and the layout files.
+#include "core/SettingsFile.h"
+#include "print/PageWriter.h"
+#include "stock/Labels.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zbar.h>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+using namespace zbar; // the C interface, in its namespace under C++
+
+namespace {
+
+// What a scanner reads from the image; empty when nothing.
+QString scan(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray pixels;
+    for (int y = 0; y < grey.height(); ++y)
+        pixels.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t* z = zbar_image_create();
+    zbar_image_set_format(z, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(z, unsigned(grey.width()), unsigned(grey.height()));
+    zbar_image_set_data(z, pixels.constData(), unsigned(pixels.size()), nullptr);
+    QString text;
+    if (zbar_scan_image(scanner, z) > 0)
+        text = QString::fromUtf8(zbar_symbol_get_data(zbar_image_first_symbol(z)));
+    zbar_image_destroy(z);
+    zbar_image_scanner_destroy(scanner);
+    return text;
+}
+
+// A label row drawn at 300 dpi, as a printer would.
+QImage render(const std::function<void(PageWriter&)>& draw, const QSizeF& paper) {
+    const double dpi = 300;
+    QImage image(int(paper.width() * dpi), int(paper.height() * dpi), QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(dpi / 0.0254));
+    image.setDotsPerMeterY(int(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PainterCanvas canvas(painter, image, paper, dpi);
+    PageWriter writer(canvas);
+    draw(writer);
+    return image;
+}
+
+TEST(LabelsTest, ARenderedBarcodeScansBackToItsCode) {
+    for (const QString& code : {u"6001234567890"_s, u"AB-12/x"_s, u"blue pen 7"_s}) {
+        SCOPED_TRACE(code.toStdString());
+        const QImage image = render(
+            [&](PageWriter& w) { EXPECT_TRUE(DrawBarcode(w, QRectF(0.1, 0.1, 2.0, 0.6), code, u"Code128"_s, 6)); },
+            QSizeF(2.2, 0.8));
+        EXPECT_EQ(scan(image), code);
+    }
+    // A whole label row, two across: the barcode reads from the page.
+    const LabelLayout two = LabelLayout::Default(true);
+    const QImage row = render([&](PageWriter& w) { DrawLabelRow(w, two, {u"600100"_s, u"Blue pen"_s, u"R 12.50"_s}); },
+                              two.RowSize());
+    EXPECT_EQ(scan(row.copy(0, 0, int(two.width * 300), row.height())), u"600100"_s);
+}
+
+TEST(LabelsTest, ACodeCode128CannotTakeIsWrittenAsText) {
+    RecordingCanvas canvas;
+    PageWriter writer(canvas);
+    QString problem;
+    EXPECT_FALSE(DrawBarcode(writer, QRectF(0, 0, 2, 0.6), u"漢字"_s, u"Code128"_s, 6, &problem));
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_NE(canvas.Find(u"漢字"_s), nullptr);
+    EXPECT_FALSE(DrawBarcode(writer, QRectF(0, 0, 2, 0.6), QString(), u"Code128"_s, 6, &problem));
+    EXPECT_EQ(problem, u"no code"_s);
+    for (const auto& m : canvas.marks) EXPECT_FALSE(m.fill);
+}
+
+TEST(LabelsTest, TheTextsAndTheRowsOfALabel) {
+    struct Case {
+        double qty;
+        bool two;
+        int rows;
+    };
+    for (const Case& c : {Case{5, true, 3}, Case{1, true, 1}, Case{0.4, true, 0}, Case{5, false, 5},
+                          Case{2.5, false, 3}, Case{4, true, 2}})
+        EXPECT_EQ(LabelRows(c.qty, c.two), c.rows) << c.qty << (c.two ? " two across" : " one across");
+
+    QTemporaryDir tmp;
+    SettingsFile settings(tmp.filePath(u"zelkopos.ini"_s));
+    EXPECT_TRUE(TwoAcross(settings));
+    LabelText t = LabelTextOf(settings, u"BL7"_s, u"600"_s, u"Blue pen"_s, 12.5);
+    EXPECT_EQ(t.code, u"600"_s);
+    EXPECT_EQ(t.price, u"R 12.50"_s);
+    settings.WriteString(u"Settings"_s, u"Barcodeprice"_s, u"-1"_s);
+    settings.WriteString(u"LMSetup"_s, u"LMStockNoBarcode"_s, u"True"_s);
+    settings.WriteString(u"Settings"_s, u"Barcodetype"_s, u"0"_s);
+    t = LabelTextOf(settings, u"BL7"_s, u"600"_s, u"Blue pen"_s, 12.5);
+    EXPECT_EQ(t.code, u"BL7"_s);
+    EXPECT_TRUE(t.price.isEmpty());
+    EXPECT_FALSE(TwoAcross(settings));
+}
+
+TEST(LabelsTest, TheLayoutFilesAreMadeWhenMissingAndReadBack) {
+    QTemporaryDir dir;
+    QStringList problems;
+    const LabelLayout made = LabelLayout::Load(dir.path(), true, &problems);
+    EXPECT_TRUE(problems.isEmpty());
+    ASSERT_TRUE(QFile::exists(dir.filePath(u"Barcode.rav"_s)));
+    const LabelLayout read = LabelLayout::Load(dir.path(), true, &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    EXPECT_EQ(read.columns, 2);
+    EXPECT_EQ(read.RowSize(), made.RowSize());
+    EXPECT_EQ(read.price.box, made.price.box);
+    EXPECT_TRUE(read.price.bold);
+
+    // A shop's own label stock: a wider one-across label; a value that is
+    // not a number keeps its default and is named.
+    QFile single(dir.filePath(u"BarcodeSingle.rav"_s));
+    ASSERT_TRUE(single.open(QIODevice::WriteOnly));
+    single.write("[Label]\nWidth=3.5\nHeight=abc\nColumns=1\n[Price]\nAlign=center\n");
+    single.close();
+    const LabelLayout own = LabelLayout::Load(dir.path(), false, &problems);
+    EXPECT_DOUBLE_EQ(own.width, 3.5);
+    EXPECT_DOUBLE_EQ(own.height, LabelLayout::Default(false).height);
+    EXPECT_EQ(own.price.align, PageAlign::Center);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(u"BarcodeSingle.rav: Label/Height"_s)) << problems[0].toStdString();
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include "pos/ui/PriceChooseForm.h"
 #include "print/PageWriter.h"
 #include "print/ui/PrintOutput.h"
+#include "stock/ui/BarcodePrintingForm.h"
 #include "stock/ui/StockSearchForm.h"
 
 #include <QAbstractItemDelegate>
@@ -675,10 +676,6 @@ void TInvoiceForm::reject() {
     QDialog::reject();
 }
 
-void TInvoiceForm::comingLater(const QString& what) {
-    StatusBar->showMessage(what + u" is not part of this release yet."_s, 5000);
-}
-
 // ------------------------------------------------------------ windows it opens
 
 void TInvoiceForm::OpenStockSearch() {
@@ -696,7 +693,8 @@ bool TInvoiceForm::ChooseAccount(AccountSearch& search) {
 }
 
 void TInvoiceForm::OpenBarcodeLabels() {
-    comingLater(u"Barcode labels"_s);
+    TBarcodePrintingForm form(m_data, m_prompts, u"InvItem"_s, this);
+    form.exec();
 }
 
 void TInvoiceForm::OpenLayBuy() {

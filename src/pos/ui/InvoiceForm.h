@@ -94,7 +94,6 @@ private:
     void buildKeys();
     void act(const std::function<void()>& action);
     void readFields();
-    void comingLater(const QString& what);
     int tenderOf(QObject* watched) const;
 
     TDataForm2& m_data;

@@ -6,6 +6,7 @@
 #include "core/ui/Commands.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
+#include "stock/ui/BarcodePrintingForm.h"
 #include "stock/ui/ImportForm.h"
 #include "stock/ui/StockSearchForm.h"
 
@@ -213,11 +214,13 @@ void TStockForm::OpenStockSearch() {
 }
 
 void TStockForm::OpenFullBarcodeList() {
-    m_prompts.Message(u"Barcode labels are not part of this release yet."_s);
+    TBarcodePrintingForm form(m_data, m_prompts, u"StockA"_s, this);
+    form.exec();
 }
 
-void TStockForm::OpenItemLabels(bool) {
-    m_prompts.Message(u"Barcode labels are not part of this release yet."_s);
+void TStockForm::OpenItemLabels(bool itemQty) {
+    LabelOutput output(this, m_prompts);
+    RunAction(m_prompts, [&] { BarcodePrintingLogic::PrintItem(m_data, m_prompts, output, itemQty); });
 }
 
 void TStockForm::OpenImportStock() {

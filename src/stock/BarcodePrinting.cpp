@@ -1,0 +1,103 @@
+#include "stock/BarcodePrinting.h"
+
+#include "core/DataForm2.h"
+#include "core/Prompts.h"
+#include "core/Statement.h"
+#include "stock/Labels.h"
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+constexpr int kPage = 500; // stock rows read at a time
+const QString kColumns = u"SELECT Nr, LMStockNo, Barcode, Description, SalesPrice, Qty FROM stock_db "_s;
+
+LabelLayout layoutFor(TDataForm2& data, Prompts& prompts) {
+    QStringList problems;
+    const LabelLayout layout = LabelLayout::Load(data.ProgramDir, TwoAcross(*data.Settings), &problems);
+    if (!problems.isEmpty())
+        prompts.Message(u"The label layout has values that cannot be used; their defaults print instead:\n"_s +
+                        problems.join(u'\n'));
+    return layout;
+}
+} // namespace
+
+BarcodePrintingLogic::BarcodePrintingLogic(TDataForm2& data, Prompts& prompts, LabelWindows& windows,
+                                           const QString& mode)
+    : m_data(data), m_prompts(prompts), m_windows(windows), m_mode(mode) {}
+
+void BarcodePrintingLogic::Print() {
+    const LabelLayout layout = layoutFor(m_data, m_prompts);
+    m_windows.PrintLabels(u"Output Options"_s, [this](PageWriter& w) { Render(w); }, Paper{false, layout.RowSize()},
+                          1);
+}
+
+int BarcodePrintingLogic::Render(PageWriter& writer) {
+    QStringList ignored;
+    const bool two = TwoAcross(*m_data.Settings);
+    const LabelLayout layout = LabelLayout::Load(m_data.ProgramDir, two, &ignored);
+    const SettingsFile& settings = *m_data.Settings;
+    // The range, its ends bound: text comparison, both ends included.
+    const QString rangeColumn =
+        settings.ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false) ? u"LMStockNo"_s : u"Barcode"_s;
+    const QString range = m_view.range ? u" and "_s + rangeColumn + u" Between ? AND ?"_s : QString();
+    int printed = 0; // label rows in this job
+    bool stop = false;
+    auto labels = [&](const Row& item, double qty) {
+        const LabelText text = LabelTextOf(settings, item.Text(1), item.Text(2), item.Text(3), item.Number(4));
+        for (int n = LabelRows(qty, two); n > 0 && !stop; --n) {
+            if (m_view.limit != 0 && printed + 1 > m_view.limit) {
+                stop = true;
+                break;
+            }
+            if (printed > 0) writer.NewPage();
+            DrawLabelRow(writer, layout, text);
+            ++printed;
+        }
+    };
+    if (m_mode == u"StockA") {
+        // Every stocked item with a barcode, read a page at a time by Nr.
+        qlonglong after = 0;
+        while (!stop) {
+            Statement select(m_data.Connection, kColumns + u"Where NonStockItem = 'False' and Qty > 0 and Barcode <> ''"_s +
+                                                    range + u" and Nr > ? Order by Nr limit ?"_s);
+            if (m_view.range) select.Bind(m_view.from).Bind(m_view.to);
+            const std::vector<Row> items = select.Bind(after).Bind(kPage).Rows();
+            for (const Row& item : items) {
+                labels(item, item.Number(5));
+                if (stop) break;
+            }
+            if (int(items.size()) < kPage) break;
+            after = items.back().Long(0);
+        }
+    } else {
+        // The lines of the current sale or transfer, each its item's labels.
+        const Dataset& lines = m_mode == u"StockT" ? m_data.StocktrnsferItemTable : m_data.InvoiceItemTable;
+        for (int row = 0; row < lines.RecordCount() && !stop; ++row) {
+            Statement select(m_data.Connection, kColumns + u"Where Nr = ?"_s + range);
+            select.Bind(lines.ValueAt(row, u"StockNo"_s));
+            if (m_view.range) select.Bind(m_view.from).Bind(m_view.to);
+            if (const std::optional<Row> item = select.First()) labels(*item, lines.ValueAt(row, u"Qty"_s).toDouble());
+        }
+    }
+    return printed;
+}
+
+void BarcodePrintingLogic::PrintItem(TDataForm2& data, Prompts& prompts, LabelWindows& windows, bool itemQty) {
+    const Dataset& stock = data.StockTable;
+    if (!stock.Active() || stock.IsEmpty()) return;
+    const LabelLayout layout = layoutFor(data, prompts);
+    const double qty = stock.Number(u"Qty"_s);
+    const int copies = itemQty ? LabelRows(qty, TwoAcross(*data.Settings)) : 1;
+    if (copies < 1) {
+        prompts.Message(u"A quantity of "_s + QString::number(qty, 'g', 15) + u" gives no labels."_s);
+        return;
+    }
+    const LabelText text = LabelTextOf(*data.Settings, stock.Text(u"LMStockNo"_s), stock.Text(u"Barcode"_s),
+                                       stock.Text(u"Description"_s), stock.Number(u"SalesPrice"_s));
+    windows.PrintLabels(u"Output Options"_s, [layout, text](PageWriter& w) { DrawLabelRow(w, layout, text); },
+                        Paper{false, layout.RowSize()}, copies);
+}
+
+} // namespace zelko

@@ -1,0 +1,55 @@
+#pragma once
+// "Barcode Printing" (TBarcodePrintingForm) and the stock window's label of
+// the current item: labels of every stocked item ("StockA"), of the current
+// sale's lines ("InvItem") or of the current transfer's lines ("StockT"),
+// within a range of codes and up to a limit, one label row a page.
+
+#include <QString>
+#include <functional>
+
+namespace zelko {
+
+class PageWriter;
+class Prompts;
+class TDataForm2;
+struct Paper;
+
+class LabelWindows {
+public:
+    virtual ~LabelWindows() = default;
+    // "Output Options" (the printer preselected, a preview or a PDF file),
+    // then the pages; the printer prints them `copies` times.
+    virtual void PrintLabels(const QString& title, const std::function<void(PageWriter&)>& render,
+                             const Paper& paper, int copies) = 0;
+};
+
+class BarcodePrintingLogic {
+public:
+    struct View {
+        QString from, to; // "From:", "To:"
+        bool range = false; // "Enable Range"
+        int limit = 0;      // "Limit Qty Barcodes (0 for all barcodes)"
+    };
+    // mode: "StockA", "InvItem" or "StockT".
+    BarcodePrintingLogic(TDataForm2& data, Prompts& prompts, LabelWindows& windows, const QString& mode);
+    View& view() { return m_view; }
+    const QString& Mode() const { return m_mode; }
+
+    // "Print Barcodes".
+    void Print();
+    // The labels of the mode, a row a page; the rows drawn.
+    int Render(PageWriter& writer);
+
+    // The stock window's label of its current item: one copy, or with
+    // "Barcode Item Qty" as many as its quantity gives.
+    static void PrintItem(TDataForm2& data, Prompts& prompts, LabelWindows& windows, bool itemQty);
+
+private:
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+    LabelWindows& m_windows;
+    QString m_mode;
+    View m_view;
+};
+
+} // namespace zelko

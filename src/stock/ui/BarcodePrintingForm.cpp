@@ -1,0 +1,64 @@
+#include "stock/ui/BarcodePrintingForm.h"
+
+#include "core/UserAction.h"
+#include "print/PageWriter.h"
+#include "print/ui/PrintOutput.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+void LabelOutput::PrintLabels(const QString& title, const std::function<void(PageWriter&)>& render,
+                              const Paper& paper, int copies) {
+    PrintWithOutputChoice(m_parent, m_prompts, title, render, paper, copies);
+}
+
+TBarcodePrintingForm::TBarcodePrintingForm(TDataForm2& data, Prompts& prompts, const QString& mode, QWidget* parent)
+    : QDialog(parent), m_prompts(prompts), m_output(this, prompts), m_logic(data, prompts, m_output, mode) {
+    setObjectName(u"BarcodePrintingForm"_s);
+    setWindowTitle(u"Barcode Printing"_s);
+    auto* range = new QGroupBox(u"Type Range and then check box to enable the Range"_s);
+    auto* rangeForm = new QFormLayout(range);
+    FromEdit = new QLineEdit;
+    ToEdit = new QLineEdit;
+    RangeCheck = new QCheckBox(u"&Enable Range"_s);
+    rangeForm->addRow(u"&From:"_s, FromEdit);
+    rangeForm->addRow(u"&To:"_s, ToEdit);
+    rangeForm->addRow(RangeCheck);
+    LimitEdit = new QSpinBox;
+    LimitEdit->setRange(0, 1000000);
+    auto* limitForm = new QFormLayout;
+    limitForm->addRow(u"&Limit Qty Barcodes (0 for all barcodes)"_s, LimitEdit);
+    PrintButton = new QPushButton(u"&Print Barcodes"_s);
+    auto* close = new QPushButton(u"Close"_s);
+    for (QPushButton* b : {PrintButton, close}) b->setAutoDefault(false);
+    connect(PrintButton, &QPushButton::clicked, this, [this] {
+        BarcodePrintingLogic::View& v = m_logic.view();
+        v.from = FromEdit->text();
+        v.to = ToEdit->text();
+        v.range = RangeCheck->isChecked();
+        v.limit = LimitEdit->value();
+        RunAction(m_prompts, [this] { m_logic.Print(); });
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(PrintButton);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(range);
+    layout->addLayout(limitForm);
+    layout->addLayout(buttons);
+    FromEdit->setFocus();
+}
+
+} // namespace zelko

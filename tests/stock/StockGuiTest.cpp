@@ -1,5 +1,7 @@
 #include "stock/StockFixture.h"
+#include "stock/ui/BarcodePrintingForm.h"
 #include "stock/ui/ImportForm.h"
+#include "stock/ui/StockReportsForm.h"
 #include "stock/ui/StockForm.h"
 #include "stock/ui/StockSearchForm.h"
 #include "core/ui/DatasetGrid.h"
@@ -7,7 +9,10 @@
 #include "stock/StockReports.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
+#include <QSpinBox>
 #include <QTableView>
 #include <QCheckBox>
 #include <QLabel>
@@ -195,6 +200,34 @@ TEST_F(StockGuiTest, TheImportWindowShowsTheFileAsItStands) {
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), u"\"SuppCode\""_s);
     EXPECT_EQ(model->index(0, 1).data().toString(), u"Pen, blue"_s);
     EXPECT_GE(form.Grid->columnWidth(2), 200);
+}
+
+TEST_F(StockGuiTest, TheLabelAndReportWindowsFromTheKeyboard) {
+    TBarcodePrintingForm labels(*data, prompts, u"StockA"_s);
+    labels.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&labels));
+    labels.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&labels));
+    EXPECT_EQ(QApplication::focusWidget(), labels.FromEdit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), labels.ToEdit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), labels.RangeCheck);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), labels.LimitEdit);
+    EXPECT_EQ(labels.LimitEdit->value(), 0);
+
+    test::ExecOnTestDb(u"insert into branch_db (Nr, Name) values (3, 'Town')"_s);
+    TStockReportsForm reports(*data, prompts);
+    reports.Open();
+    EXPECT_TRUE(reports.LocalCheck->isChecked());
+    EXPECT_TRUE(reports.ExcludeZeroCheck->isChecked());
+    EXPECT_FALSE(reports.BranchBox->isEnabled());
+    EXPECT_EQ(reports.BranchBox->currentText(), u"Town"_s);
+    reports.LocalCheck->setChecked(false);
+    EXPECT_TRUE(reports.BranchBox->isEnabled());
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(reports.FromDate->date(), QDate(today.year(), today.month(), 1));
 }
 
 } // namespace

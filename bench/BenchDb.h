@@ -2,6 +2,7 @@
 // A benchmark database on the test server, filled once per process.
 
 #include "core/DataForm2.h"
+#include "core/Progress.h"
 #include "core/Prompts.h"
 
 #include <functional>
@@ -50,6 +51,17 @@ struct SilentPrompts : Prompts {
     void Beep() override {}
     bool answer;
     QString last;
+};
+
+// A progress window nobody sees; the last position is kept.
+struct NoProgress : Progress {
+    void SetCaption(const QString&) override {}
+    void SetMaximum(int) override {}
+    void SetPosition(int p) override { position = p; }
+    void SetText(const QString&) override {}
+    void Show() override {}
+    void Hide() override {}
+    int position = 0;
 };
 
 // Statements this connection has sent so far (the asking one included).

@@ -29,15 +29,6 @@ int shiftSales() { return zelko::bench::Size("ZELKO_BENCH_SHIFT_SALES", 10000); 
 constexpr int kLines = 5;
 const QString kTag = u"shift"_s;
 
-struct NoProgress : zelko::Progress {
-    void SetCaption(const QString&) override {}
-    void SetMaximum(int) override {}
-    void SetPosition(int) override {}
-    void SetText(const QString&) override {}
-    void Show() override {}
-    void Hide() override {}
-};
-
 QTemporaryDir& scratch() {
     static QTemporaryDir dir;
     return dir;
@@ -118,7 +109,7 @@ zelko::bench::BareClient& bare() {
 void BM_EndOfShift(benchmark::State& state) {
     zelko::TDataForm2& data = shiftData();
     zelko::bench::SilentPrompts prompts(true);
-    NoProgress progress;
+    zelko::bench::NoProgress progress;
     static int run = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -20,16 +20,6 @@ namespace {
 
 int importRows() { return zelko::bench::Size("ZELKO_BENCH_IMPORT_ROWS", 100000); }
 
-struct Count : zelko::Progress {
-    void SetCaption(const QString&) override {}
-    void SetMaximum(int) override {}
-    void SetPosition(int p) override { position = p; }
-    void SetText(const QString&) override {}
-    void Show() override {}
-    void Hide() override {}
-    int position = 0;
-};
-
 const QString& importFile() {
     static QTemporaryDir dir;
     static const QString path = [] {
@@ -59,7 +49,7 @@ zelko::TDataForm2& importData() {
 void BM_ImportStock(benchmark::State& state) {
     zelko::TDataForm2& data = importData();
     zelko::bench::SilentPrompts prompts(true);
-    Count progress;
+    zelko::bench::NoProgress progress;
     int imported = 0;
     for (auto _ : state) {
         zelko::StockImportLogic logic(data, prompts, progress);

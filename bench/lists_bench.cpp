@@ -101,14 +101,6 @@ void BM_MonthlySalesList_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthlySalesList_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-struct NoProgress : zelko::Progress {
-    void SetCaption(const QString&) override {}
-    void SetMaximum(int) override {}
-    void SetPosition(int) override {}
-    void SetText(const QString&) override {}
-    void Show() override {}
-    void Hide() override {}
-};
 // Answers the save dialog with a file of the bench's own.
 struct SaveTo : zelko::bench::SilentPrompts {
     explicit SaveTo(QString path) : path(std::move(path)) {}
@@ -122,7 +114,7 @@ void BM_ExportMonth(benchmark::State& state) {
     zelko::TDataForm2& data = listData();
     QTemporaryDir dir;
     SaveTo prompts(dir.filePath(state.range(0) ? u"month.xlsx"_s : u"month.csv"_s));
-    NoProgress progress;
+    zelko::bench::NoProgress progress;
     for (auto _ : state) {
         zelko::OpenInvoiceExport(data, kFrom, kTo, zelko::ExportOrder::InvNo);
         if (!zelko::ExportGrid(data, prompts, progress)) state.SkipWithError("not written");

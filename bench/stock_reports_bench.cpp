@@ -22,15 +22,9 @@ int items() { return zelko::bench::ItemCount(); }
 
 // Draws the page as the preview does: on an A4 image at 110 dpi.
 void drawPage(zelko::StockListReport& report, int page, int* pages) {
-    QImage image(910, 1286, QImage::Format_RGB32);
-    image.setDotsPerMeterX(int(110 / 0.0254));
-    image.setDotsPerMeterY(int(110 / 0.0254));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    zelko::PainterCanvas canvas(painter, image, QSizeF(8.27, 11.69), 110);
-    zelko::PageWriter writer(canvas);
-    *pages = report.PageCount(writer);
-    report.RenderPage(page < 0 ? *pages / 2 : page, writer);
+    zelko::ImagePage image(QSizeF(8.27, 11.69), 110);
+    *pages = report.PageCount(image.Writer());
+    report.RenderPage(page < 0 ? *pages / 2 : page, image.Writer());
 }
 
 void BM_StockListFirstPage(benchmark::State& state) {
@@ -54,12 +48,8 @@ void BM_StockListFirstPage_Floor(benchmark::State& state) {
     if (state.range(0)) {
         zelko::StockListReport report(data.Connection, zelko::StockListReport::Kind::Stock, std::nullopt, true,
                                       QDate(2026, 12, 12));
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.setDotsPerMeterX(int(110 / 0.0254));
-        image.setDotsPerMeterY(int(110 / 0.0254));
-        QPainter painter(&image);
-        zelko::PainterCanvas canvas(painter, image, QSizeF(8.27, 11.69), 110);
-        zelko::PageWriter writer(canvas);
+        zelko::ImagePage image(QSizeF(8.27, 11.69), 110);
+        zelko::PageWriter& writer = image.Writer();
         const int pages = report.PageCount(writer);
         offset = zelko::BandedList::LinesPerPage(writer, true) +
                  (pages / 2 - 1) * zelko::BandedList::LinesPerPage(writer, false);

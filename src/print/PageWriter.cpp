@@ -154,6 +154,29 @@ double PainterCanvas::LineHeight(const PageFont& font) const {
     return QFontMetricsF(qtFont(font), &m_target).height() / m_dpiY;
 }
 
+// ------------------------------------------------------------ image
+
+ImagePage::ImagePage(const QSizeF& paper, double dpi)
+    : m_image(std::max(1, int(paper.width() * dpi)), std::max(1, int(paper.height() * dpi)), QImage::Format_RGB32) {
+    m_image.setDotsPerMeterX(int(dpi / 0.0254));
+    m_image.setDotsPerMeterY(int(dpi / 0.0254));
+    m_image.fill(Qt::white);
+    m_painter = new QPainter(&m_image);
+    m_canvas = new PainterCanvas(*m_painter, m_image, paper, dpi);
+    m_writer = new PageWriter(*m_canvas);
+}
+
+ImagePage::~ImagePage() {
+    delete m_writer;
+    delete m_canvas;
+    delete m_painter;
+}
+
+const QImage& ImagePage::Image() {
+    m_painter->end();
+    return m_image;
+}
+
 // ------------------------------------------------------------ recording
 
 void RecordingCanvas::DrawText(const QRectF& box, const QString& text, const PageFont& font, PageAlign align) {

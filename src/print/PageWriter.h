@@ -123,6 +123,23 @@ private:
     double m_dpiX, m_dpiY;
 };
 
+// One page drawn on an image (a screen preview, a label in tests): the
+// paper at dpi dots per inch, white, with its canvas and writer.
+class ImagePage {
+public:
+    ImagePage(const QSizeF& paper, double dpi);
+    ~ImagePage();
+    PageWriter& Writer() { return *m_writer; }
+    // The page as drawn so far.
+    const QImage& Image();
+
+private:
+    QImage m_image;
+    QPainter* m_painter;
+    PainterCanvas* m_canvas;
+    PageWriter* m_writer;
+};
+
 // Keeps every mark for tests: texts with page, box, font and alignment.
 class RecordingCanvas : public PageCanvas {
 public:

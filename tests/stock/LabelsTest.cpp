@@ -40,16 +40,9 @@ QString scan(const QImage& image) {
 
 // A label row drawn at 300 dpi, as a printer would.
 QImage render(const std::function<void(PageWriter&)>& draw, const QSizeF& paper) {
-    const double dpi = 300;
-    QImage image(int(paper.width() * dpi), int(paper.height() * dpi), QImage::Format_RGB32);
-    image.setDotsPerMeterX(int(dpi / 0.0254));
-    image.setDotsPerMeterY(int(dpi / 0.0254));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    PainterCanvas canvas(painter, image, paper, dpi);
-    PageWriter writer(canvas);
-    draw(writer);
-    return image;
+    ImagePage page(paper, 300);
+    draw(page.Writer());
+    return page.Image();
 }
 
 TEST(LabelsTest, ARenderedBarcodeScansBackToItsCode) {

@@ -29,14 +29,8 @@ PagedPreview::PagedPreview(PagedReport& report, const QString& title, QWidget* p
     setWindowTitle(title);
     {
         // The page count as the screen lays the pages out.
-        const QSizeF paper = report.Landscape() ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69);
-        QImage probe(8, 8, QImage::Format_RGB32);
-        probe.setDotsPerMeterX(int(kScreenDpi / 0.0254));
-        probe.setDotsPerMeterY(int(kScreenDpi / 0.0254));
-        QPainter painter(&probe);
-        PainterCanvas canvas(painter, probe, paper, kScreenDpi);
-        PageWriter writer(canvas);
-        m_pages = std::max(1, report.PageCount(writer));
+        ImagePage probe(paper(), kScreenDpi);
+        m_pages = std::max(1, report.PageCount(probe.Writer()));
     }
     auto* bar = new QHBoxLayout;
     auto button = [&](const QString& caption, const std::function<void()>& action) {
@@ -68,19 +62,14 @@ PagedPreview::PagedPreview(PagedReport& report, const QString& title, QWidget* p
 
 void PagedPreview::ShowPage(int page) {
     m_page = std::clamp(page, 0, m_pages - 1);
-    const QSizeF paper = m_report.Landscape() ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69);
-    QImage image(int(paper.width() * kScreenDpi), int(paper.height() * kScreenDpi), QImage::Format_RGB32);
-    image.setDotsPerMeterX(int(kScreenDpi / 0.0254));
-    image.setDotsPerMeterY(int(kScreenDpi / 0.0254));
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        PainterCanvas canvas(painter, image, paper, kScreenDpi);
-        PageWriter writer(canvas);
-        m_report.RenderPage(m_page, writer);
-    }
-    PageImage->setPixmap(QPixmap::fromImage(image));
+    ImagePage shown(paper(), kScreenDpi);
+    m_report.RenderPage(m_page, shown.Writer());
+    PageImage->setPixmap(QPixmap::fromImage(shown.Image()));
     PageLabel->setText(u"Page %1 of %2"_s.arg(m_page + 1).arg(m_pages));
+}
+
+QSizeF PagedPreview::paper() const {
+    return m_report.Landscape() ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69);
 }
 
 void PagedPreview::keyPressEvent(QKeyEvent* event) {

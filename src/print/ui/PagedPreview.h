@@ -28,6 +28,7 @@ protected:
 
 private:
     void print();
+    QSizeF paper() const;
     PagedReport& m_report;
     QString m_title;
     int m_pages = 0;

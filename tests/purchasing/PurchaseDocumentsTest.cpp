@@ -1,0 +1,216 @@
+// Purchasing documents on a real database: numbering (also from two
+// connections at once), stock after a close, totals, GRN quantities,
+// orders, conversions, transfers, and a close that fails halfway.
+#include "core/Statement.h"
+#include "purchasing/PurchaseDocuments.h"
+#include "support/TestDb.h"
+
+#include <QCoreApplication>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+class PurchaseDocumentsTest : public test::DbTest {
+protected:
+    qlonglong document(const QString& state, int invNo = 0) {
+        Statement insert(data->Connection, u"insert into invoice_db (InvNo, InvClose, ClientName, InvDate, BranchNo, "
+                                           "GLDebNo, ShiftSet) values (?, ?, 'Paper \"Co\"', 20261212, 0, 'S001', '')"_s);
+        insert.Bind(invNo).Bind(state).Execute();
+        return insert.LastInsertId().toLongLong();
+    }
+    void line(qlonglong doc, const QString& lm, double cost, double qty, const QVariant& discount = 0,
+              double price = 0, double price2 = 0, const QString& description = u"Ruler"_s) {
+        Statement(data->Connection, u"insert into invoiceitem_db (LinkId, LMStockNo, CostPrice, Qty, Discount, Price, "
+                                    "Price2, Description, StockNo) values (?, ?, ?, ?, ?, ?, ?, ?, 0)"_s)
+            .Bind(doc).Bind(lm).Bind(cost).Bind(qty).Bind(discount).Bind(price).Bind(price2).Bind(description)
+            .Execute();
+    }
+    QString stock(const QString& where) {
+        QStringList rows;
+        for (const Row& r : Statement(data->Connection, u"select LMStockNo, concat(Qty), concat(CostPrice), "
+                                                        "concat(SalesPrice), ifnull(concat(SalesPrice2), '-'), "
+                                                        "Description, ifnull(BranchNo, '-') from stock_db where "_s +
+                                                            where + u" order by Nr"_s)
+                                .Rows()) {
+            QStringList f;
+            for (int i = 0; i < r.size(); ++i) f << r.Text(i);
+            rows << f.join(u' ');
+        }
+        return rows.join(u" | "_s);
+    }
+    QString doc(qlonglong nr) {
+        const Row r = *Statement(data->Connection, u"select InvNo, InvClose, concat(InvTotal) from invoice_db where Nr = ?"_s)
+                           .Bind(nr)
+                           .First();
+        return r.Text(0) + u' ' + r.Text(1) + u' ' + r.Text(2);
+    }
+};
+
+TEST_F(PurchaseDocumentsTest, NumbersFollowTheHighestStoredAndTheCounter) {
+    const qlonglong first = document(u"PurcO"_s);
+    EXPECT_EQ(ClosePurchaseDocument(*data, first, false).number, 1);
+    EXPECT_EQ(Statement(data->Connection, u"select PurchaseInvNo from global_db"_s).Value<int>(0), 1);
+    test::ExecOnTestDb(u"update global_db set PurchaseInvNo = 5"_s);
+    document(u"PurcC"_s, 9);
+    const qlonglong next = document(u"PurcO"_s);
+    EXPECT_EQ(ClosePurchaseDocument(*data, next, false).number, 10);
+    EXPECT_EQ(Statement(data->Connection, u"select PurchaseInvNo from global_db"_s).Value<int>(0), 10);
+    // A branch requisition draws from the same counter; closing it again
+    // keeps its number and state.
+    const qlonglong req = document(u"RecqO"_s);
+    line(req, u"ZZ1"_s, 5, 1);
+    const PurchaseCloseResult r = ClosePurchaseDocument(*data, req, true);
+    EXPECT_EQ(r.number, 11);
+    EXPECT_EQ(r.state, u"RecqC"_s);
+    EXPECT_FALSE(r.stockChanged);
+    EXPECT_EQ(ClosePurchaseDocument(*data, req, true).number, 11);
+    EXPECT_EQ(doc(req), u"11 RecqC 5.00"_s);
+}
+
+TEST_F(PurchaseDocumentsTest, ClosingAPurchaseInvoiceBringsStockUpToDateOnce) {
+    test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Qty, CostPrice, SalesPrice, SalesPrice2, Description, "
+                       "BranchNo) values ('AB12', 2, 1, 1, 1, 'Old', NULL), ('AB12', 50, 1, 1, 1, 'Branch', 4), "
+                       "('QQ1', 7, 1, 1, 1, 'Quiet', NULL)"_s);
+    const qlonglong inv = document(u"PurcO"_s);
+    line(inv, u"AB12"_s, 100, 3, 10, 150, 140, u"Ruler 30cm"_s); // matched: +3, cost 114
+    line(inv, QString(), 10, 3, QVariant(), 20, 18, u"Blue pen"_s); // new item, generated number
+    line(inv, u"QQ1"_s, 10, 0, 0, 12, 11, QString());                // prices only, not the quantity
+    const PurchaseCloseResult r = ClosePurchaseDocument(*data, inv, false);
+    EXPECT_EQ(r.state, u"PurcC"_s);
+    EXPECT_EQ(r.matched, 2);
+    EXPECT_EQ(r.created, 1);
+    EXPECT_EQ(stock(u"LMStockNo = 'AB12'"_s), u"AB12 5.00 114.00 150.00 140.00 Ruler 30cm - | AB12 50.00 1.00 1.00 "
+                                               "1.00 Branch 4"_s);
+    EXPECT_EQ(stock(u"LMStockNo = 'QQ1'"_s), u"QQ1 7.00 11.40 12.00 11.00 Quiet -"_s);
+    const int pen = Statement(data->Connection, u"select Nr from stock_db where Description = 'Blue pen'"_s).Value<int>(0);
+    EXPECT_EQ(stock(u"Description = 'Blue pen'"_s),
+              u"BL%1 3.00 11.40 20.00 18.00 Blue pen -"_s.arg(pen));
+    EXPECT_EQ(Statement(data->Connection, u"select concat(StockNo, ' ', LMStockNo) from invoiceitem_db where "
+                                          "Description = 'Blue pen'"_s)
+                  .Value<QString>(),
+              u"%1 BL%1"_s.arg(pen));
+    // 270.00 (a discount of 10 on 300) + 30.00 + 0.
+    EXPECT_EQ(doc(inv), u"1 PurcC 300.00"_s);
+    // Again: no new number, no stock change.
+    const QString before = stock(u"1"_s);
+    EXPECT_FALSE(ClosePurchaseDocument(*data, inv, false).stockChanged);
+    EXPECT_EQ(stock(u"1"_s), before);
+
+    // The totals: cost 10, 3, discount 10 counts 27; empty or 0 counts 30;
+    // no lines count 0.
+    const qlonglong t = document(u"PurcO"_s);
+    line(t, u"X"_s, 10, 3, 10);
+    EXPECT_DOUBLE_EQ(PurchaseTotal(data->Connection, t), 27);
+    const qlonglong u = document(u"PurcO"_s);
+    line(u, u"X"_s, 10, 3, QVariant());
+    EXPECT_DOUBLE_EQ(PurchaseTotal(data->Connection, u), 30);
+    EXPECT_DOUBLE_EQ(PurchaseTotal(data->Connection, document(u"PurcO"_s)), 0);
+}
+
+TEST_F(PurchaseDocumentsTest, ACloseThatFailsHalfwayLeavesEverythingAsItWas) {
+    test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Qty, Description) values ('A1', 1, 'A')"_s);
+    const qlonglong inv = document(u"PurcO"_s);
+    line(inv, u"A1"_s, 10, 5);
+    line(inv, u"NEW"_s, 10, 5, 0, 0, 0, u"Refused"_s);
+    test::ExecOnTestDb(u"create trigger refuse_new before insert on stock_db for each row if new.Description = "
+                       "'Refused' then signal sqlstate '45000' set message_text = 'refused by test'; end if"_s);
+    EXPECT_THROW(ClosePurchaseDocument(*data, inv, false), DatabaseError);
+    EXPECT_EQ(doc(inv), u"0 PurcO "_s);
+    EXPECT_EQ(stock(u"1"_s), u"A1 1.00   - A -"_s);
+    EXPECT_EQ(Statement(data->Connection, u"select PurchaseInvNo from global_db"_s).Value<int>(0), 0);
+}
+
+TEST_F(PurchaseDocumentsTest, GRNsOrdersConversionsAndTransfers) {
+    test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Qty, SalesPrice2, Description) values ('G1', 1, 5, 'G'), "
+                       "('G2', 1, 5, 'H')"_s);
+    const qlonglong grn = document(u"GRNO"_s);
+    line(grn, u"G1"_s, 10, 10, 0, 0, 8); // ordered 10, received 8
+    line(grn, u"G2"_s, 10, 10, 0, 0, 0); // received none
+    ASSERT_TRUE(CloseGRN(*data, prompts, grn));
+    // Received quantities only; the second price is left alone on a GRN.
+    EXPECT_EQ(stock(u"LMStockNo like 'G%'"_s), u"G1 9.00 11.40  5.00 Ruler - | G2 1.00 11.40  5.00 Ruler -"_s);
+    prompts.ExpectMessage(u"GRN already closed!"_s);
+    EXPECT_FALSE(CloseGRN(*data, prompts, grn));
+
+    const qlonglong order = document(u"OrdrO"_s);
+    line(order, u"G1"_s, 10, 4);
+    ASSERT_TRUE(CloseOrder(*data, prompts, order));
+    prompts.ExpectMessage(u"Order already closed!"_s);
+    EXPECT_FALSE(CloseOrder(*data, prompts, order));
+    EXPECT_EQ(stock(u"LMStockNo = 'G1'"_s), u"G1 9.00 11.40  5.00 Ruler -"_s);
+
+    // A requisition to a purchase invoice: once.
+    const qlonglong req = document(u"RecqC"_s, 7);
+    line(req, u"G1"_s, 2.5, 4, 0, 3, 0, u"Pen, \"blue\""_s);
+    line(req, u"G2"_s, 1, 1);
+    const qlonglong inv = ConvertRequisition(*data, req, u"PurcO"_s);
+    ASSERT_GT(inv, 0);
+    EXPECT_EQ(doc(req).section(u' ', 1, 1), u"RecqR"_s);
+    EXPECT_EQ(Statement(data->Connection, u"select concat(InvNo, ' ', InvClose, ' ', ClientName, ' ', "
+                                          "(select count(*) from invoiceitem_db where LinkId = ?)) from invoice_db "
+                                          "where Nr = ?"_s)
+                  .Bind(inv)
+                  .Bind(inv)
+                  .Value<QString>(),
+              u"7 PurcO Paper \"Co\" 2"_s);
+    EXPECT_EQ(ConvertRequisition(*data, req, u"PurcO"_s), 0);
+    EXPECT_GT(ConvertRequisition(*data, req, u"OrdrO"_s), 0); // another order, when asked for
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db where InvClose = 'PurcO'"_s).Value<int>(0), 1);
+
+    // The transfer: only of a closed purchase invoice.
+    prompts.ExpectMessage(u"Close Purchase Inv first!"_s);
+    EXPECT_EQ(CreateBranchTransfer(*data, prompts, inv, 3), 0);
+    ClosePurchaseDocument(*data, inv, false);
+    const qlonglong transfer = CreateBranchTransfer(*data, prompts, inv, 3);
+    ASSERT_GT(transfer, 0);
+    EXPECT_EQ(Statement(data->Connection, u"select group_concat(concat(LMStockNo, ':', Qty, ':', BeforeQty) order by "
+                                          "Nr) from stocktrnsferitem_db where LinkID = ?"_s)
+                  .Bind(transfer)
+                  .Value<QString>(),
+              u"G1:4.00:4.00,G2:1.00:1.00"_s);
+    EXPECT_EQ(Statement(data->Connection, u"select concat(Branch_no, Closed) from stocktrnsfer_db"_s).Value<QString>(),
+              u"3False"_s);
+}
+
+TEST_F(PurchaseDocumentsTest, TwoConnectionsClosingAtOnceNeverShareANumber) {
+    std::vector<qlonglong> docs;
+    for (int i = 0; i < 40; ++i) docs.push_back(document(u"PurcO"_s));
+    std::vector<int> numbers[2];
+    auto closer = [&](int which) {
+        auto form = NewDataForm(u"closer"_s + QString::number(which));
+        for (std::size_t i = std::size_t(which); i < docs.size(); i += 2)
+            numbers[which].push_back(ClosePurchaseDocument(*form, docs[i], false).number);
+    };
+    std::thread a(closer, 0), b(closer, 1);
+    a.join();
+    b.join();
+    std::vector<int> all = numbers[0];
+    all.insert(all.end(), numbers[1].begin(), numbers[1].end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    EXPECT_EQ(all.size(), 40u);
+    EXPECT_EQ(all.back(), 40);
+}
+
+TEST(PurchaseStatusTest, TheCaptionOfEachState) {
+    struct Case {
+        bool branch;
+        QString state, sync, caption;
+    };
+    const Case cases[] = {
+        {true, u"RecqO"_s, {}, u"Stock Requisition Status (Open Requisition order)"_s},
+        {true, u"RecqC"_s, u"0"_s, u"Stock Requisition Status (Closed Requisition order not send to hq.)"_s},
+        {true, u"RecqC"_s, u"20261212"_s, u"Stock Requisition Status (Closed Requisition order was send to hq.)"_s},
+        {true, u"RecqR"_s, {}, u"Stock Requisition Status (HQ Accepted Requisition)"_s},
+        {false, u"PurcO"_s, {}, u"Purchase Inv Status (Purchase inv Open)"_s},
+        {false, u"PurcC"_s, {}, u"Purchase Inv Status (Purchase inv Closed)"_s},
+        {false, u"RecqC"_s, {}, u"Stock Requisition Status (Purchase Inv not Created)"_s},
+        {false, u"RecqR"_s, {}, u"Stock Requisition Status (Purchase Inv Created)"_s},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PurchaseStatus(c.branch, c.state, c.sync), c.caption) << c.state.toStdString();
+}
+
+} // namespace

@@ -225,6 +225,7 @@ void Books::Attach(const QStringList& files) {
 }
 
 QSqlQuery& Books::statement(const QString& sql, const QVariantList& values) {
+    if (m_broken) throw DatabaseError(u"The books' work was given up by the database engine; nothing of it is stored."_s);
     // Each statement is prepared once per binding and run again with new values.
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
@@ -319,7 +320,10 @@ void Books::Rollback() {
         const QString unit = u"unit"_s + QString::number(m_depth);
         if (q.exec(u"rollback to "_s + unit) && q.exec(u"release "_s + unit)) return;
         // The engine already gave up the whole transaction (a full disk):
-        // nothing of it stands, and the outer units' rollbacks find nothing.
+        // nothing of it stands; the outer units may not go on as if it did.
+        m_broken = true;
+    } else {
+        m_broken = false; // the outermost unit ends here, whole
     }
     q.exec(u"rollback"_s); // nothing to roll back is no error here
     m_depth = 0;

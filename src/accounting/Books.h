@@ -107,6 +107,9 @@ private:
     QStringList m_attached;
     QHash<QString, QSqlQuery> m_statements;
     int m_depth = 0; // units of work open
+    // The engine gave up a transaction under an inner unit: the outer units
+    // are gone too, and their Begin/Commit say so instead of going on.
+    bool m_broken = false;
     struct IdBlock {
         qlonglong next = 0, end = 0;
         int size = 0;

@@ -89,13 +89,21 @@ qlonglong NewLMStockRecord(Books& books, const PurchasePosting& s, DbConnection&
 
 qlonglong CreateCreditorAccount(Books& books, DbConnection& connection, PurchaseToPost& p) {
     const qlonglong id = books.NextId(u"WNewAccountID"_s, true);
-    QString code = p.glDebNo;
+    QString code = p.glDebNo.left(6);
     if (code.isEmpty()) {
         QString letters = p.clientName.left(2).toUpper();
         letters.remove(u' ').remove(u'\r').remove(u'\n');
         code = QString(u'C' + letters + QString::number(id)).left(6);
+        // Cut to six characters, the codes of two suppliers can meet: the
+        // account number's last five digits then.
+        auto taken = [&books](const QString& c) {
+            return !books.Rows(u"select 1 from Account.DB where SAccountCode = ?"_s, {c}).empty();
+        };
+        if (taken(code)) code = u'C' + QString::number(id).right(5);
+        if (taken(code))
+            throw DatabaseError(u"The creditor account code "_s + code +
+                                u" is taken in the books; give the supplier its LM Creditor no."_s);
     }
-    code = code.left(6);
     books.Begin();
     try {
         books.Exec(u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID, "
@@ -162,11 +170,14 @@ bool WritePurchaseDocument(Books& books, const PurchasePosting& settings, DbConn
             failed = true;
             continue;
         }
-        const LocalStockItem item{local->Text(0), local->Text(3), local->Text(4), local->Number(1), local->Number(2)};
+        // The books keep 15 characters of a code: a longer one is found by
+        // what they kept.
+        const LocalStockItem item{local->Text(0).left(15), local->Text(3), local->Text(4), local->Number(1),
+                                  local->Number(2)};
         if (UpdateLMStockRecord(books, item) == StockRecordUpdate::NotFound)
             NewLMStockRecord(books, settings, connection, line);
         stockIds.back() = books.Value(u"select WStockID from Stock.DB where SStockCode = ? order by WStockID limit 1"_s,
-                                      {line.lmStockNo});
+                                      {line.lmStockNo.left(15)});
         if (stockIds.back().isNull()) {
             logLine(u"Can't find LM stock item!, Invoice skipped: Stock Descr "_s + line.description);
             failed = true;

@@ -31,13 +31,15 @@ StockRecordUpdate UpdateLMStockRecord(Books& books, const LocalStockItem& item) 
             values.append(exclusive(inclusive));
         }
     }
-    if (r.Text(3) != item.description) {
+    // The books keep 35 characters of a description, 255 of the extra one.
+    const QString description = item.description.left(35), extra = item.extraDescr.left(255);
+    if (r.Text(3) != description) {
         set.append(u"SDescription = ?"_s);
-        values.append(item.description);
+        values.append(description);
     }
-    if (r.Text(4) != item.extraDescr) {
+    if (r.Text(4) != extra) {
         set.append(u"SExtraDesc = ?"_s);
-        values.append(item.extraDescr);
+        values.append(extra);
     }
     if (set.isEmpty()) return StockRecordUpdate::Unchanged;
     values.append(r.Value(0));

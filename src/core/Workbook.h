@@ -31,6 +31,8 @@ private:
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     lxw_format *m_bold = nullptr, *m_money = nullptr, *m_date = nullptr;
+    QString m_error; // the first cell that could not be written
+    void note(int error, int row, int column);
 };
 
 } // namespace zelko

@@ -96,28 +96,19 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
         col->current.clear();
     };
     const QByteArray body = text.mid(end);
-    // The line each record starts on, for the faults reported: line ends
-    // outside quotes end a record (empty lines hold none), those inside a
-    // quoted field are part of it.
+    // Fed a byte at a time, so that each record's first line is known: a
+    // record starts where the parser leaves its between-records state
+    // (blank lines and leading blanks keep it there).
     std::vector<int> starts;
     int line = headerLines;
-    bool quoted = false, inRecord = false;
     for (qsizetype i = 0; i < body.size(); ++i) {
         const char ch = body[i];
-        if (ch == '"') quoted = !quoted;
-        if (ch == '\r' || ch == '\n') {
-            if (ch == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
-            ++line;
-            if (!quoted) inRecord = false;
-            continue;
-        }
-        if (!inRecord) {
-            starts.push_back(line);
-            inRecord = true;
-        }
+        const bool between = parser.pstate == 0;
+        if (csv_parse(&parser, body.constData() + i, 1, field, record, &c) != 1) break;
+        if (between && parser.pstate != 0) starts.push_back(line);
+        if (ch == '\n' || (ch == '\r' && (i + 1 == body.size() || body[i + 1] != '\n'))) ++line;
     }
-    if (csv_parse(&parser, body.constData(), size_t(body.size()), field, record, &c) != size_t(body.size()) ||
-        csv_fini(&parser, field, record, &c) != 0) {
+    if (csv_error(&parser) != CSV_SUCCESS || csv_fini(&parser, field, record, &c) != 0) {
         *error = QString::fromUtf8(csv_strerror(csv_error(&parser)));
         csv_free(&parser);
         return false;

@@ -117,6 +117,34 @@ TEST_F(PurchaseDocumentTest, ASupplierWithoutAnAccountGetsOne) {
               code + u" Acme Ltd 2 011 555 VAT9"_s);
     EXPECT_EQ(text(*books, u"select count(*), sum(BActual) from Totals.DB where WAccountID = "_s + QString::number(id)),
               u"41 27"_s);
+
+    // Account numbers of four digits and more: the six characters of two
+    // "Acme" suppliers would meet; the second takes the number's digits.
+    books->Exec(u"update Account.DB set SAccountCode = 'CAC123' where WAccountID = ?"_s, {id});
+    books.reset();
+    {
+        Books global(dir);
+        global.Attach({u"Global.DB"_s});
+        global.Exec(u"update Global.DB set WNewAccountID = 1235"_s);
+    }
+    books = bind();
+    PurchaseToPost again;
+    ASSERT_TRUE(ReadPurchaseToPost(data->Connection, purchase(QString(), u"Acme Two"_s, {}), &again));
+    CreateCreditorAccount(*books, data->Connection, again);
+    EXPECT_EQ(again.glDebNo, u"C1235"_s);
+}
+
+TEST_F(PurchaseDocumentTest, ALongStockCodeIsFoundByWhatTheBooksKept) {
+    test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Description, SalesPrice) values ('LONGCODE1234567890', "
+                       "'Long', 11.40)"_s);
+    for (int round = 0; round < 2; ++round) {
+        purchase(u"S001"_s, u"Paper Co"_s, {{u"LONGCODE1234567890"_s, 1, 10}});
+        auto books = bind();
+        ASSERT_TRUE(PostPurchaseDocument(*books, *data, log, u"P7-"_s + QString::number(round), QDate(2026, 12, 12)));
+    }
+    auto books = bind();
+    EXPECT_EQ(text(*books, u"select count(*), min(SStockCode) from Stock.DB where SStockCode like 'LONG%'"_s),
+              u"1 LONGCODE1234567"_s);
 }
 
 } // namespace

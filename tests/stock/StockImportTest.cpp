@@ -60,16 +60,21 @@ TEST_F(StockImportTest, TheReaderKeepsWhatTheFileSays) {
              "B,\"Widget, large\",\"say \"\"hi\"\"\"\r\n"
              "\r\n"
              "A,\"two\nlines\",x\r\n"
+             "   \r\n"
+             "D,5\" screen,y\r\n"
              "C,last,\n");
     CsvFile csv;
     QString error;
     ASSERT_TRUE(ReadCsvFile(path, &csv, &error)) << error.toStdString();
     EXPECT_EQ(csv.columns, (QStringList{u"\"SuppCode\""_s, u"\"Description\""_s, u"Plain"_s}));
-    ASSERT_EQ(csv.rows.size(), 3u);
+    ASSERT_EQ(csv.rows.size(), 4u);
     EXPECT_EQ(csv.rows[0], (QStringList{u"B"_s, u"Widget, large"_s, u"say \"hi\""_s}));
     EXPECT_EQ(csv.rows[1], (QStringList{u"A"_s, u"two\nlines"_s, u"x"_s}));
-    EXPECT_EQ(csv.rows[2], (QStringList{u"C"_s, u"last"_s, QString()}));
-    EXPECT_EQ(csv.lines, (std::vector<int>{2, 4, 6}));
+    EXPECT_EQ(csv.rows[2], (QStringList{u"D"_s, u"5\" screen"_s, u"y"_s}));
+    EXPECT_EQ(csv.rows[3], (QStringList{u"C"_s, u"last"_s, QString()}));
+    // A blank line, a line of blanks and a quote inside a field move no
+    // record's line.
+    EXPECT_EQ(csv.lines, (std::vector<int>{2, 4, 7, 8}));
 }
 
 TEST_F(StockImportTest, RowsGoInInSupplierOrderWithTheirLMStockNumbers) {

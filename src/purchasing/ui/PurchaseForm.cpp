@@ -1,0 +1,333 @@
+#include "purchasing/ui/PurchaseForm.h"
+
+#include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "core/Prompts.h"
+#include "core/UserAction.h"
+#include "core/ui/DatasetGrid.h"
+#include "core/ui/FieldBinder.h"
+#include "print/ui/PrintOutput.h"
+#include "stock/ui/StockSearchForm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+QPushButton* button(const QString& caption, QWidget* owner, const std::function<void()>& clicked) {
+    auto* b = new QPushButton(caption);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, owner, clicked);
+    return b;
+}
+void apply(QPushButton* b, const PurchaseLogic::Button& v) {
+    b->setText(v.caption);
+    b->setVisible(v.visible);
+    b->setEnabled(v.enabled);
+}
+} // namespace
+
+// ------------------------------------------------------------ GRN quantities
+
+TGrnForm::TGrnForm(TDataForm2& data, Prompts& prompts, qlonglong grn, QWidget* parent)
+    : QDialog(parent), m_data(data), m_prompts(prompts) {
+    setObjectName(u"GrnForm"_s);
+    setWindowTitle(u"Goods Received Notice"_s);
+    Dataset& lines = data.GRNTable;
+    lines.Close();
+    lines.SetSql(u"select Nr, LMStockNo, Description, Qty, Price2, CostPrice from invoiceitem_db where LinkID = "_s +
+                 QString::number(grn));
+    RunAction(prompts, [&lines] { lines.Open(); });
+    Grid = new DatasetGrid;
+    Grid->setDataset(lines, {{u"LMStockNo"_s, u"Stock No"_s, GridColumn::Plain, true},
+                             {u"Description"_s, {}, GridColumn::Plain, true},
+                             {u"Qty"_s, u"Qty Ordered"_s, GridColumn::Quantity, true},
+                             {u"Price2"_s, u"Qty Received"_s, GridColumn::Quantity, false},
+                             {u"CostPrice"_s, u"Cost Price (Excl)"_s, GridColumn::Money, false}});
+    Grid->datasetModel()->onError = [this](const QString& m) { m_prompts.Message(m); };
+    auto* undo = button(u"Undo"_s, this, [this] { m_data.GRNTable.Cancel(); });
+    undo->setToolTip(u"Undo Qty Changes"_s);
+    auto* close = button(u"Close"_s, this, [this] { accept(); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(undo);
+    row->addStretch();
+    row->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Grid, 1);
+    layout->addLayout(row);
+    resize(800, 500);
+}
+
+TGrnForm::~TGrnForm() {
+    Dataset& lines = m_data.GRNTable;
+    RunAction(m_prompts, [&lines] {
+        if (lines.Editing()) lines.Post(); // leaving the grid stores the row
+    });
+    lines.Close();
+}
+
+// ------------------------------------------------------------ the purchase window
+
+TPurchaseForm::TPurchaseForm(TDataForm2& data, Prompts& prompts, const QString& mode, QWidget* parent)
+    : QDialog(parent), m_data(data), m_prompts(prompts), m_logic(data, prompts, *this, mode) {
+    setObjectName(u"PurchaseForm"_s);
+    m_binder = new FieldBinder(data.InvoiceTable, this);
+    m_binder->onError = [this](const QString& m) { m_prompts.Message(m); };
+    Pages = new QTabWidget;
+    Pages->addTab(detailsPage(), QString());
+    Pages->addTab(itemsPage(), u"Items"_s);
+    auto* import = new QLabel(u"The spreadsheet import of lines comes with a later release."_s);
+    Pages->addTab(import, u"Import Stock Items"_s);
+    Pages->setTabEnabled(2, false);
+    connect(Pages, &QTabWidget::currentChanged, this, [this](int page) {
+        act([this, page] {
+            if (m_data.InvoiceTable.Editing()) m_data.InvoiceTable.Post();
+            if (m_data.PurchaseItemTable.Editing()) m_data.PurchaseItemTable.Post();
+            if (page == 1) m_logic.ItemsShown();
+        });
+    });
+
+    CloseDocButton = button(u"Close Purchase Inv"_s, this, [this] { act([this] { m_logic.CloseDocument(); }); });
+    GrnButton = button(u"Input GRN Qty's"_s, this, [this] { act([this] { m_logic.InputGrnQuantities(); }); });
+    ToInvoiceButton =
+        button(u"Create a Purch Inv from Req."_s, this, [this] { act([this] { m_logic.ConvertToInvoice(); }); });
+    ToOrderButton = button(u"Create a Order from Req."_s, this, [this] { act([this] { m_logic.ConvertToOrder(); }); });
+    auto* totals = new QGroupBox(u"Purchase Inv.Total"_s);
+    auto* totalsForm = new QFormLayout(totals);
+    ExclLabel = new QLabel;
+    InclLabel = new QLabel;
+    totalsForm->addRow(u"Excl."_s, ExclLabel);
+    totalsForm->addRow(u"Incl."_s, InclLabel);
+    m_transferGroup = new QGroupBox(u"Purchase Inv to Branch Stock Transfer"_s);
+    auto* transferRow = new QHBoxLayout(m_transferGroup);
+    m_branches = new QComboBox;
+    TransferButton = button(u"Create Stock Open Transfer"_s, this,
+                            [this] { act([this] { m_logic.CreateTransfer(m_branches->currentIndex()); }); });
+    transferRow->addWidget(m_branches);
+    transferRow->addWidget(TransferButton);
+    auto* close = button(u"Close"_s, this, [this] { reject(); });
+    auto* bottom = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(CloseDocButton), static_cast<QWidget*>(GrnButton),
+                       static_cast<QWidget*>(ToInvoiceButton), static_cast<QWidget*>(ToOrderButton),
+                       static_cast<QWidget*>(totals), static_cast<QWidget*>(m_transferGroup)})
+        bottom->addWidget(w);
+    bottom->addStretch();
+    bottom->addWidget(close);
+
+    auto* menu = new QMenuBar;
+    QMenu* file = menu->addMenu(u"&File"_s);
+    file->addAction(u"Delete selected Purchase Inv"_s, this, [this] { act([this] { m_logic.DeleteDocument(); }); });
+    QMenu* imports = menu->addMenu(u"&Import"_s);
+    imports->addAction(u"Purchase invoices from Ledgermate"_s)->setEnabled(false); // with the accounting exchange
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
+    layout->addWidget(Pages, 1);
+    layout->addLayout(bottom);
+}
+
+QWidget* TPurchaseForm::detailsPage() {
+    auto* page = new QWidget;
+    DocumentGrid = new DatasetGrid;
+    DocumentGrid->setObjectName(u"DocumentGrid"_s);
+    DocumentGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DocumentGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DocumentGrid->setDataset(m_data.InvoiceTable, {{u"BranchNo"_s, u"Branch No"_s, GridColumn::Plain, true},
+                                                   {u"InvNo"_s, u"Inv No"_s, GridColumn::Plain, true},
+                                                   {u"ClientName"_s, u"Name"_s, GridColumn::Plain, true},
+                                                   {u"InvDate"_s, u"Inv Date"_s, GridColumn::Date, true},
+                                                   {u"InvBy"_s, u"Inv By"_s, GridColumn::Plain, true},
+                                                   {u"InvTotal"_s, u"Inv Total"_s, GridColumn::Money, true},
+                                                   {u"InvClose"_s, u"Inv Close"_s, GridColumn::Plain, true},
+                                                   {u"ShiftSet"_s, u"Send to LM"_s, GridColumn::Plain, true},
+                                                   {u"SyncHQ"_s, u"SyncHQ"_s, GridColumn::Plain, true}});
+    connect(DocumentGrid, &DatasetGrid::keyActivity, this, [this] { act([this] { m_logic.ShowTotalsAndStatus(); }); });
+
+    m_detailGroup = new QGroupBox(u"Purchase Invoice Detail"_s);
+    auto* form = new QFormLayout(m_detailGroup);
+    auto field = [&](const QString& label, const QString& column) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(column + u"Edit"_s);
+        m_binder->bindText(edit, column);
+        form->addRow(label, edit);
+        m_header << edit;
+        return edit;
+    };
+    NameEdit = field(u"Name (Required):"_s, u"ClientName"_s);
+    field(u"Vat No: (if available)"_s, u"ClientVatNo"_s);
+    auto* by = new QLineEdit;
+    by->setReadOnly(true); // never editable
+    m_binder->bindText(by, u"InvBy"_s);
+    form->addRow(u"Invoice By:"_s, by);
+    field(u"Address:"_s, u"ClientAdr1"_s);
+    field(QString(), u"ClientAdr2"_s);
+    field(QString(), u"ClientAdr3"_s);
+    field(u"Postal Code:"_s, u"ClientPCode"_s);
+    field(u"Tel W:"_s, u"ClientTelW"_s);
+    field(u"Tel C:"_s, u"ClientTelC"_s);
+    m_creditor = field(u"LM Creditor no:"_s, u"GLDebNo"_s);
+    field(u"E Mail:"_s, u"ClientEMail"_s);
+    field(u"Ref No:"_s, u"RefNo"_s);
+    DateEdit = new QDateEdit;
+    DateEdit->setDisplayFormat(u"yyyy/MM/dd"_s);
+    DateEdit->setCalendarPopup(true);
+    form->addRow(u"Invoice Date:"_s, DateEdit);
+    connect(DateEdit, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        Dataset& inv = m_data.InvoiceTable;
+        if (!inv.Active() || inv.IsEmpty() || DateEdit->isReadOnly() || inv.Integer(u"InvDate"_s) == DateToInt(d))
+            return;
+        RunAction(m_prompts, [&] {
+            if (!inv.Editing()) inv.Edit();
+            inv.SetValue(u"InvDate"_s, DateToInt(d));
+        });
+    });
+    m_creditorSearch = button(u"Search for LM Creditor"_s, this, [] {});
+    m_creditorSearch->setToolTip(u"The accounting exchange of purchases comes with a later release."_s);
+    m_creditorSearch->setEnabled(false);
+    form->addRow(m_creditorSearch);
+
+    CreateButton = button(u"Create"_s, this, [this] {
+        act([this] { m_logic.Create(); });
+        if (m_logic.Branch())
+            Pages->setCurrentIndex(1);
+        else {
+            NameEdit->setFocus();
+            NameEdit->selectAll();
+        }
+    });
+    EditButton = button(u"Edit"_s, this, [this] {
+        act([this] { m_logic.Edit(); });
+        NameEdit->setFocus();
+    });
+    SaveButton = button(u"Save"_s, this, [this] { act([this] { m_logic.Save(); }); });
+    PrintButton = button(u"Print"_s, this, [this] { act([this] { m_logic.Print(); }); });
+    auto* next = button(u"Next"_s, this, [this] { Pages->setCurrentIndex(1); });
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {CreateButton, EditButton, SaveButton, PrintButton, next}) buttons->addWidget(b);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_detailGroup);
+    right->addLayout(buttons);
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(DocumentGrid, 3);
+    layout->addLayout(right, 2);
+    return page;
+}
+
+QWidget* TPurchaseForm::itemsPage() {
+    auto* page = new QWidget;
+    LineGrid = new DatasetGrid;
+    LineGrid->setObjectName(u"LineGrid"_s);
+    LineGrid->setDataset(m_data.PurchaseItemTable, {{u"Description"_s},
+                                                    {u"CostPrice"_s, u"Cost Excl"_s, GridColumn::Money},
+                                                    {u"CostIncl"_s, u"Cost Incl"_s, GridColumn::Money, true},
+                                                    {u"TotalCost"_s, u"Total Cost Incl."_s, GridColumn::Money, true},
+                                                    {u"Qty"_s, {}, GridColumn::Quantity},
+                                                    {u"Price"_s, u"Price 1 Incl"_s, GridColumn::Money},
+                                                    {u"Price2"_s, u"Price 2 Incl"_s, GridColumn::Money},
+                                                    {u"ExtraDescr"_s},
+                                                    {u"ModelNo"_s, u"Model No"_s},
+                                                    {u"LMStockNo"_s, u"Stock No"_s},
+                                                    {u"Barcode"_s},
+                                                    {u"Discount"_s, {}, GridColumn::Quantity},
+                                                    {u"StockNo"_s, u"No"_s, GridColumn::Plain, true}});
+    LineGrid->datasetModel()->onError = [this](const QString& m) { m_prompts.Message(m); };
+    LineGrid->installEventFilter(this);
+    InsertButton = button(u"Insert New Stock Item"_s, this, [this] {
+        act([this] { m_logic.InsertLine(); });
+        LineGrid->setFocus();
+        if (LineGrid->model()->rowCount() > 0)
+            LineGrid->setCurrentIndex(LineGrid->model()->index(LineGrid->currentIndex().row(), 1));
+    });
+    FromStockButton = button(u"Insert From Stock"_s, this, [this] { act([this] { m_logic.InsertFromStock(); }); });
+    auto* undo = button(u"Undo"_s, this, [this] { act([this] { m_logic.UndoLine(); }); });
+    undo->setToolTip(u"Undo Purchase Stock Item Changes"_s);
+    auto* del = button(u"Delete Line"_s, this, [this] { act([this] { m_logic.DeleteLine(); }); });
+    auto* previous = button(u"Previous"_s, this, [this] { Pages->setCurrentIndex(0); });
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {InsertButton, FromStockButton, undo, del, previous}) buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(LineGrid, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+void TPurchaseForm::Open() {
+    act([this] { m_logic.Open(); });
+    m_branches->clear();
+    m_branches->addItems(m_logic.view().branches);
+    Pages->setCurrentIndex(0);
+    DocumentGrid->setFocus();
+}
+
+void TPurchaseForm::act(const std::function<void()>& action) {
+    RunAction(m_prompts, action);
+    ApplyView();
+}
+
+void TPurchaseForm::ApplyView() {
+    const PurchaseLogic::View& v = m_logic.view();
+    setWindowTitle(v.caption);
+    Pages->setTabText(0, v.detailsCaption);
+    Pages->setTabVisible(2, v.importPageVisible);
+    apply(CreateButton, v.create);
+    apply(EditButton, v.edit);
+    apply(SaveButton, v.save);
+    apply(CloseDocButton, v.close);
+    apply(PrintButton, v.print);
+    GrnButton->setVisible(v.grnQtyVisible);
+    ToInvoiceButton->setVisible(v.conversionsVisible);
+    ToOrderButton->setVisible(v.conversionsVisible);
+    m_transferGroup->setVisible(v.transferVisible);
+    m_creditorSearch->setVisible(v.creditorSearchVisible);
+    for (QLineEdit* e : m_header) e->setReadOnly(v.headerLocked);
+    m_creditor->setReadOnly(v.headerLocked || !v.creditorEnabled);
+    DateEdit->setReadOnly(v.headerLocked);
+    const Dataset& inv = m_data.InvoiceTable;
+    if (inv.Active() && !inv.IsEmpty() && inv.Integer(u"InvDate"_s) != 0) {
+        const QSignalBlocker quiet(DateEdit);
+        DateEdit->setDate(IntToDate(inv.Integer(u"InvDate"_s)));
+    }
+    LineGrid->setEditTriggers(v.linesEditable ? QAbstractItemView::AllEditTriggers
+                                              : QAbstractItemView::NoEditTriggers);
+    LineGrid->setColumnHidden(6, !v.price2Visible);
+    ExclLabel->setText(v.totalExcl);
+    InclLabel->setText(v.totalIncl);
+}
+
+void TPurchaseForm::reject() {
+    bool close = true;
+    RunAction(m_prompts, [this, &close] { close = m_logic.CloseQuery(); });
+    if (!close) return;
+    RunAction(m_prompts, [this] { m_logic.CloseWindow(); });
+    QDialog::reject();
+}
+
+void TPurchaseForm::OpenStockSearch() {
+    TStockSearchForm search(m_data, this, this);
+    search.Run(u"Purchases"_s);
+}
+
+void TPurchaseForm::OpenGrnQuantities() {
+    TGrnForm grn(m_data, m_prompts, m_data.InvoiceTable.Value(u"Nr"_s).toLongLong(), this);
+    grn.exec();
+}
+
+void TPurchaseForm::PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) {
+    PrintWithOutputChoice(this, m_prompts, title, render);
+}
+
+} // namespace zelko

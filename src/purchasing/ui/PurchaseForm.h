@@ -1,0 +1,77 @@
+#pragma once
+// TPurchaseForm ("Purchase") and TGrnForm ("Goods Received Notice"): thin
+// widgets over PurchaseLogic and the GRN line view.
+
+#include "purchasing/PurchaseLogic.h"
+#include "stock/StockSearchLogic.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace zelko {
+
+class DatasetGrid;
+class FieldBinder;
+
+class TGrnForm : public QDialog {
+    Q_OBJECT
+public:
+    TGrnForm(TDataForm2& data, Prompts& prompts, qlonglong grn, QWidget* parent = nullptr);
+    ~TGrnForm() override;
+    DatasetGrid* Grid = nullptr;
+
+private:
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+};
+
+class TPurchaseForm : public QDialog, private PurchaseWindows, private StockSearchOpener {
+    Q_OBJECT
+public:
+    TPurchaseForm(TDataForm2& data, Prompts& prompts, const QString& mode, QWidget* parent = nullptr);
+    PurchaseLogic& logic() { return m_logic; }
+    void Open();
+    void ApplyView();
+
+    QTabWidget* Pages = nullptr;
+    DatasetGrid* DocumentGrid = nullptr;
+    DatasetGrid* LineGrid = nullptr;
+    QLineEdit* NameEdit = nullptr;
+    QDateEdit* DateEdit = nullptr;
+    QPushButton *CreateButton = nullptr, *EditButton = nullptr, *SaveButton = nullptr, *PrintButton = nullptr,
+                *CloseDocButton = nullptr, *GrnButton = nullptr, *ToInvoiceButton = nullptr,
+                *ToOrderButton = nullptr, *TransferButton = nullptr, *InsertButton = nullptr,
+                *FromStockButton = nullptr;
+    QLabel *ExclLabel = nullptr, *InclLabel = nullptr;
+
+protected:
+    void reject() override;
+
+private:
+    void OpenStockSearch() override;
+    void OpenGrnQuantities() override;
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override;
+    void act(const std::function<void()>& action);
+    QWidget* detailsPage();
+    QWidget* itemsPage();
+
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+    PurchaseLogic m_logic;
+    FieldBinder* m_binder = nullptr;
+    QList<QLineEdit*> m_header;
+    QLineEdit* m_creditor = nullptr;
+    QPushButton* m_creditorSearch = nullptr;
+    QGroupBox* m_detailGroup = nullptr;
+    QGroupBox* m_transferGroup = nullptr;
+    QComboBox* m_branches = nullptr;
+};
+
+} // namespace zelko

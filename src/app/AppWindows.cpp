@@ -1,4 +1,5 @@
 #include "app/AppWindows.h"
+#include "purchasing/ui/PurchaseForm.h"
 
 #include "app/ListsMenuForm.h"
 #include "app/UserForm.h"
@@ -21,7 +22,13 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 void AppWindows::OpenWindow(Command command, const QString& mode) {
-    Q_UNUSED(mode);
+    if (command == Command::PurchaseInv || command == Command::Orders || command == Command::Requisitions) {
+        TPurchaseForm form(m_data, m_prompts, mode, m_mainWindow);
+        form.Open();
+        form.setWindowState(Qt::WindowMaximized);
+        form.exec();
+        return;
+    }
     if (command == Command::PointOfSale) {
         TInvoiceForm form(m_data, m_prompts, m_mainWindow);
         form.Open();

@@ -308,6 +308,16 @@ void TPurchaseForm::ApplyView() {
     InclLabel->setText(v.totalIncl);
 }
 
+bool TPurchaseForm::eventFilter(QObject* watched, QEvent* event) {
+    // The Delete key in the line grid deletes the line (after asking).
+    if (watched == LineGrid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && !LineGrid->editing()) {
+        act([this] { m_logic.DeleteLine(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TPurchaseForm::reject() {
     bool close = true;
     RunAction(m_prompts, [this, &close] { close = m_logic.CloseQuery(); });

@@ -1,0 +1,194 @@
+// The purchase window's logic on a real database: what each mode shows,
+// creating, lines, totals, closing, deleting by rights, conversions and
+// printing; and the window from the keyboard.
+#include "core/Statement.h"
+#include "print/PageWriter.h"
+#include "purchasing/PurchaseLogic.h"
+#include "core/ui/DatasetGrid.h"
+#include "purchasing/ui/PurchaseForm.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+struct Windows : PurchaseWindows {
+    void OpenStockSearch() override { ++searches; }
+    void OpenGrnQuantities() override { ++grns; }
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override {
+        titles << title;
+        RecordingCanvas canvas;
+        PageWriter writer(canvas);
+        render(writer);
+        printed = canvas.Texts();
+    }
+    int searches = 0, grns = 0;
+    QStringList titles, printed;
+};
+
+class PurchaseLogicTest : public test::DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        LoginAs(u"boss"_s, 4);
+        data->ProgramDir = tmp.path();
+    }
+    void branch(bool yes) {
+        data->Settings->WriteString(u"BranchSetup"_s, u"BranchNo"_s, yes ? u"2"_s : u"0"_s);
+    }
+    Windows windows;
+};
+
+TEST_F(PurchaseLogicTest, EachModeShowsItsOwnControls) {
+    struct Case {
+        bool branch;
+        QString mode;
+        QString details, create, close, print;
+        bool createEnabled, closeVisible, grn, conversions, transfer, price2;
+    };
+    const Case cases[] = {
+        {true, QString(), u"Stock Requisition Details"_s, u"Create Stock Recq"_s, u"Process Stock Recq"_s,
+         u"Print Request"_s, true, true, false, false, false, true},
+        {true, u"GRN"_s, u"GRN Details"_s, QString(), u"Close GRN"_s, QString(), false, true, true, false, false,
+         false},
+        {false, u"hqrecq"_s, u"Stock Requisition Details"_s, u"Create Stock Recq"_s, QString(), u"Print Request"_s,
+         false, false, false, true, false, true},
+        {false, QString(), u"Purchase Inv Details"_s, u"Create Purchase Inv."_s, u"Close Purchase Inv"_s,
+         u"Print Purchase Inv"_s, true, true, false, false, true, true},
+        {false, u"orders"_s, u"Order Details"_s, QString(), u"Close Order"_s, u"Print Order"_s, false, true, false,
+         false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.branch ? "branch " : "head office ") + c.mode.toStdString());
+        branch(c.branch);
+        PurchaseLogic logic(*data, prompts, windows, c.mode);
+        logic.Open();
+        const PurchaseLogic::View& v = logic.view();
+        EXPECT_EQ(v.detailsCaption, c.details);
+        EXPECT_EQ(v.create.visible ? v.create.caption : QString(), c.create);
+        EXPECT_EQ(v.create.visible && v.create.enabled, c.createEnabled);
+        EXPECT_EQ(v.close.visible ? v.close.caption : QString(), c.close);
+        EXPECT_EQ(v.close.visible, c.closeVisible);
+        EXPECT_EQ(v.print.visible ? v.print.caption : QString(), c.print);
+        EXPECT_EQ(v.grnQtyVisible, c.grn);
+        EXPECT_EQ(v.conversionsVisible, c.conversions);
+        EXPECT_EQ(v.transferVisible, c.transfer);
+        EXPECT_EQ(v.price2Visible, c.price2);
+        logic.CloseWindow();
+    }
+}
+
+TEST_F(PurchaseLogicTest, APurchaseInvoiceFromCreateToClosed) {
+    branch(false);
+    PurchaseLogic logic(*data, prompts, windows, QString());
+    logic.Open();
+    prompts.ExpectMessage(u"Create new Invoice First!"_s); // nothing to add lines to
+    logic.InsertLine();
+    logic.Create();
+    Dataset& inv = data->InvoiceTable;
+    EXPECT_EQ(inv.Text(u"ClientName"_s), u"Creditor Name"_s);
+    EXPECT_EQ(inv.Text(u"InvBy"_s), u"boss"_s);
+    EXPECT_EQ(inv.Text(u"InvClose"_s), u"PurcO"_s);
+    EXPECT_FALSE(logic.view().headerLocked);
+    EXPECT_EQ(logic.view().caption, u"Purchase Inv Status (Purchase inv Open)"_s);
+    logic.InsertLine();
+    Dataset& line = data->PurchaseItemTable;
+    line.SetValue(u"Description"_s, u"Ruler, \"30cm\""_s);
+    line.SetValue(u"LMStockNo"_s, u"RU1"_s);
+    line.SetValue(u"CostPrice"_s, 10);
+    line.SetValue(u"Qty"_s, 3);
+    line.SetValue(u"Discount"_s, 10);
+    line.Post();
+    logic.ShowTotalsAndStatus();
+    EXPECT_EQ(logic.view().totalExcl, u"R 27.00"_s);
+    EXPECT_EQ(logic.view().totalIncl, u"R 30.78"_s);
+    logic.Print();
+    EXPECT_EQ(windows.titles, QStringList{u"POS Invoice"_s});
+    EXPECT_TRUE(windows.printed.contains(u"PURCHASE INVOICE"_s));
+
+    prompts.ExpectYesNo(u"Are you sure you want to close this Purchase Invoice?"_s, true);
+    logic.CloseDocument();
+    EXPECT_EQ(inv.Text(u"InvClose"_s), u"PurcC"_s);
+    EXPECT_EQ(inv.Integer(u"InvNo"_s), 1);
+    EXPECT_EQ(logic.view().caption, u"Purchase Inv Status (Purchase inv Closed)"_s);
+    EXPECT_EQ(Statement(data->Connection, u"select concat(Qty, ' ', CostPrice) from stock_db where LMStockNo = 'RU1'"_s)
+                  .Value<QString>(),
+              u"3.00 11.40"_s);
+    prompts.ExpectMessage(u"Create new Invoice First!"_s);
+    logic.InsertFromStock();
+    EXPECT_EQ(windows.searches, 0);
+    prompts.ExpectMessage(u"You can't delete an item on an closed Purchase Invoice!"_s);
+    logic.DeleteLine();
+    logic.ItemsShown();
+    EXPECT_FALSE(logic.view().linesEditable);
+    // Rights 4 may delete an open purchase invoice, not a closed one.
+    prompts.ExpectMessage(u"You don't have permission to go in here!"_s);
+    logic.DeleteDocument();
+    logic.Create();
+    prompts.ExpectYesNo(u"Are you sure you want to Delete the Selected Purchase Invoice?"_s, true);
+    logic.DeleteDocument();
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db"_s).Value<int>(), 1);
+    logic.CloseWindow();
+}
+
+TEST_F(PurchaseLogicTest, ARequisitionAtABranchAndAtHeadOffice) {
+    branch(true);
+    {
+        PurchaseLogic logic(*data, prompts, windows, QString());
+        logic.Open();
+        logic.Create();
+        EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"RecqO"_s);
+        logic.InsertLine();
+        data->PurchaseItemTable.SetValue(u"Description"_s, u"Pen"_s);
+        data->PurchaseItemTable.Post();
+        prompts.ExpectYesNo(u"Are you sure you want to close this Requisition?"_s, true);
+        logic.CloseDocument();
+        EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"RecqC"_s);
+        EXPECT_EQ(logic.view().caption, u"Stock Requisition Status (Closed Requisition order not send to hq.)"_s);
+        logic.CloseWindow();
+    }
+    // At head office: converted to a purchase invoice, the window follows it.
+    branch(false);
+    PurchaseLogic hq(*data, prompts, windows, u"hqrecq"_s);
+    hq.Open();
+    prompts.ExpectYesNo(u"Are you sure you want to Convert this Requisition to a purchase inv!"_s, true);
+    hq.ConvertToInvoice();
+    EXPECT_EQ(hq.Mode(), QString());
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"PurcO"_s);
+    EXPECT_EQ(data->PurchaseItemTable.RecordCount(), 1);
+    EXPECT_EQ(hq.view().detailsCaption, u"Purchase Inv Details"_s);
+    hq.CloseWindow();
+}
+
+TEST_F(PurchaseLogicTest, TheWindowFromTheKeyboard) {
+    branch(false);
+    TPurchaseForm form(*data, prompts, QString());
+    form.Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(form.CreateButton->text(), u"Create Purchase Inv."_s);
+    QTest::keyClick(form.CreateButton, Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), form.NameEdit);
+    EXPECT_EQ(form.NameEdit->selectedText(), u"Creditor Name"_s);
+    EXPECT_FALSE(form.NameEdit->isReadOnly());
+    EXPECT_EQ(form.windowTitle(), u"Purchase Inv Status (Purchase inv Open)"_s);
+    EXPECT_TRUE(form.GrnButton->isHidden());
+    // A line typed on the Items page, deleted with the Delete key.
+    QTest::keyClick(form.InsertButton, Qt::Key_Space);
+    data->PurchaseItemTable.SetValue(u"Description"_s, u"Pen"_s);
+    data->PurchaseItemTable.Post();
+    prompts.ExpectYesNo(u"Are you sure you want to delete line Pen"_s, true);
+    QTest::keyClick(form.LineGrid, Qt::Key_Delete);
+    EXPECT_EQ(data->PurchaseItemTable.RecordCount(), 0);
+    form.close(); // closing with the header stored asks nothing
+}
+
+} // namespace

@@ -166,6 +166,57 @@ TEST_F(PurchaseLogicTest, ARequisitionAtABranchAndAtHeadOffice) {
     hq.CloseWindow();
 }
 
+TEST_F(PurchaseLogicTest, WhatEachStateAllows) {
+    struct Case {
+        QString state, mode;
+        bool addLines, linesEditable, deleteLine;
+    };
+    const Case cases[] = {
+        {u"RecqO"_s, u"hqrecq"_s, true, true, true},   {u"PurcO"_s, QString(), true, true, true},
+        {u"OrdrO"_s, u"orders"_s, true, true, true},   {u"OrdrC"_s, u"orders"_s, true, true, true},
+        {u"GRNO"_s, u"GRN"_s, true, true, true},       {u"RecqC"_s, u"hqrecq"_s, false, false, true},
+        {u"RecqR"_s, u"hqrecq"_s, false, false, true}, {u"PurcC"_s, QString(), false, false, false},
+        {u"GRNC"_s, u"GRN"_s, true, false, true},
+    };
+    branch(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state.toStdString());
+        test::ExecOnTestDb(u"delete from invoiceitem_db"_s);
+        test::ExecOnTestDb(u"delete from invoice_db"_s);
+        test::ExecOnTestDb(u"insert into invoice_db (Nr, InvClose, InvNo) values (1, '"_s + c.state + u"', 3)"_s);
+        test::ExecOnTestDb(u"insert into invoiceitem_db (LinkId, Description) values (1, 'Pen')"_s);
+        PurchaseLogic logic(*data, prompts, windows, c.mode);
+        logic.Open();
+        if (!c.addLines) prompts.ExpectMessage(u"Create new Invoice First!"_s);
+        logic.InsertLine();
+        if (c.addLines) data->PurchaseItemTable.Cancel();
+        logic.ItemsShown();
+        EXPECT_EQ(logic.view().linesEditable, c.linesEditable);
+        if (c.deleteLine)
+            prompts.ExpectYesNo(u"Are you sure you want to delete line Pen"_s, false);
+        else
+            prompts.ExpectMessage(u"You can't delete an item on an closed Purchase Invoice!"_s);
+        logic.DeleteLine();
+        prompts.VerifyAllAnswered();
+        logic.CloseWindow();
+    }
+    // The closes refused in their state.
+    PurchaseLogic orders(*data, prompts, windows, u"orders"_s);
+    test::ExecOnTestDb(u"update invoice_db set InvClose = 'OrdrC'"_s);
+    orders.Open();
+    prompts.ExpectYesNo(u"Are you sure you want to close this Order?"_s, true);
+    prompts.ExpectMessage(u"Order already closed!"_s);
+    orders.CloseDocument();
+    orders.CloseWindow();
+    PurchaseLogic grn(*data, prompts, windows, u"GRN"_s);
+    test::ExecOnTestDb(u"update invoice_db set InvClose = 'GRNC'"_s);
+    grn.Open();
+    prompts.ExpectMessage(u"GRN already closed!"_s);
+    grn.InputGrnQuantities();
+    EXPECT_EQ(windows.grns, 0);
+    grn.CloseWindow();
+}
+
 TEST_F(PurchaseLogicTest, TheWindowFromTheKeyboard) {
     branch(false);
     TPurchaseForm form(*data, prompts, QString());

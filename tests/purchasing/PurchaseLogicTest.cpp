@@ -217,6 +217,24 @@ TEST_F(PurchaseLogicTest, WhatEachStateAllows) {
     grn.CloseWindow();
 }
 
+TEST_F(PurchaseLogicTest, TheGrnWindowStoresTheReceivedQuantities) {
+    test::ExecOnTestDb(u"insert into invoice_db (Nr, InvClose) values (5, 'GRNO')"_s);
+    test::ExecOnTestDb(u"insert into invoiceitem_db (LinkId, LMStockNo, Description, Qty, Price2, CostPrice) values "
+                       "(5, 'G1', 'Pen', 10, 0, 2)"_s);
+    {
+        TGrnForm grn(*data, prompts, 5);
+        EXPECT_EQ(grn.windowTitle(), u"Goods Received Notice"_s);
+        QAbstractItemModel* model = grn.Grid->model();
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), u"Qty Received"_s);
+        EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable); // ordered
+        ASSERT_TRUE(model->setData(model->index(0, 3), 8, Qt::EditRole));
+    } // closing stores the row being edited
+    EXPECT_EQ(Statement(data->Connection, u"select concat(Price2) from invoiceitem_db where LinkId = 5"_s)
+                  .Value<QString>(),
+              u"8.00"_s);
+}
+
 TEST_F(PurchaseLogicTest, TheWindowFromTheKeyboard) {
     branch(false);
     TPurchaseForm form(*data, prompts, QString());
@@ -234,6 +252,7 @@ TEST_F(PurchaseLogicTest, TheWindowFromTheKeyboard) {
     EXPECT_TRUE(form.GrnButton->isHidden());
     // A line typed on the Items page, deleted with the Delete key.
     QTest::keyClick(form.InsertButton, Qt::Key_Space);
+    EXPECT_TRUE(form.LineGrid->model()->flags(form.LineGrid->model()->index(0, 0)) & Qt::ItemIsEditable);
     data->PurchaseItemTable.SetValue(u"Description"_s, u"Pen"_s);
     data->PurchaseItemTable.Post();
     prompts.ExpectYesNo(u"Are you sure you want to delete line Pen"_s, true);

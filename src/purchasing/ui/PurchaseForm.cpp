@@ -58,6 +58,7 @@ TGrnForm::TGrnForm(TDataForm2& data, Prompts& prompts, qlonglong grn, QWidget* p
                              {u"Price2"_s, u"Qty Received"_s, GridColumn::Quantity, false},
                              {u"CostPrice"_s, u"Cost Price (Excl)"_s, GridColumn::Money, false}});
     Grid->datasetModel()->onError = [this](const QString& m) { m_prompts.Message(m); };
+    Grid->datasetModel()->setEditable(true); // the received quantity and the cost
     auto* undo = button(u"Undo"_s, this, [this] { m_data.GRNTable.Cancel(); });
     undo->setToolTip(u"Undo Qty Changes"_s);
     auto* close = button(u"Close"_s, this, [this] { accept(); });
@@ -301,6 +302,7 @@ void TPurchaseForm::ApplyView() {
         const QSignalBlocker quiet(DateEdit);
         DateEdit->setDate(IntToDate(inv.Integer(u"InvDate"_s)));
     }
+    LineGrid->datasetModel()->setEditable(v.linesEditable);
     LineGrid->setEditTriggers(v.linesEditable ? QAbstractItemView::AllEditTriggers
                                               : QAbstractItemView::NoEditTriggers);
     LineGrid->setColumnHidden(6, !v.price2Visible);

@@ -1,5 +1,7 @@
 #include "core/Helpers.h"
 
+#include <QFile>
+
 #include <QRegularExpression>
 
 #include <QCoreApplication>
@@ -195,6 +197,16 @@ QDateTime EndOfMonthDate(const QDateTime& date) {
 int MonthsBetweenDates(const QDateTime& a, const QDateTime& b) {
     const double days = std::abs(double(a.msecsTo(b))) / 86400000.0;
     return int(std::trunc(days / 30.4375));
+}
+
+QStringList TextFileLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    for (QString& l : lines)
+        if (l.endsWith(u'\r')) l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
 }
 
 QString FormatMoney(double value) {

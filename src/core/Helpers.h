@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <QVariant>
 #include <cstdint>
@@ -59,6 +60,10 @@ bool StartDetached(const QString& program);
 QString FileVersionValue(const QString& filePath, const QString& valueName);
 
 QString StripBlanks(const QString& text);
+
+// The lines of a text file of the program directory (client.txt,
+// footer.txt): UTF-8, CR LF or LF ends; none when the file is missing.
+QStringList TextFileLines(const QString& path);
 
 // The system's temporary directory with a trailing separator.
 QString TempDir();

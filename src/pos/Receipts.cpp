@@ -24,16 +24,6 @@ QString fixed(double v) {
 
 // The lines of a text file as a list shows them (no empty last line for a
 // file that ends with a line end); a missing file has no lines.
-QStringList fileLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-    for (QString& l : lines)
-        if (l.endsWith(u'\r')) l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
-
 double scalar(Dataset& q, const QString& line1, const QString& line2) {
     q.Close();
     q.SqlClear();
@@ -134,8 +124,8 @@ SaleDoc ReadSale(TDataForm2& data) {
                                 u"where LinkID = "_s + QString::number(s.invNo));
     }
     const QDir dir(data.ProgramDir);
-    s.client = fileLines(dir.filePath(u"client.txt"_s));
-    s.footer = fileLines(dir.filePath(u"footer.txt"_s));
+    s.client = TextFileLines(dir.filePath(u"client.txt"_s));
+    s.footer = TextFileLines(dir.filePath(u"footer.txt"_s));
     s.logo.load(dir.filePath(u"logo.bmp"_s));
     return s;
 }

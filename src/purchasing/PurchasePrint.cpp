@@ -16,15 +16,6 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 namespace {
-QStringList fileLines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-    for (QString& l : lines)
-        if (l.endsWith(u'\r')) l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
 QString fixed(double v) {
     return QString::number(v, 'f', 2);
 }
@@ -89,8 +80,8 @@ PurchaseDoc ReadPurchaseDoc(TDataForm2& data, qlonglong nr) {
         d.lines.push_back({l.Text(0), l.Text(1), l.Number(2), l.Number(3)});
     d.total = PurchaseTotal(data.Connection, nr);
     const QDir dir(data.ProgramDir);
-    d.client = fileLines(dir.filePath(u"client.txt"_s));
-    d.footer = fileLines(dir.filePath(u"footer.txt"_s));
+    d.client = TextFileLines(dir.filePath(u"client.txt"_s));
+    d.footer = TextFileLines(dir.filePath(u"footer.txt"_s));
     d.logo.load(dir.filePath(u"logo.bmp"_s));
     return d;
 }

@@ -9,7 +9,6 @@
 #include "print/PageWriter.h"
 
 #include <QDir>
-#include <QFile>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -214,12 +213,8 @@ void StockReportsLogic::OutOfStockList(const QDate& today) {
 
 void StockReportsLogic::AverageSales() {
     if (Refused(m_prompts, Command::AverageSalesPerMonth, m_data.Rights())) return;
-    QStringList client;
-    QFile file(QDir(m_data.ProgramDir).filePath(u"client.txt"_s));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-        client = QString::fromUtf8(file.readAll()).split(u'\n');
-    while (!client.isEmpty() && client.last().isEmpty()) client.removeLast();
-    AverageSalesReport report(m_data.Connection, m_view.from, m_view.to, client);
+    AverageSalesReport report(m_data.Connection, m_view.from, m_view.to,
+                              TextFileLines(QDir(m_data.ProgramDir).filePath(u"client.txt"_s)));
     m_windows.Preview(u"Print average sales per month"_s, report);
 }
 

@@ -151,7 +151,7 @@ TEST_F(StockReportsTest, TheAverageSalesPerMonth) {
     // The page: client.txt, the heading, a line per item with cost + 14 %.
     QFile client(tmp.filePath(u"client.txt"_s));
     ASSERT_TRUE(client.open(QIODevice::WriteOnly));
-    client.write("Corner Shop\nMain Road\n");
+    client.write("Corner Shop\r\nMain Road\r\n"); // written on Windows
     client.close();
     StockReportsLogic logic(*data, prompts, previews);
     logic.Open(day);

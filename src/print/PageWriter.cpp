@@ -1,11 +1,13 @@
 #include "print/PageWriter.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStringList>
 #include <functional>
+#include <cstdio>
 #include <stdexcept>
 
 namespace zelko {
@@ -217,22 +219,40 @@ const RecordingCanvas::Mark* RecordingCanvas::Find(const QString& text) const {
 // ------------------------------------------------------------ pdf
 
 void WritePdf(const QString& path, const std::function<void(PageWriter&)>& render, const Paper& paper) {
-    QPdfWriter pdf(path);
-    if (paper.size.isValid()) {
-        pdf.setPageSize(QPageSize(paper.size, QPageSize::Inch, QString(), QPageSize::ExactMatch));
-        pdf.setPageOrientation(QPageLayout::Portrait);
-    } else {
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(paper.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // Written beside the target and put in its place only when complete: a
+    // print that fails halfway leaves no half file and keeps an older one.
+    const QString part = path + QStringLiteral(".part");
+    {
+        QPdfWriter pdf(part);
+        if (paper.size.isValid()) {
+            pdf.setPageSize(QPageSize(paper.size, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+            pdf.setPageOrientation(QPageLayout::Portrait);
+        } else {
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            pdf.setPageOrientation(paper.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        }
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(300);
+        QPainter painter;
+        if (!painter.begin(&pdf)) throw std::runtime_error("Cannot write " + path.toStdString());
+        try {
+            PainterCanvas canvas(painter, pdf);
+            PageWriter writer(canvas);
+            render(writer);
+        } catch (...) {
+            painter.end();
+            QFile::remove(part);
+            throw;
+        }
+        if (!painter.end()) {
+            QFile::remove(part);
+            throw std::runtime_error("Cannot write " + path.toStdString());
+        }
     }
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setResolution(300);
-    QPainter painter;
-    if (!painter.begin(&pdf)) throw std::runtime_error("Cannot write " + path.toStdString());
-    PainterCanvas canvas(painter, pdf);
-    PageWriter writer(canvas);
-    render(writer);
-    painter.end();
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        throw std::runtime_error("Cannot write " + path.toStdString());
+    }
 }
 
 } // namespace zelko

@@ -140,7 +140,9 @@ PurchaseCloseResult ClosePurchaseDocument(TDataForm2& data, qlonglong nr, bool b
     }
     if (state == u"PurcO")
         for (const Line& line : linesOf(c, nr)) stockFromLine(c, line, false, result);
-    result.state = branch ? (state == u"PurcC" ? state : u"RecqC"_s) : u"PurcC"_s;
+    // A branch closes an open requisition; a requisition head office has
+    // accepted (RecqR) or anything else keeps its state.
+    result.state = branch ? (state == u"RecqO" ? u"RecqC"_s : state) : u"PurcC"_s;
     const double total = PurchaseTotal(c, nr);
     Statement(c, u"update invoice_db set InvClose = ?, InvTotal = ? where Nr = ?"_s)
         .Bind(result.state)

@@ -94,6 +94,7 @@ void PurchaseLogic::ShowTotalsAndStatus() {
     const Dataset& inv = m_data.InvoiceTable;
     m_view.caption = PurchaseStatus(m_branch, state(),
                                     inv.Active() && !inv.IsEmpty() ? inv.Text(u"SyncHQ"_s) : QString());
+    ItemsShown(); // a close or a move changes what the lines allow
 }
 
 void PurchaseLogic::Create() {
@@ -166,6 +167,9 @@ void PurchaseLogic::DeleteDocument() {
         return;
     }
     if (!m_prompts.YesNo(u"Are you sure you want to Delete the Selected Purchase Invoice?"_s)) return;
+    // Nothing pending is stored afterwards against the deleted document.
+    if (m_data.PurchaseItemTable.Editing()) m_data.PurchaseItemTable.Cancel();
+    if (m_data.InvoiceTable.Editing()) m_data.InvoiceTable.Cancel();
     {
         Transaction work(m_data.Connection);
         Statement(m_data.Connection, u"Delete FROM invoiceitem_db WHERE LinkId = ?"_s).Bind(nr).Execute(true);

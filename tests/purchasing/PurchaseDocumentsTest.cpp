@@ -68,6 +68,9 @@ TEST_F(PurchaseDocumentsTest, NumbersFollowTheHighestStoredAndTheCounter) {
     EXPECT_FALSE(r.stockChanged);
     EXPECT_EQ(ClosePurchaseDocument(*data, req, true).number, 11);
     EXPECT_EQ(doc(req), u"11 RecqC 5.00"_s);
+    // One head office has accepted stays accepted.
+    test::ExecOnTestDb(u"update invoice_db set InvClose = 'RecqR' where Nr = "_s + QString::number(req));
+    EXPECT_EQ(ClosePurchaseDocument(*data, req, true).state, u"RecqR"_s);
 }
 
 TEST_F(PurchaseDocumentsTest, ClosingAPurchaseInvoiceBringsStockUpToDateOnce) {

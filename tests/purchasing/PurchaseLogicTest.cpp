@@ -229,7 +229,8 @@ TEST_F(PurchaseLogicTest, TheGrnWindowStoresTheReceivedQuantities) {
         EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), u"Qty Received"_s);
         EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable); // ordered
         ASSERT_TRUE(model->setData(model->index(0, 3), 8, Qt::EditRole));
-    } // closing stores the row being edited
+        grn.accept(); // leaving stores the row being typed
+    }
     EXPECT_EQ(Statement(data->Connection, u"select concat(Price2) from invoiceitem_db where LinkId = 5"_s)
                   .Value<QString>(),
               u"8.00"_s);

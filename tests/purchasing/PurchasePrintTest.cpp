@@ -1,11 +1,14 @@
 // The printed purchase documents: the kind's title and labels, lines per
 // page, the line amounts at the VAT setting, a discounted total, and a PDF.
+#include "core/DatabaseError.h"
 #include "core/Statement.h"
 #include "print/PageWriter.h"
 #include "purchasing/PurchasePrint.h"
 #include "support/TestDb.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -117,6 +120,18 @@ TEST_F(PurchasePrintDbTest, AStoredDocumentPrintsToPdf) {
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.read(5).startsWith("%PDF-"));
     EXPECT_GT(out.size(), 1000);
+    out.close();
+
+    // A print that fails halfway keeps the file there was, and leaves no other.
+    const qint64 before = QFileInfo(pdf).size();
+    EXPECT_THROW(WritePdf(pdf,
+                          [&](PageWriter& w) {
+                              PrintPurchaseDocument(doc, PurchaseKind::Order, {}, w);
+                              throw DatabaseError(u"the server went away"_s);
+                          }),
+                 DatabaseError);
+    EXPECT_EQ(QFileInfo(pdf).size(), before);
+    EXPECT_EQ(QDir(tmp.path()).entryList({u"*.part"_s}, QDir::Files), QStringList());
 }
 
 } // namespace

@@ -167,7 +167,7 @@ TEST_F(StockGuiTest, ThePreviewShowsAPageAtATimeFromTheKeyboard) {
     for (int i = 0; i < 300; ++i) values << u"('L%1', 'Item %1', 1)"_s.arg(i + 100);
     test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Description, Qty) values "_s + values.join(u','));
     StockListReport report(data->Connection, StockListReport::Kind::Stock, std::nullopt, true, QDate(2026, 12, 12));
-    PagedPreview preview(report, u"Stock List"_s);
+    PagedPreview preview(report, prompts, u"Stock List"_s);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     ASSERT_GE(preview.PageCount(), 3);

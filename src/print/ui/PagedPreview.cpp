@@ -1,5 +1,7 @@
 #include "print/ui/PagedPreview.h"
 
+#include "core/Prompts.h"
+#include "core/UserAction.h"
 #include "print/PageWriter.h"
 #include "print/PagedReport.h"
 
@@ -23,15 +25,15 @@ namespace {
 constexpr double kScreenDpi = 110;
 }
 
-PagedPreview::PagedPreview(PagedReport& report, const QString& title, QWidget* parent)
-    : QDialog(parent), m_report(report), m_title(title) {
+PagedPreview::PagedPreview(PagedReport& report, Prompts& prompts, const QString& title, QWidget* parent)
+    : QDialog(parent), m_report(report), m_prompts(prompts), m_title(title) {
     setObjectName(u"PagedPreview"_s);
     setWindowTitle(title);
-    {
+    RunAction(m_prompts, [this] {
         // The page count as the screen lays the pages out.
         ImagePage probe(paper(), kScreenDpi);
-        m_pages = std::max(1, report.PageCount(probe.Writer()));
-    }
+        m_pages = std::max(1, m_report.PageCount(probe.Writer()));
+    });
     auto* bar = new QHBoxLayout;
     auto button = [&](const QString& caption, const std::function<void()>& action) {
         auto* b = new QPushButton(caption);
@@ -62,9 +64,11 @@ PagedPreview::PagedPreview(PagedReport& report, const QString& title, QWidget* p
 
 void PagedPreview::ShowPage(int page) {
     m_page = std::clamp(page, 0, m_pages - 1);
-    ImagePage shown(paper(), kScreenDpi);
-    m_report.RenderPage(m_page, shown.Writer());
-    PageImage->setPixmap(QPixmap::fromImage(shown.Image()));
+    RunAction(m_prompts, [this] {
+        ImagePage shown(paper(), kScreenDpi);
+        m_report.RenderPage(m_page, shown.Writer());
+        PageImage->setPixmap(QPixmap::fromImage(shown.Image()));
+    });
     PageLabel->setText(u"Page %1 of %2"_s.arg(m_page + 1).arg(m_pages));
 }
 
@@ -90,14 +94,20 @@ void PagedPreview::print() {
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(m_title);
     if (dialog.exec() != QDialog::Accepted) return;
-    QPainter painter(&printer);
-    PainterCanvas canvas(painter, printer);
-    PageWriter writer(canvas);
-    RenderAllPages(m_report, writer);
+    RunAction(m_prompts, [this, &printer] {
+        QPainter painter(&printer);
+        if (!painter.isActive()) {
+            m_prompts.Message(u"The printer "_s + printer.printerName() + u" cannot be started."_s);
+            return;
+        }
+        PainterCanvas canvas(painter, printer);
+        PageWriter writer(canvas);
+        RenderAllPages(m_report, writer);
+    });
 }
 
-void PreviewPagedReport(QWidget* parent, const QString& title, PagedReport& report) {
-    PagedPreview preview(report, title, parent);
+void PreviewPagedReport(QWidget* parent, Prompts& prompts, const QString& title, PagedReport& report) {
+    PagedPreview preview(report, prompts, title, parent);
     preview.setWindowState(Qt::WindowMaximized);
     preview.exec();
 }

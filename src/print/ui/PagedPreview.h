@@ -12,11 +12,13 @@ class QScrollArea;
 namespace zelko {
 
 class PagedReport;
+class Prompts;
 
 class PagedPreview : public QDialog {
     Q_OBJECT
 public:
-    PagedPreview(PagedReport& report, const QString& title, QWidget* parent = nullptr);
+    // A page that cannot be read is reported through prompts.
+    PagedPreview(PagedReport& report, Prompts& prompts, const QString& title, QWidget* parent = nullptr);
     int Page() const { return m_page; }
     int PageCount() const { return m_pages; }
     void ShowPage(int page);
@@ -30,12 +32,13 @@ private:
     void print();
     QSizeF paper() const;
     PagedReport& m_report;
+    Prompts& m_prompts;
     QString m_title;
     int m_pages = 0;
     int m_page = 0;
 };
 
 // Shows the report in its preview, maximised.
-void PreviewPagedReport(QWidget* parent, const QString& title, PagedReport& report);
+void PreviewPagedReport(QWidget* parent, Prompts& prompts, const QString& title, PagedReport& report);
 
 } // namespace zelko

@@ -1,5 +1,6 @@
 #include "print/ui/PrintOutput.h"
 
+#include "core/DatabaseError.h"
 #include "core/Prompts.h"
 #include "print/PageWriter.h"
 
@@ -12,6 +13,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QTimer>
+#include <optional>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -22,11 +25,14 @@ namespace zelko {
 namespace {
 enum Output { ToPrinter, ToPreview, ToFile };
 
-void draw(QPrinter* printer, const std::function<void(PageWriter&)>& render) {
+// False when the printer cannot be started.
+bool draw(QPrinter* printer, const std::function<void(PageWriter&)>& render) {
     QPainter painter(printer);
+    if (!painter.isActive()) return false;
     PainterCanvas canvas(painter, *printer);
     PageWriter writer(canvas);
     render(writer);
+    return true;
 }
 } // namespace
 
@@ -80,7 +86,8 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
     case ToPrinter: {
         QPrintDialog dialog(&printer, parent);
         dialog.setWindowTitle(title);
-        if (dialog.exec() == QDialog::Accepted) draw(&printer, render);
+        if (dialog.exec() == QDialog::Accepted && !draw(&printer, render))
+            prompts.Message(u"The printer "_s + printer.printerName() + u" cannot be started."_s);
         break;
     }
     case ToPreview:
@@ -101,6 +108,8 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
                     render(w);
                 }
             }, paper);
+        } catch (const DatabaseError&) {
+            throw; // to the user's action, with the reconnect rules
         } catch (const std::runtime_error& e) {
             prompts.Message(QString::fromStdString(e.what()));
         }
@@ -122,10 +131,21 @@ void PreviewPages(QWidget* parent, const QString& title, const std::function<voi
     setPaper(printer, paper);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(title);
+    // A page that cannot be read is not drawn through the dialog's own
+    // code: the preview closes and the failure goes to the user's action.
+    std::optional<DatabaseError> failure;
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&render](QPrinter* device) { draw(device, render); });
+                     [&render, &failure, &preview](QPrinter* device) {
+                         try {
+                             draw(device, render);
+                         } catch (const DatabaseError& e) {
+                             failure = e;
+                             QTimer::singleShot(0, &preview, &QDialog::reject);
+                         }
+                     });
     preview.setWindowState(Qt::WindowMaximized);
     preview.exec();
+    if (failure) throw *failure;
 }
 
 } // namespace zelko

@@ -48,8 +48,8 @@ TGrnForm::TGrnForm(TDataForm2& data, Prompts& prompts, qlonglong grn, QWidget* p
     setWindowTitle(u"Goods Received Notice"_s);
     Dataset& lines = data.GRNTable;
     lines.Close();
-    lines.SetSql(u"select Nr, LMStockNo, Description, Qty, Price2, CostPrice from invoiceitem_db where LinkID = "_s +
-                 QString::number(grn));
+    lines.SetSql(u"select Nr, LMStockNo, Description, Qty, Price2, CostPrice from invoiceitem_db where LinkID = :grn"_s);
+    lines.SetParam(u"grn"_s, grn);
     RunAction(prompts, [&lines] { lines.Open(); });
     Grid = new DatasetGrid;
     Grid->setDataset(lines, {{u"LMStockNo"_s, u"Stock No"_s, GridColumn::Plain, true},
@@ -72,12 +72,20 @@ TGrnForm::TGrnForm(TDataForm2& data, Prompts& prompts, qlonglong grn, QWidget* p
     resize(800, 500);
 }
 
-TGrnForm::~TGrnForm() {
+void TGrnForm::done(int result) {
+    // Leaving stores the row being typed; one that cannot be stored keeps
+    // the window open with it.
     Dataset& lines = m_data.GRNTable;
-    RunAction(m_prompts, [&lines] {
-        if (lines.Editing()) lines.Post(); // leaving the grid stores the row
-    });
-    lines.Close();
+    if (!RunAction(m_prompts, [&lines] {
+            if (lines.Editing()) lines.Post();
+        }))
+        return;
+    QDialog::done(result);
+}
+
+TGrnForm::~TGrnForm() {
+    if (m_data.GRNTable.Editing()) m_data.GRNTable.Cancel();
+    m_data.GRNTable.Close();
 }
 
 // ------------------------------------------------------------ the purchase window
@@ -303,7 +311,9 @@ void TPurchaseForm::ApplyView() {
         DateEdit->setDate(IntToDate(inv.Integer(u"InvDate"_s)));
     }
     LineGrid->datasetModel()->setEditable(v.linesEditable);
-    LineGrid->setEditTriggers(v.linesEditable ? QAbstractItemView::AllEditTriggers
+    // Cells open on typing, F2 or a double click; the arrows move between them.
+    LineGrid->setEditTriggers(v.linesEditable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                    QAbstractItemView::AnyKeyPressed
                                               : QAbstractItemView::NoEditTriggers);
     LineGrid->setColumnHidden(6, !v.price2Visible);
     ExclLabel->setText(v.totalExcl);
@@ -324,7 +334,8 @@ void TPurchaseForm::reject() {
     bool close = true;
     RunAction(m_prompts, [this, &close] { close = m_logic.CloseQuery(); });
     if (!close) return;
-    RunAction(m_prompts, [this] { m_logic.CloseWindow(); });
+    // A line that cannot be stored keeps the window open with it.
+    if (!RunAction(m_prompts, [this] { m_logic.CloseWindow(); })) return;
     QDialog::reject();
 }
 

@@ -25,6 +25,7 @@ class TGrnForm : public QDialog {
 public:
     TGrnForm(TDataForm2& data, Prompts& prompts, qlonglong grn, QWidget* parent = nullptr);
     ~TGrnForm() override;
+    void done(int result) override;
     DatasetGrid* Grid = nullptr;
 
 private:

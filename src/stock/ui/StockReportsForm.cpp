@@ -89,7 +89,7 @@ void TStockReportsForm::act(const std::function<void()>& action) {
 }
 
 void TStockReportsForm::Preview(const QString& title, PagedReport& report) {
-    PreviewPagedReport(this, title, report);
+    PreviewPagedReport(this, m_prompts, title, report);
 }
 
 } // namespace zelko

@@ -17,7 +17,6 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 namespace {
-QString quoted(const QString& text) { return u'"' + text + u'"'; }
 QString now() { return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s); }
 qlonglong setting(const SettingsFile& s, const QString& key) {
     return s.ReadString(u"LMSetup"_s, key, u"0"_s).toLongLong();
@@ -138,7 +137,7 @@ qlonglong CreateCreditorAccount(Books& books, DbConnection& connection, Purchase
 bool WritePurchaseDocument(Books& books, const PurchasePosting& settings, DbConnection& connection,
                            PurchaseToPost& p, ExtractBuffer& log, const QString& number, const QDate& date) {
     auto logLine = [&](const QString& message) {
-        log.Add(quoted(p.branchNo + u'/' + p.invNo) + u',' + quoted(message) + u',' + quoted(p.invBy));
+        log.Add(Quoted(p.branchNo + u'/' + p.invNo) + u',' + Quoted(message) + u',' + Quoted(p.invBy));
     };
     const QVariant user = books.Value(u"select WUserID from User.db where SUserName = ?"_s, {p.invBy});
     if (user.isNull()) {

@@ -17,7 +17,6 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 namespace {
-QString quoted(const QString& text) { return u'"' + text + u'"'; }
 // Two decimals, as the package's amounts are compared.
 QString fixed2(double v) { return QString::number(v, 'f', 2); }
 } // namespace
@@ -118,10 +117,10 @@ SalesPosting::SalesPosting(const SettingsFile& settings)
 bool WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection& connection, const SaleToPost& sale,
                         ExtractBuffer& log, const QString& number, const QDate& date, qlonglong* accountOut,
                         qlonglong* userOut) {
-    const QString who = quoted(sale.branchNo + u'/' + sale.invNo);
+    const QString who = Quoted(sale.branchNo + u'/' + sale.invNo);
     const QString& by = sale.invBy;
     auto logLine = [&](const QString& message, const QString& more = {}) {
-        log.Add(who + u',' + quoted(message) + u',' + quoted(by) + more);
+        log.Add(who + u',' + Quoted(message) + u',' + Quoted(by) + more);
     };
     const double invTotal = sale.invTotal;
 

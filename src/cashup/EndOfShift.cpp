@@ -24,9 +24,6 @@ const QString kNotFinished = u"end of shift didn't finish, with an error, Please
 // Sales are read from the server this many at a time, with their lines.
 constexpr std::size_t kReadChunk = 500;
 
-QString quoted(const QString& text) {
-    return u'"' + text + u'"';
-}
 } // namespace
 
 std::optional<double> ReceiptOf(const SaleToPost& sale, const QString& cashDebtor) {
@@ -264,8 +261,8 @@ void EndOfShift::postPayments(Books& books, const std::vector<Payment>& payments
         // The lay-buy's number is the payment's link.
         const QString reference = u"LB"_s + QString::number(p.nr) + u'-' + p.linkId;
         if (inBooks.contains(reference.left(15))) {
-            m_log.Add(quoted(reference) + u',' + quoted(u"Payment already in Ledgermate, marked as sent"_s) + u',' +
-                      quoted(p.by));
+            m_log.Add(Quoted(reference) + u',' + Quoted(u"Payment already in Ledgermate, marked as sent"_s) + u',' +
+                      Quoted(p.by));
             mark({p.nr});
             progress.Step();
             continue;

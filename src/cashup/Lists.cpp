@@ -16,9 +16,6 @@ QString shortDate(const QDate& date) {
 QString general(double v) {
     return QString::number(v, 'g', 15);
 }
-QString quoted(const QString& text) {
-    return u'"' + text + u'"';
-}
 QString fixed2(double v) {
     return QString::number(v, 'f', 2);
 }
@@ -174,14 +171,14 @@ void RenderCashupList(PageWriter& writer, const CashupList& list) {
 }
 
 QStringList ShortsAndOvers(DbConnection& connection, const QDate& from, const QDate& to, const QDate& today) {
-    QStringList lines{quoted(u"Shorts and Overs"_s) + u",,,"_s + quoted(shortDate(today)), QString(),
+    QStringList lines{Quoted(u"Shorts and Overs"_s) + u",,,"_s + Quoted(shortDate(today)), QString(),
                       u"\"User\",\"Shift Date\",\"Total System Sales\",\"Cash Count\",\"Credit Card Count\","
                       "\"Cheques Count\",\"Other Count\",\"Total Counted\",\"Cash (Short) / Over\""_s};
     double sums[7] = {};
     QString previous;
     bool first = true;
     auto total = [&] {
-        QStringList t{quoted(u"Total"_s), QString()};
+        QStringList t{Quoted(u"Total"_s), QString()};
         for (double s : sums) t << general(s);
         lines << t.join(u',');
     };
@@ -204,7 +201,7 @@ QStringList ShortsAndOvers(DbConnection& connection, const QDate& from, const QD
         const double counted = r.Number(6) + r.Number(7) + r.Number(8) + r.Number(9);
         const double values[7] = {system, r.Number(6), r.Number(7), r.Number(8), r.Number(9), counted,
                                   system - counted};
-        QStringList line{quoted(r.Text(0)), quoted(IntToDateText(r.Int(1)))};
+        QStringList line{Quoted(r.Text(0)), Quoted(IntToDateText(r.Int(1)))};
         for (int i = 0; i < 7; ++i) {
             line << general(values[i]);
             sums[i] += values[i];

@@ -61,6 +61,9 @@ QString FileVersionValue(const QString& filePath, const QString& valueName);
 
 QString StripBlanks(const QString& text);
 
+// The text in double quotes, as the fields of the error logs and reports.
+inline QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
 // The lines of a text file of the program directory (client.txt,
 // footer.txt): UTF-8, CR LF or LF ends; none when the file is missing.
 QStringList TextFileLines(const QString& path);

@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/SettingsFile.h"
 #include "devices/Ports.h"
+#include "print/DocumentHeading.h"
 #include "print/PageWriter.h"
 
 #include <QDir>
@@ -221,39 +222,12 @@ private:
                                                     : u"INVOICE"_s,
                     4.75);
         p.NewLine();
-        p.SetFont(u"Arial"_s, 10, true);
-        for (const QString& line : s.client) {
-            p.PrintLeft(line, 4.75);
-            p.NewLine();
-        }
         counter = 0;
-        p.PrintLeft(QString(51, u'-'), 4.75);
-        p.ClearTabs();
-        p.SetTab(4.75, 1.0, PageAlign::Left, false);
-        p.SetTab(-1, 2.5, PageAlign::Left, false);
-        p.NewLine();
-        p.PrintTab(u"Name:"_s);
-        p.PrintTab(s.clientName);
-        p.NewLine();
-        p.NewLine();
-        p.SetFont(u"Arial"_s, 8);
-        auto pair = [this](const QString& label, const QString& value, bool when) {
-            if (!when) return;
-            p.PrintTab(label);
-            p.PrintTab(value);
-            p.NewLine();
-        };
-        pair(u"Vat No:"_s, s.clientVatNo, !s.clientVatNo.isEmpty());
-        pair(u"Address:"_s, s.clientAdr1, !s.clientAdr1.isEmpty());
-        pair(QString(), s.clientAdr2, !s.clientAdr2.isEmpty());
-        pair(QString(), s.clientAdr3 + u' ' + s.clientPCode, !s.clientAdr3.isEmpty());
-        pair(u"Tel (W):"_s, s.clientTelW, !s.clientTelW.isEmpty());
-        pair(u"Tel (C):"_s, s.clientTelC, !s.clientTelC.isEmpty());
-        p.NewLine();
-        pair(quote ? u"Quote By:"_s : u"Invoice By:"_s, s.invBy, true);
-        pair(quote ? u"Quote Date:"_s : u"Invoice Date:"_s, IntToDateText(s.invDate), true);
-        p.PrintTab(quote ? u"Quote No:"_s : u"Invoice No:"_s);
-        p.PrintTab(QString::number(s.branchNo) + u" / "_s + QString::number(s.invNo));
+        PrintDocumentParty(p, {s.client, s.clientName, s.clientVatNo, s.clientAdr1, s.clientAdr2, s.clientAdr3,
+                               s.clientPCode, s.clientTelW, s.clientTelC, quote ? u"Quote By:"_s : u"Invoice By:"_s,
+                               s.invBy, quote ? u"Quote Date:"_s : u"Invoice Date:"_s, IntToDateText(s.invDate),
+                               quote ? u"Quote No:"_s : u"Invoice No:"_s,
+                               QString::number(s.branchNo) + u" / "_s + QString::number(s.invNo)});
         p.SetFont(u"Arial"_s, 10, true);
         p.GotoXY(0.25, 3.4);
         p.NewLine();

@@ -5,6 +5,7 @@
 #include "core/Helpers.h"
 #include "core/SettingsFile.h"
 #include "core/Statement.h"
+#include "print/DocumentHeading.h"
 #include "print/PageWriter.h"
 #include "purchasing/PurchaseDocuments.h"
 
@@ -109,38 +110,10 @@ void PrintPurchaseDocument(const PurchaseDoc& d, PurchaseKind kind, const Purcha
         p.SetFont(u"Arial"_s, 14, true, true);
         p.PrintLeft(labels.title, 4.75);
         p.NewLine();
-        p.SetFont(u"Arial"_s, 10, true);
-        for (const QString& line : d.client) {
-            p.PrintLeft(line, 4.75);
-            p.NewLine();
-        }
-        p.PrintLeft(QString(51, u'-'), 4.75);
-        p.ClearTabs();
-        p.SetTab(4.75, 1.0, PageAlign::Left, false);
-        p.SetTab(-1, 2.5, PageAlign::Left, false);
-        p.NewLine();
-        p.PrintTab(u"Name:"_s);
-        p.PrintTab(d.clientName);
-        p.NewLine();
-        p.NewLine();
-        p.SetFont(u"Arial"_s, 8);
-        auto pair = [&p](const QString& label, const QString& value, bool when) {
-            if (!when) return;
-            p.PrintTab(label);
-            p.PrintTab(value);
-            p.NewLine();
-        };
-        pair(u"Vat No:"_s, d.clientVatNo, !d.clientVatNo.isEmpty());
-        pair(u"Address:"_s, d.clientAdr1, !d.clientAdr1.isEmpty());
-        pair(QString(), d.clientAdr2, !d.clientAdr2.isEmpty());
-        pair(QString(), d.clientAdr3 + u' ' + d.clientPCode, !d.clientAdr3.isEmpty());
-        pair(u"Tel (W):"_s, d.clientTelW, !d.clientTelW.isEmpty());
-        pair(u"Tel (C):"_s, d.clientTelC, !d.clientTelC.isEmpty());
-        p.NewLine();
-        pair(labels.by, d.invBy, true);
-        pair(labels.date, IntToDateText(d.invDate), true);
-        p.PrintTab(labels.number);
-        p.PrintTab(QString::number(d.branchNo) + u" / "_s + QString::number(d.invNo));
+        PrintDocumentParty(p, {d.client, d.clientName, d.clientVatNo, d.clientAdr1, d.clientAdr2, d.clientAdr3,
+                               d.clientPCode, d.clientTelW, d.clientTelC, labels.by, d.invBy, labels.date,
+                               IntToDateText(d.invDate), labels.number,
+                               QString::number(d.branchNo) + u" / "_s + QString::number(d.invNo)});
         p.SetFont(u"Arial"_s, 10);
         p.NewLine();
         p.SetBold(true);

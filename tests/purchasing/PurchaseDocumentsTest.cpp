@@ -1,6 +1,7 @@
 // Purchasing documents on a real database: numbering (also from two
 // connections at once), stock after a close, totals, GRN quantities,
 // orders, conversions, transfers, and a close that fails halfway.
+#include "core/DatabaseError.h"
 #include "core/Statement.h"
 #include "purchasing/PurchaseDocuments.h"
 #include "support/TestDb.h"
@@ -124,6 +125,42 @@ TEST_F(PurchaseDocumentsTest, ACloseThatFailsHalfwayLeavesEverythingAsItWas) {
     EXPECT_EQ(doc(inv), u"0 PurcO "_s);
     EXPECT_EQ(stock(u"1"_s), u"A1 1.00   - A -"_s);
     EXPECT_EQ(Statement(data->Connection, u"select PurchaseInvNo from global_db"_s).Value<int>(0), 0);
+}
+
+TEST_F(PurchaseDocumentsTest, AGrnAConversionAndATransferRefusedHalfwayLeaveNothing) {
+    test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Qty, Description) values ('G1', 1, 'G')"_s);
+    // The server refuses a stock change of the GRN's second line.
+    const qlonglong grn = document(u"GRNO"_s);
+    line(grn, u"G1"_s, 10, 10, 0, 0, 8);
+    line(grn, u"NEW"_s, 10, 10, 0, 0, 5, u"Refused"_s);
+    test::ExecOnTestDb(u"create trigger refuse_new before insert on stock_db for each row if new.Description = "
+                       "'Refused' then signal sqlstate '45000' set message_text = 'refused by test'; end if"_s);
+    try {
+        CloseGRN(*data, prompts, grn);
+        ADD_FAILURE() << "the GRN closed";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(u"GRN did not close, contact support!"_s)) << e.message().toStdString();
+    }
+    EXPECT_EQ(doc(grn).section(u' ', 1, 1), u"GRNO"_s);
+    EXPECT_EQ(stock(u"1"_s), u"G1 1.00   - G -"_s);
+
+    // A conversion whose lines the server refuses: no new document, the
+    // requisition as it was.
+    const qlonglong req = document(u"RecqC"_s, 7);
+    line(req, u"G1"_s, 2, 1);
+    test::RefuseOnTestDb(u"invoiceitem_db"_s, u"insert"_s);
+    EXPECT_THROW(ConvertRequisition(*data, req, u"PurcO"_s), DatabaseError);
+    EXPECT_EQ(doc(req).section(u' ', 1, 1), u"RecqC"_s);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db where InvClose = 'PurcO'"_s).Value<int>(-1),
+              0);
+    test::AllowOnTestDb(u"invoiceitem_db"_s, u"insert"_s);
+
+    // A transfer whose lines the server refuses: no transfer.
+    const qlonglong inv = document(u"PurcC"_s, 3);
+    line(inv, u"G1"_s, 2, 1);
+    test::RefuseOnTestDb(u"stocktrnsferitem_db"_s, u"insert"_s);
+    EXPECT_THROW(CreateBranchTransfer(*data, prompts, inv, 2), DatabaseError);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from stocktrnsfer_db"_s).Value<int>(-1), 0);
 }
 
 TEST_F(PurchaseDocumentsTest, GRNsOrdersConversionsAndTransfers) {

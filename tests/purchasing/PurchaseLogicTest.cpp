@@ -2,6 +2,7 @@
 // creating, lines, totals, closing, deleting by rights, conversions and
 // printing; and the window from the keyboard.
 #include "core/Statement.h"
+#include "core/UserAction.h"
 #include "print/PageWriter.h"
 #include "purchasing/PurchaseLogic.h"
 #include "core/ui/DatasetGrid.h"
@@ -164,6 +165,33 @@ TEST_F(PurchaseLogicTest, ARequisitionAtABranchAndAtHeadOffice) {
     EXPECT_EQ(data->PurchaseItemTable.RecordCount(), 1);
     EXPECT_EQ(hq.view().detailsCaption, u"Purchase Inv Details"_s);
     hq.CloseWindow();
+}
+
+TEST_F(PurchaseLogicTest, ARefusedCloseOrDeleteShowsWhatIsStored) {
+    branch(false);
+    test::ExecOnTestDb(u"insert into invoice_db (Nr, InvClose, InvNo, ClientName) values (1, 'PurcO', 0, 'Paper')"_s);
+    test::ExecOnTestDb(u"insert into invoiceitem_db (LinkId, Description, LMStockNo, CostPrice, Qty) values (1, "
+                       "'Pen', 'P1', 10, 2)"_s);
+    PurchaseLogic logic(*data, prompts, windows, QString());
+    logic.Open();
+    test::RefuseOnTestDb(u"invoice_db"_s, u"update"_s);
+    prompts.ExpectYesNo(u"Are you sure you want to close this Purchase Invoice?"_s, true);
+    prompts.ExpectMessageStartingWith(u"refused by test"_s);
+    EXPECT_FALSE(RunAction(prompts, [&] { logic.CloseDocument(); }));
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"PurcO"_s);
+    EXPECT_EQ(data->InvoiceTable.Integer(u"InvNo"_s), 0);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from stock_db"_s).Value<int>(-1), 0);
+    test::AllowOnTestDb(u"invoice_db"_s, u"update"_s);
+
+    // A delete the server refuses halfway keeps the document and its lines.
+    test::RefuseOnTestDb(u"invoice_db"_s, u"delete"_s);
+    prompts.ExpectYesNo(u"Are you sure you want to Delete the Selected Purchase Invoice?"_s, true);
+    prompts.ExpectMessageStartingWith(u"refused by test"_s);
+    EXPECT_FALSE(RunAction(prompts, [&] { logic.DeleteDocument(); }));
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoiceitem_db"_s).Value<int>(-1), 1);
+    EXPECT_EQ(data->InvoiceTable.Text(u"ClientName"_s), u"Paper"_s);
+    EXPECT_EQ(data->PurchaseItemTable.RecordCount(), 1);
+    logic.CloseWindow();
 }
 
 TEST_F(PurchaseLogicTest, WhatEachStateAllows) {

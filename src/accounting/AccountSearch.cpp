@@ -81,20 +81,29 @@ QString AccountSearch::ChosenValue() const {
     return m_mode == u"CashDebAcc" ? a->code : QString::number(a->id);
 }
 
-void AccountSearch::CopyDetails(Books& books, Dataset& invoice) const {
+bool AccountSearch::CopyDetails(Books& books, Dataset& invoice) const {
     const Account* a = Current();
-    if (!a || !invoice.Active() || invoice.IsEmpty()) return;
+    if (!a || !invoice.Active() || invoice.IsEmpty()) return false;
     const bool supplier = m_mode == u"Purchases";
-    books.Attach({supplier ? u"creditor.DB"_s : u"Debtor.DB"_s});
+    books.Attach({supplier ? u"creditor.DB"_s : u"Debtor.DB"_s}, true);
     const std::vector<Row> details =
         books.Rows(u"select STelephone1, STelephone2, SPostal1, SPostal2, SPostal3, SPostalCode, SReference, SEmail "
                    "from "_s + (supplier ? u"creditor.DB"_s : u"Debtor.DB"_s) + u" where WAccountID = ?"_s,
                    {a->id});
     if (!invoice.Editing()) invoice.Edit();
-    auto copy = [&invoice](const QString& field, const QString& value) {
+    // The books allow longer texts than the invoice holds: each is cut to
+    // its column, never inside a character.
+    auto copy = [&invoice](const QString& field, QString value) {
+        const int width = invoice.FieldWidth(field);
+        const bool cut = width > 0 && value.size() > width;
+        if (cut) {
+            value.truncate(width);
+            if (value.back().isHighSurrogate()) value.chop(1);
+        }
         if (invoice.Text(field) != value) invoice.SetValue(field, value);
+        return cut;
     };
-    copy(u"ClientName"_s, a->description);
+    const bool nameCut = copy(u"ClientName"_s, a->description);
     if (!details.empty()) {
         const Row& d = details.front();
         const char16_t* fields[] = {u"ClientTelW",  u"ClientTelC",  u"ClientAdr1", u"ClientAdr2",
@@ -102,6 +111,7 @@ void AccountSearch::CopyDetails(Books& books, Dataset& invoice) const {
         for (int i = 0; i < 8; ++i) copy(QString::fromUtf16(fields[i]), d.Text(i));
     }
     copy(u"GLDebNo"_s, a->code);
+    return nameCut;
 }
 
 } // namespace zelko

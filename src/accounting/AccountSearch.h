@@ -45,7 +45,9 @@ public:
     // "InvDebAcc" and "Purchases": the account's details copied into the
     // current invoice (values that differ only), GLDebNo set; the detail
     // table is "Debtor.DB" or "creditor.DB". The invoice is left in editing.
-    void CopyDetails(Books& books, Dataset& invoice) const;
+    // A value longer than its invoice column is cut to the column's width;
+    // returns whether the name was cut.
+    bool CopyDetails(Books& books, Dataset& invoice) const;
 
 private:
     std::vector<Account> m_accounts;

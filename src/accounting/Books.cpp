@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -123,11 +124,18 @@ QString sqlType(const BooksField& f) {
     return u"INTEGER"_s; // int, smallint, bool (0 or 1)
 }
 
-QSqlDatabase openFile(const QString& connection, const QString& path) {
+// How long a statement waits for the package's lock on a file before it
+// is refused: the package writes in short bursts.
+constexpr int kBusyWaitMs = 3000;
+// The counters keep their own protocol (five attempts): each waits briefly.
+constexpr int kCounterWaitMs = 100;
+
+QSqlDatabase openFile(const QString& connection, const QString& path,
+                      int busyWaitMs = kBusyWaitMs) {
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
     db.setDatabaseName(path);
-    // No waiting inside the engine: the counter protocol waits itself.
-    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(busyWaitMs) +
+                         u";QSQLITE_OPEN_URI"_s);
     if (!db.open()) throw errorOf(db.lastError(), u"The books file "_s + path + u" cannot be opened"_s);
     return db;
 }
@@ -207,7 +215,7 @@ QString Books::filePath(const QString& file) const {
     return QDir(m_directory).filePath(file);
 }
 
-void Books::Attach(const QStringList& files) {
+void Books::Attach(const QStringList& files, bool readOnly) {
     // Every file is checked before any is attached: nothing half-bound.
     for (const QString& file : files) {
         const QFileInfo info(filePath(file));
@@ -219,7 +227,12 @@ void Books::Attach(const QStringList& files) {
     QSqlDatabase db = QSqlDatabase::database(m_connection);
     for (const QString& file : files) {
         if (m_attached.contains(file, Qt::CaseInsensitive)) continue;
-        run(db, u"attach database ? as \""_s + BooksSchema(file) + u'"', {filePath(file)});
+        // Read-only, a file takes part in a unit of work with a read lock only.
+        const QString name =
+            readOnly
+                ? QUrl::fromLocalFile(filePath(file)).toString(QUrl::FullyEncoded) + u"?mode=ro"_s
+                : filePath(file);
+        run(db, u"attach database ? as \""_s + BooksSchema(file) + u'"', {name});
         m_attached.append(file);
     }
 }
@@ -356,7 +369,7 @@ qlonglong Books::reserveIds(const QString& counter, int count, bool waitBetween)
     qlonglong id = 0;
     std::optional<DatabaseError> failure;
     {
-        QSqlDatabase db = openFile(connection, path);
+        QSqlDatabase db = openFile(connection, path, kCounterWaitMs);
         for (int attempt = 1; attempt <= 5; ++attempt) {
             try {
                 // The write lock for the read and the advance.

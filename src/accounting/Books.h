@@ -54,7 +54,9 @@ public:
     // named in the error and nothing is attached. A run that takes
     // identifiers does not attach "Global.DB": NextId reads and advances it
     // on a connection of its own, which the run's open work would lock out.
-    void Attach(const QStringList& files);
+    // Files the run only reads are attached read-only: its units of work
+    // then take no write lock on them, so the package may write them meanwhile.
+    void Attach(const QStringList& files, bool readOnly = false);
 
     // Local SQL with bound values.
     std::vector<Row> Rows(const QString& sql, const QVariantList& values = {});

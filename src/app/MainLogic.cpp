@@ -1,9 +1,9 @@
 #include "app/MainLogic.h"
 
 #include "app/Maintenance.h"
-
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
+#include "core/Passwords.h"
 #include "core/Prompts.h"
 #include "core/Registry.h"
 #include "core/Schema.h"
@@ -150,7 +150,7 @@ bool MainLogic::DatabaseLogin() {
             if (!found || users.Text(u"UserName"_s) != m_view.dbLogin) {
                 users.Append();
                 users.SetValue(u"UserName"_s, m_view.dbLogin);
-                users.SetValue(u"Password"_s, EncodePassword(m_view.dbPassword));
+                users.SetValue(u"Password"_s, HashPassword(m_view.dbPassword));
                 users.SetValue(u"Rights"_s, 5);
                 try {
                     users.Post();
@@ -189,10 +189,21 @@ bool MainLogic::UserLogin() {
         m_prompts.Message(u"User Name not correct!"_s);
         return false;
     }
-    if (DecodePassword(users.Text(u"Password"_s)) != m_view.userPassword) {
+    const QString stored = users.Text(u"Password"_s);
+    const PasswordMatch match = CheckPassword(stored, m_view.userPassword);
+    if (match == PasswordMatch::No) {
         m_prompts.Message(u"Password not Correct!"_s);
         m_view.focusUserPassword = true;
         return false;
+    }
+    if (match == PasswordMatch::YesOldForm) {
+        // A password still in the old form is replaced by its hash now; a
+        // failure is shown and the login goes on.
+        RunAction(m_prompts, [&] {
+            ReplaceOldPassword(m_data.Connection, users.Value(u"Nr"_s).toLongLong(), stored,
+                               m_view.userPassword);
+            users.RefreshRecord();
+        });
     }
     const QString name = users.Text(u"UserName"_s);
     m_data.LoggedInRights = users.Integer(u"Rights"_s);

@@ -9,8 +9,10 @@
 #include "core/Transaction.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -62,15 +64,13 @@ QString Maintenance::program(QString* chosen, const QStringList& names, const QS
     return *chosen;
 }
 
-ProgramResult Maintenance::run(const QString& program, QStringList arguments,
-                                     const QString& stdinFile) {
+QString Maintenance::optionsFile(QTemporaryFile& options) {
     const DbConnection& c = m_data.Connection;
     // The login goes in an options file readable by its owner only, deleted
     // afterwards: a password on a command line is seen by every user.
-    QTemporaryFile options;
     options.setFileTemplate(QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
                             u"/zelko-XXXXXX.cnf"_s);
-    if (!options.open()) return {false, u"Cannot write a temporary file: "_s + options.errorString()};
+    if (!options.open()) return {};
     options.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     auto quoted = [](QString v) -> QString { return u'"' + v.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s) + u'"'; };
     options.write((u"[client]\nhost="_s + quoted(c.Server()) + u"\nport="_s +
@@ -78,8 +78,52 @@ ProgramResult Maintenance::run(const QString& program, QStringList arguments,
                    u"\npassword="_s + quoted(c.Password()) + u"\ndefault-character-set=utf8mb4\n"_s)
                       .toUtf8());
     options.flush();
-    arguments.prepend(u"--defaults-extra-file="_s + options.fileName());
-    return RunProgram(program, arguments, stdinFile);
+    return u"--defaults-extra-file="_s + options.fileName();
+}
+
+ProgramResult Maintenance::run(const QString& program, const QStringList& arguments) {
+    QTemporaryFile options;
+    const QString option = optionsFile(options);
+    if (option.isEmpty())
+        return {false, u"Cannot write a temporary file: "_s + options.errorString()};
+    return RunProgram(program, QStringList{option} + arguments);
+}
+
+ProgramResult Maintenance::run(const QString& program, const QStringList& arguments,
+                               const QByteArray& head, QIODevice& input) {
+    QTemporaryFile options;
+    const QString option = optionsFile(options);
+    if (option.isEmpty())
+        return {false, u"Cannot write a temporary file: "_s + options.errorString()};
+    return RunProgram(program, QStringList{option} + arguments, head, input);
+}
+
+bool IsCompleteDump(QIODevice& dump) {
+    // The dump program's last line: "-- Dump completed on <date>".
+    const qint64 size = dump.size();
+    if (!dump.seek(std::max<qint64>(0, size - 4096))) return false;
+    const QList<QByteArray> lines = dump.readAll().trimmed().split('\n');
+    return !lines.isEmpty() && lines.last().trimmed().startsWith("-- Dump completed");
+}
+
+QString TableAtDumpLine(const QString& file, const QString& clientError) {
+    static const QRegularExpression atLine(uR"(at line (\d+))"_s);
+    static const QRegularExpression tableLine(
+        uR"(^-- (?:Table structure|Dumping data) for table `([^`]+)`)"_s);
+    const QRegularExpressionMatch m = atLine.match(clientError);
+    if (!m.hasMatch()) return {};
+    const qint64 failed = m.captured(1).toLongLong();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QString table;
+    for (qint64 line = 1; line <= failed && !f.atEnd(); ++line) {
+        const QByteArray text = f.readLine();
+        if (text.startsWith("-- ")) {
+            const QRegularExpressionMatch t = tableLine.match(QString::fromUtf8(text));
+            if (t.hasMatch()) table = t.captured(1);
+        }
+    }
+    return table;
 }
 
 void Maintenance::Backup() {
@@ -90,9 +134,17 @@ void Maintenance::Backup() {
     if (dump.isEmpty()) return;
     const QString file = m_prompts.SaveFileName(sqlFiles(u"Select Backup destination and File Name"_s));
     if (file.isEmpty()) return;
+    // The backup holds the users' passwords: its file is readable by its
+    // owner only, from before the first byte is written.
+    {
+        QFile target(file);
+        if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     // Success means the dump program finished without an error.
     const Busy busy(m_windows, u"Backup running…"_s);
-    const ProgramResult r = run(dump, {u"--opt"_s, m_data.Connection.Database(), u"--result-file="_s + file}, {});
+    const ProgramResult r =
+        run(dump, {u"--opt"_s, m_data.Connection.Database(), u"--result-file="_s + file});
     if (r.ok)
         m_prompts.Message(u"Backup Finished!"_s);
     else
@@ -108,36 +160,50 @@ void Maintenance::Restore() {
     const QString file = m_prompts.OpenFileName(sqlFiles(u"Select Restore File"_s));
     if (file.isEmpty()) return;
 
-    // A dump that does not select its database (its third line is no "USE")
-    // is made to create and select the configured one.
     QFile dumpFile(file);
     if (!dumpFile.open(QIODevice::ReadOnly)) {
         m_prompts.Message(u"Cannot read "_s + file + u": "_s + dumpFile.errorString());
         return;
     }
-    QByteArray text = dumpFile.readAll();
-    dumpFile.close();
-    QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 3 || !lines[2].startsWith("USE")) {
-        const QByteArray db = m_data.Connection.Database().toUtf8();
-        while (lines.size() < 3) lines.append(QByteArray());
-        lines[1] = "CREATE DATABASE /*!32312 IF NOT EXISTS*/ " + db + ";";
-        lines[2] = "USE " + db + ";";
-        if (!dumpFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            dumpFile.write(lines.join('\n')) < 0) {
-            m_prompts.Message(u"Cannot write "_s + file + u": "_s + dumpFile.errorString());
-            return;
-        }
-        dumpFile.close();
+    // Only a whole backup replaces the database: a cut one would drop
+    // tables it no longer holds the rows of.
+    if (!IsCompleteDump(dumpFile)) {
+        m_prompts.Message(
+            u"The file "_s + file +
+            u" is not a complete backup (it does not end with the line \"-- Dump completed\"). "
+            "Nothing was restored."_s);
+        return;
+    }
+    // A dump that does not select its database (its third line is no "USE")
+    // is made to create and select the configured one. The two lines go to
+    // the client ahead of the rest of the file: the file itself is only read.
+    dumpFile.seek(0);
+    QByteArray head = dumpFile.readLine();
+    const QByteArray second = dumpFile.readLine(), third = dumpFile.readLine();
+    if (!third.startsWith("USE")) {
+        const QByteArray db =
+            (u'`' + QString(m_data.Connection.Database()).replace(u'`', u"``"_s) + u'`').toUtf8();
+        head += "CREATE DATABASE /*!32312 IF NOT EXISTS*/ " + db + ";\nUSE " + db + ";\n";
+    } else {
+        head += second + third;
     }
     ProgramResult r;
     {
         const Busy busy(m_windows, u"Restore running…"_s);
-        r = run(client, {}, file);
+        r = run(client, {}, head, dumpFile);
     }
     if (!r.ok) {
-        // The program goes on: the database may be as it was, or half restored.
-        m_prompts.Message(u"Restore Failed: "_s + r.error);
+        // The client stops at the first statement it cannot run: the tables
+        // before it are restored, the one it names may be half restored.
+        const QString table = TableAtDumpLine(file, r.error);
+        if (table.isEmpty())
+            m_prompts.Message(u"Restore Failed: "_s + r.error);
+        else
+            m_prompts.Message(
+                u"Restore Failed at table "_s + table +
+                u": the database is now partly restored. Restore a complete backup before "
+                "working on.\n"_s +
+                r.error);
         return;
     }
     m_prompts.Message(u"Restore Finished program will exit!"_s);

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+class QTemporaryFile;
+
 namespace zelko {
 
 class MainWindows;
@@ -32,12 +35,22 @@ public:
     QString dumpProgram, clientProgram;
 
 private:
-    ProgramResult run(const QString& program, QStringList arguments, const QString& stdinFile);
+    // The program with the connection's login in an options file of its own.
+    ProgramResult run(const QString& program, const QStringList& arguments);
+    ProgramResult run(const QString& program, const QStringList& arguments, const QByteArray& head,
+                      QIODevice& input);
+    QString optionsFile(QTemporaryFile& options);
     QString program(QString* chosen, const QStringList& names, const QString& dialogTitle);
 
     TDataForm2& m_data;
     Prompts& m_prompts;
     MainWindows& m_windows;
 };
+
+// A dump file that ends with its dump program's "-- Dump completed" line.
+bool IsCompleteDump(QIODevice& dump);
+// The table whose part of the dump `file` holds the line the client's error
+// names ("ERROR … at line N"); empty when it names none.
+QString TableAtDumpLine(const QString& file, const QString& clientError);
 
 } // namespace zelko

@@ -2,6 +2,7 @@
 
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
+#include "core/Passwords.h"
 #include "core/Program.h"
 #include "core/Prompts.h"
 #include "core/Statement.h"
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -80,10 +82,16 @@ void SetupLogic::Open() {
     Dataset& users = m_data.User_db;
     if (!users.Active()) users.Open();
     m_openedOn = users.Text(u"UserName"_s);
+    // The numbers as stored now, not as read at login: a till may have sold since.
     Dataset& global = m_data.GlobalTable;
-    if (!global.Active()) global.Open();
+    if (global.Active())
+        global.Refresh();
+    else
+        global.Open();
     m_view.lastInvNo = global.IsEmpty() ? QString() : global.Text(u"InvNo"_s);
     m_view.lastPurchaseInvNo = global.IsEmpty() ? QString() : global.Text(u"PurchaseInvNo"_s);
+    m_shownInvNo = m_view.lastInvNo;
+    m_shownPurchaseInvNo = m_view.lastPurchaseInvNo;
 }
 
 QString SetupLogic::Value(const Option& o) const {
@@ -162,7 +170,9 @@ void SetupLogic::DeleteUser() {
 void SetupLogic::UserClicked() {
     const Dataset& users = m_data.User_db;
     if (!users.Active() || users.IsEmpty()) return;
-    m_view.password1 = m_view.password2 = DecodePassword(users.Text(u"Password"_s));
+    // A stored password cannot be read back: the fields start empty.
+    m_view.password1.clear();
+    m_view.password2.clear();
 }
 
 void SetupLogic::SetPassword() {
@@ -173,19 +183,18 @@ void SetupLogic::SetPassword() {
     }
     Dataset& users = m_data.User_db;
     if (!users.Active() || users.IsEmpty()) return;
-    const QString encoded = EncodePassword(m_view.password1);
+    if (users.Editing()) users.Post(); // the row as typed first
+    const QString hashed = HashPassword(m_view.password1);
     users.Edit();
-    if (users.StoredValue(u"Password"_s).toString() == encoded) {
-        users.Cancel(); // the same password: nothing to store
-    } else {
-        users.SetValue(u"Password"_s, encoded);
-        try {
-            users.Post();
-        } catch (const DatabaseError&) {
-            users.Cancel(); // the user row shows the password that is stored
-            throw;
-        }
+    users.SetValue(u"Password"_s, hashed);
+    try {
+        users.Post();
+    } catch (const DatabaseError&) {
+        if (users.Editing()) users.Cancel(); // the user row shows the password that is stored
+        throw;
     }
+    m_view.password1.clear();
+    m_view.password2.clear();
     m_prompts.Message(u"Password set!"_s);
 }
 
@@ -234,26 +243,49 @@ void SetupLogic::ImportUsers() {
 }
 
 void SetupLogic::Close() {
-    // Typed last numbers are stored; a number that is none is refused and
-    // the stored one stays.
+    // A last number the user changed is stored, and only if it is still the
+    // number shown: a number moved on by a till meanwhile is never put back.
+    // A number that is none is refused and the stored one stays.
     Dataset& global = m_data.GlobalTable;
     if (global.Active() && !global.IsEmpty()) {
-        bool okInv = false, okPurchase = false;
-        const qlonglong inv = m_view.lastInvNo.trimmed().toLongLong(&okInv);
-        const qlonglong purchase = m_view.lastPurchaseInvNo.trimmed().toLongLong(&okPurchase);
-        if (!okInv || !okPurchase || inv < 0 || purchase < 0) {
-            m_prompts.Message(u"The last numbers must be whole numbers of 0 or more."_s);
-        } else if (inv != global.Integer(u"InvNo"_s) || purchase != global.Integer(u"PurchaseInvNo"_s)) {
-            global.Edit();
-            global.SetValue(u"InvNo"_s, inv);
-            global.SetValue(u"PurchaseInvNo"_s, purchase);
-            try {
-                global.Post();
-            } catch (const DatabaseError&) {
-                global.Cancel(); // back to what is stored; the boundary shows the message
-                throw;
+        struct Number {
+            QString column, caption, typed, shown;
+        };
+        const Number numbers[] = {
+            {u"InvNo"_s, u"Last Inv No"_s, m_view.lastInvNo.trimmed(), m_shownInvNo},
+            {u"PurchaseInvNo"_s, u"Last Purchase Inv No"_s, m_view.lastPurchaseInvNo.trimmed(),
+             m_shownPurchaseInvNo}};
+        for (const Number& n : numbers) {
+            if (n.typed == n.shown.trimmed()) continue;
+            bool ok = false;
+            const qlonglong value = n.typed.toLongLong(&ok);
+            if (!ok || value < 0 || value > std::numeric_limits<int>::max()) {
+                m_prompts.Message(u"The "_s + n.caption +
+                                  u" must be a whole number of 0 or more; "_s + n.shown +
+                                  u" stays."_s);
+                continue;
+            }
+            bool shownOk = false;
+            const qlonglong shown = n.shown.toLongLong(&shownOk);
+            const int stored = Statement(m_data.Connection, u"update global_db set "_s + n.column +
+                                                                u" = ? where Nr = ? and "_s +
+                                                                n.column + u" <=> ?"_s)
+                                   .Bind(value)
+                                   .Bind(global.Value(u"Nr"_s))
+                                   .Bind(shownOk ? QVariant(shown) : QVariant())
+                                   .Execute(true);
+            if (stored == 0) {
+                const QString now =
+                    Statement(m_data.Connection,
+                              u"select "_s + n.column + u" from global_db where Nr = ?"_s)
+                        .Bind(global.Value(u"Nr"_s))
+                        .Value<QString>({});
+                m_prompts.Message(u"The "_s + n.caption + u" was moved on to "_s + now +
+                                  u" at another workstation while Setup was open; "_s + n.typed +
+                                  u" was not stored."_s);
             }
         }
+        global.Refresh();
     }
     // A user row being typed is stored by the move, or its error shown.
     Dataset& users = m_data.User_db;

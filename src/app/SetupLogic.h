@@ -49,7 +49,8 @@ public:
     void Insert();
     void Save();
     void DeleteUser();
-    void UserClicked(); // a cell of the grid: the password fields show that user's password
+    void UserClicked(); // a cell of the grid: the password fields start empty (a stored password
+                        // cannot be read back)
     void SetPassword();
 
     void SaveHeading();
@@ -72,6 +73,8 @@ private:
     Prompts& m_prompts;
     View m_view;
     QString m_openedOn; // the user row the window opened on
+    // The last numbers as shown when the window opened.
+    QString m_shownInvNo, m_shownPurchaseInvNo;
 };
 
 } // namespace zelko

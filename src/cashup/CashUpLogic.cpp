@@ -24,16 +24,24 @@ const char16_t* const kPaymentCodes[] = {u"Cash", u"CreditCard", u"Cheque", u"Ot
 // Stamps go out in batches of keys, each a short statement.
 constexpr std::size_t kStampBatch = 1000;
 
-void stamp(TDataForm2& data, const QString& table, const QVariant& value, const std::vector<qlonglong>& keys) {
+// Stamps the rows of these keys still unstamped; returns how many it stamped.
+// The update locks each row it stamps, so a row another cash-up stamped
+// first is not counted here.
+std::size_t stamp(TDataForm2& data, const QString& table, const QVariant& value,
+                  const std::vector<qlonglong>& keys) {
+    std::size_t stamped = 0;
     for (std::size_t from = 0; from < keys.size(); from += kStampBatch) {
         QStringList nrs;
         for (std::size_t i = from; i < std::min(keys.size(), from + kStampBatch); ++i)
             nrs.append(QString::number(keys[i]));
-        Statement(data.Connection, u"update "_s + table + u" set CUSet = ? where CUSet is null and Nr in ("_s +
-                                       nrs.join(u',') + u')')
-            .Bind(value)
-            .Execute(true);
+        stamped += std::size_t(
+            Statement(data.Connection, u"update "_s + table +
+                                           u" set CUSet = ? where CUSet is null and Nr in ("_s +
+                                           nrs.join(u',') + u')')
+                .Bind(value)
+                .Execute(true));
     }
+    return stamped;
 }
 } // namespace
 
@@ -177,21 +185,41 @@ void CashUpLogic::AcceptCashUp() {
     Dataset& cashUp = m_data.CashUpTable;
     if (!Unaccepted()) return;
     cashUp.SetValue(u"TimeStamp"_s, QDateTime::currentDateTime().toString(ShortDateFormat() + u' ' + LongTimeFormat()));
-    // The record and the stamps together or not at all; stamped are the
-    // sales and payments the totals were made of, nothing closed since.
+    // What was typed, to put back on screen when the accept fails.
+    QVariantList typed;
+    for (const FieldInfo& f : cashUp.Fields())
+        typed.append(cashUp.Value(f.name));
+    // The record and the stamps together or not at all; stamped are exactly
+    // the sales and payments the totals were made of. One that another
+    // workstation's cash-up stamped meanwhile makes this one wrong: nothing
+    // is stored and the cash-up is started again.
+    bool counted = true;
     try {
         Transaction work(m_data.Connection);
         cashUp.Post();
         const QVariant nr = cashUp.Value(u"Nr"_s);
-        stamp(m_data, u"invoice_db"_s, nr, m_sales);
-        stamp(m_data, u"trans_db"_s, DateToInt(QDate::currentDate()), m_payments);
-        work.Commit();
+        counted = stamp(m_data, u"invoice_db"_s, nr, m_sales) == m_sales.size() &&
+                  stamp(m_data, u"trans_db"_s, DateToInt(QDate::currentDate()), m_payments) ==
+                      m_payments.size();
+        if (counted) work.Commit();
     } catch (const DatabaseError&) {
+        // The counts stay on screen; Accept may be pressed again.
         if (cashUp.Editing()) cashUp.Cancel();
+        cashUp.Append();
+        for (std::size_t i = 0; i < cashUp.Fields().size(); ++i)
+            if (const FieldInfo& f = cashUp.Fields()[i];
+                !f.calculated && f.name != u"Nr" && !typed[int(i)].isNull())
+                cashUp.SetValueAt(int(i), typed[int(i)]);
         throw;
     }
     m_sales.clear();
     m_payments.clear();
+    if (!counted) {
+        if (cashUp.Editing()) cashUp.Cancel();
+        m_prompts.Message(
+            u"Some of the sales or payments of this cash up were cashed up at another workstation "
+            "meanwhile. Nothing was stored: start the cash up again."_s);
+    }
 }
 
 void CashUpLogic::CountCash(const QStringList& counts) {

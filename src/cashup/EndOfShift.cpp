@@ -129,8 +129,10 @@ void EndOfShift::run(const std::vector<qlonglong>& sales, const std::vector<Paym
         // Ten files on one binding, so that a document and the receipt
         // batch it belongs to are one unit of work.
         books.HoldBatches();
-        books.Attach({u"DocHead.DB"_s, u"DocLine.DB"_s, u"User.db"_s, u"Account.DB"_s, u"message.DB"_s,
-                      u"Groups.db"_s, u"Stock.DB"_s, u"TransAct.DB"_s, u"Totals.DB"_s});
+        books.Attach(
+            {u"DocHead.DB"_s, u"DocLine.DB"_s, u"message.DB"_s, u"TransAct.DB"_s, u"Totals.DB"_s});
+        books.Attach({u"User.db"_s, u"Account.DB"_s, u"Groups.db"_s, u"Stock.DB"_s},
+                     true); // only read
         m_log.Add(u"\"Inv No\",\"Description\""_s);
         postSales(books, sales);
         if (settings.ReadBool(u"LayBuySetup"_s, u"Enable"_s, false)) postPayments(books, payments);

@@ -12,12 +12,12 @@ namespace {
 QString shortDate(const QDate& date) {
     return date.toString(ShortDateFormat());
 }
-// Numbers of the CSV report: the shortest general form, no separators.
-QString general(double v) {
-    return QString::number(v, 'g', 15);
-}
 QString fixed2(double v) {
     return QString::number(v, 'f', 2);
+}
+// An amount in cents with two decimals and no separators.
+QString centsText(qint64 cents) {
+    return QString::number(double(cents) / 100.0, 'f', 2);
 }
 } // namespace
 
@@ -30,7 +30,10 @@ InvoiceList ReadInvoiceList(DbConnection& connection, InvoiceListKind kind, cons
     const QString price = purchases ? u"it.CostPrice"_s : u"it.Price"_s;
     QString sql = u"SELECT i.BranchNo, i.InvNo, i.InvDate, i.InvBy, i.ClientName, i.RefNo, "
                   "SUM(Round("_s + price + u" * it.Qty,2) - (Round("_s + price + u" * it.Qty,2) * (it.Discount / 100))), "_s;
-    sql += list.layBuys() ? u"(SELECT Sum(t.Ammount) FROM trans_db t where t.LinkID = i.InvNo) "_s : u"NULL "_s;
+    sql +=
+        list.layBuys()
+            ? u"(SELECT Sum(t.Ammount) FROM trans_db t where t.LinkID = i.InvNo and t.BranchNo <=> i.BranchNo) "_s
+            : u"NULL "_s;
     sql += u"FROM invoice_db i LEFT JOIN invoiceitem_db it ON it.LinkId = i.Nr "_s;
     std::optional<Statement> select;
     switch (kind) {
@@ -143,11 +146,20 @@ CashupList ReadCashupList(DbConnection& connection, const std::optional<QString>
         select.emplace(connection, columns + u"WHERE `Date` >= ? and `Date` <= ? ORDER BY Nr"_s);
         select->Bind(DateToInt(from)).Bind(DateToInt(to));
     }
+    qint64 sums[12] = {};
     for (const Row& r : select->Rows()) {
         CashupListLine line{r.Text(0), IntToDateText(r.Int(1)), r.Text(2), r.Text(3), {}};
-        for (int i = 0; i < 8; ++i) line.amounts[i] = r.Number(4 + i);
-        for (int i = 0; i < 4; ++i) line.amounts[8 + i] = line.amounts[i] - line.amounts[4 + i];
-        for (int i = 0; i < 12; ++i) list.sums[i] += line.amounts[i];
+        // Differences and sums in cents: exact, whatever the number of lines.
+        qint64 cents[12];
+        for (int i = 0; i < 8; ++i)
+            cents[i] = Cents(r.Number(4 + i));
+        for (int i = 0; i < 4; ++i)
+            cents[8 + i] = cents[i] - cents[4 + i];
+        for (int i = 0; i < 12; ++i) {
+            line.amounts[i] = double(cents[i]) / 100.0;
+            sums[i] += cents[i];
+            list.sums[i] = double(sums[i]) / 100.0;
+        }
         list.lines.push_back(std::move(line));
     }
     return list;
@@ -174,12 +186,14 @@ QStringList ShortsAndOvers(DbConnection& connection, const QDate& from, const QD
     QStringList lines{Quoted(u"Shorts and Overs"_s) + u",,,"_s + Quoted(shortDate(today)), QString(),
                       u"\"User\",\"Shift Date\",\"Total System Sales\",\"Cash Count\",\"Credit Card Count\","
                       "\"Cheques Count\",\"Other Count\",\"Total Counted\",\"Cash (Short) / Over\""_s};
-    double sums[7] = {};
+    // Summed in cents, printed with two decimals.
+    qint64 sums[7] = {};
     QString previous;
     bool first = true;
     auto total = [&] {
         QStringList t{Quoted(u"Total"_s), QString()};
-        for (double s : sums) t << general(s);
+        for (qint64 s : sums)
+            t << centsText(s);
         lines << t.join(u',');
     };
     for (const Row& r : Statement(connection, u"SELECT `User`, `Date`, RealCashTotal, RealChequesTotal, "
@@ -193,17 +207,19 @@ QStringList ShortsAndOvers(DbConnection& connection, const QDate& from, const QD
         if (!first && r.Text(0) != previous) {
             total();
             lines << QString();
-            std::fill(std::begin(sums), std::end(sums), 0.0);
+            std::fill(std::begin(sums), std::end(sums), 0);
         }
         first = false;
         previous = r.Text(0);
-        const double system = r.Number(2) + r.Number(3) + r.Number(4) + r.Number(5);
-        const double counted = r.Number(6) + r.Number(7) + r.Number(8) + r.Number(9);
-        const double values[7] = {system, r.Number(6), r.Number(7), r.Number(8), r.Number(9), counted,
-                                  system - counted};
+        qint64 c[8];
+        for (int i = 0; i < 8; ++i)
+            c[i] = Cents(r.Number(2 + i));
+        const qint64 system = c[0] + c[1] + c[2] + c[3];
+        const qint64 counted = c[4] + c[5] + c[6] + c[7];
+        const qint64 values[7] = {system, c[4], c[5], c[6], c[7], counted, system - counted};
         QStringList line{Quoted(r.Text(0)), Quoted(IntToDateText(r.Int(1)))};
         for (int i = 0; i < 7; ++i) {
-            line << general(values[i]);
+            line << centsText(values[i]);
             sums[i] += values[i];
         }
         lines << line.join(u',');

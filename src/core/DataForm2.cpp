@@ -1,12 +1,84 @@
 #include "core/DataForm2.h"
 
 #include "core/Helpers.h"
-
+#include "core/InvStatus.h"
 #include "core/Statement.h"
 
 using namespace Qt::StringLiterals;
 
 namespace zelko {
+
+namespace {
+
+// Why a document's header or lines are no longer stored as the window
+// shows them.
+[[noreturn]] void refuseChangedDocument(const QString& storedNow) {
+    if (storedNow.isEmpty())
+        throw StoreRefused(
+            u"This invoice was deleted at another workstation; the change was not stored."_s);
+    const InvStatus status = InvStatusOf(storedNow);
+    throw StoreRefused(u"This invoice was "_s + (IsFinal(status) ? u"closed"_s : u"changed"_s) +
+                       u" at another workstation (it is stored as \""_s + storedNow +
+                       u"\"); the change was not stored."_s);
+}
+
+// The state of document `nr` as stored, under lock until the work ends.
+QString lockedState(DbConnection& connection, const QVariant& nr) {
+    return Statement(connection, u"select InvClose from invoice_db where Nr = ? for update"_s)
+        .Bind(nr)
+        .Value<QString>(QString());
+}
+
+// Two workstations may show one document: a header is stored, and a line
+// stored or deleted, only while the document is stored in the state the
+// window shows (a sale closed at another till takes no more changes).
+void guardDocument(Dataset& header, DbConnection& connection) {
+    header.BeforeStore = [&connection](Dataset& doc) {
+        if (doc.State() == DataState::Insert || !doc.HasField(u"InvClose"_s)) return;
+        const QString now = lockedState(connection, doc.StoredValue(u"Nr"_s));
+        if (now != doc.StoredValue(u"InvClose"_s).toString()) refuseChangedDocument(now);
+    };
+}
+void guardLines(Dataset& lines, Dataset& header, DbConnection& connection) {
+    lines.BeforeStore = [&header, &connection](Dataset& l) {
+        const QVariant link =
+            l.State() == DataState::Insert ? l.Value(u"LinkId"_s) : l.StoredValue(u"LinkId"_s);
+        if (!header.Active() || header.IsEmpty() || !header.HasField(u"InvClose"_s) ||
+            header.StoredValue(u"Nr"_s) != link)
+            return;
+        const QString now = lockedState(connection, link);
+        if (now == header.StoredValue(u"InvClose"_s).toString()) return;
+        if (!header.Editing()) header.RefreshRecord(); // the document as stored, on screen
+        refuseChangedDocument(now);
+    };
+}
+
+// Nobody locks the shop out: the logged-in user is not deleted, and the
+// last user with rights 5 is neither deleted nor given lower rights. The
+// rights-5 users are read under lock, so two Setups take turns.
+void guardUsers(Dataset& users, DbConnection& connection, const int& loggedInNr) {
+    users.BeforeStore = [&connection, &loggedInNr](Dataset& u) {
+        if (u.State() == DataState::Insert) return;
+        const bool deleting = !u.Editing();
+        const qlonglong nr = u.StoredValue(u"Nr"_s).toLongLong();
+        if (deleting && nr == loggedInNr)
+            throw StoreRefused(u"You cannot delete the user who is logged in."_s);
+        if (u.StoredValue(u"Rights"_s).toInt() < 5 ||
+            (!deleting && u.Value(u"Rights"_s).toInt() >= 5))
+            return;
+        int others = 0;
+        for (const Row& r :
+             Statement(connection, u"select Nr from user_db where Rights >= 5 for update"_s).Rows())
+            if (r.Long(0) != nr) ++others;
+        if (others == 0)
+            throw StoreRefused(
+                deleting
+                    ? u"The last user with rights 5 cannot be deleted: nobody could run Setup any more."_s
+                    : u"The last user with rights 5 keeps rights 5: nobody could run Setup any more."_s);
+    };
+}
+
+} // namespace
 
 // ------------------------------------------------------------ TDataForm2
 
@@ -32,6 +104,10 @@ TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
     InvoiceItemTable.SetMaster(&InvoiceTable, u"LinkId"_s, u"Nr"_s);
     PurchaseItemTable.SetSql(u"select * from invoiceitem_db"_s);
     PurchaseItemTable.SetMaster(&InvoiceTable, u"LinkId"_s, u"Nr"_s);
+    guardUsers(User_db, Connection, LoggedInUserNr);
+    guardDocument(InvoiceTable, Connection);
+    guardLines(InvoiceItemTable, InvoiceTable, Connection);
+    guardLines(PurchaseItemTable, InvoiceTable, Connection);
     GRNTable.SetSql(
         u"select Nr, LMStockNo, Description, Qty, Price2, CostPrice from invoiceitem_db"_s);
     GRNTable.SetFieldTitle(u"LMStockNo"_s, u"Stock No"_s);

@@ -43,4 +43,11 @@ private:
     int m_code = 0;
 };
 
+// A store refused because the stored record no longer allows it (another
+// workstation closed the document meanwhile): not an error of the server.
+class StoreRefused : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 } // namespace zelko

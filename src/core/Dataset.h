@@ -156,6 +156,11 @@ public:
     void AddCalculatedField(const QString& name, QMetaType::Type type, CalcFn fn);
     // Called after Append/Insert to put defaults into the new record.
     std::function<void(Dataset&)> OnNewRecord;
+    // Checked before each store and delete of a row, under lock in the same
+    // transaction as the write: a guard that finds the stored state of the
+    // record (or of its document) no longer allows the write throws
+    // StoreRefused; nothing is written and the record shows what is stored.
+    std::function<void(Dataset&)> BeforeStore;
 
     // Master-detail: this dataset shows the rows whose detailField equals the
     // master's current masterField, follows the master's moves and fills the
@@ -244,6 +249,12 @@ private:
     QStringList m_sql;
     QString m_table;
     bool m_readOnly = false;
+    // A guarded store runs in a transaction of its own: a store the server
+    // refuses then stays in edit as an unguarded one does.
+    bool m_keepEditOnRollback = false;
+    void postRow();
+    void deleteRow();
+    void guarded(void (Dataset::*write)());
     DataState m_state = DataState::Inactive;
     std::vector<FieldInfo> m_fields;
     std::vector<CalcFn> m_calc; // parallel to m_fields (empty for data columns)

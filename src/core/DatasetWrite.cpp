@@ -1,11 +1,11 @@
 // Dataset: editing and storing (append, insert, edit, post, cancel, delete),
 // re-reading stored rows, and putting rows back when a transaction rolls back.
 
-#include "core/Dataset.h"
-
 #include "core/Connection.h"
+#include "core/Dataset.h"
 #include "core/DatasetInternal.h"
 #include "core/Statement.h"
+#include "core/Transaction.h"
 
 #include <QPointer>
 
@@ -180,8 +180,34 @@ void Dataset::cancelOnRollback() {
     undoOnRollback([](Dataset& d) { d.Cancel(); });
 }
 
+void Dataset::guarded(void (Dataset::*write)()) {
+    if (!BeforeStore) return (this->*write)();
+    const bool own = !connection().InTransaction();
+    try {
+        Transaction work(connection());
+        BeforeStore(*this);
+        m_keepEditOnRollback = own;
+        (this->*write)();
+        m_keepEditOnRollback = false;
+        work.Commit();
+    } catch (const StoreRefused&) {
+        m_keepEditOnRollback = false;
+        // The record as stored now, also on screen.
+        if (Editing()) Cancel();
+        RefreshRecord();
+        throw;
+    } catch (...) {
+        m_keepEditOnRollback = false;
+        throw;
+    }
+}
+
 void Dataset::Post() {
     if (!Editing()) return;
+    guarded(&Dataset::postRow);
+}
+
+void Dataset::postRow() {
     if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
     const QString table = backquoted(TableName());
     const int key = keyIndex();
@@ -220,7 +246,7 @@ void Dataset::Post() {
             update.Bind(m_rows.value(m_cur, key)).Execute(true);
         }
     } catch (const DatabaseError&) {
-        cancelOnRollback();
+        if (!m_keepEditOnRollback) cancelOnRollback();
         throw;
     }
     const qlonglong nr = m_buffer[key].toLongLong();
@@ -311,6 +337,10 @@ void Dataset::Delete() {
         throw DatabaseError(m_name + u": Cannot perform this operation on an empty dataset"_s);
     if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
     if (m_state == DataState::Edit) Cancel();
+    guarded(&Dataset::deleteRow);
+}
+
+void Dataset::deleteRow() {
     const QVariant nr = m_rows.value(m_cur, keyIndex());
     Statement(connection(), u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s)
         .Bind(nr)

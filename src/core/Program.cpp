@@ -2,19 +2,27 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace zelko {
 
-ProgramResult RunProgram(const QString& program, const QStringList& arguments, const QString& stdinFile) {
-    QProcess process;
-    if (!stdinFile.isEmpty()) process.setStandardInputFile(stdinFile);
+namespace {
+// Runs the started or starting process to its end with the event loop
+// turning; `feed` (if any) is called whenever the process has taken what
+// was written to it.
+ProgramResult runToEnd(QProcess& process, const QString& program, const QStringList& arguments,
+                       const std::function<void()>& feed) {
     QEventLoop wait; // events keep flowing while the program runs
     QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &wait, [&wait](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) wait.quit();
     });
+    if (feed) {
+        QObject::connect(&process, &QProcess::started, &process, feed);
+        QObject::connect(&process, &QProcess::bytesWritten, &process, feed);
+    }
     process.start(program, arguments);
     if (process.error() != QProcess::FailedToStart) wait.exec();
     if (process.error() == QProcess::FailedToStart)
@@ -24,6 +32,49 @@ ProgramResult RunProgram(const QString& program, const QStringList& arguments, c
     if (!ok && error.isEmpty())
         return {false, program + u" ended with code "_s + QString::number(process.exitCode())};
     return {ok, error};
+}
+} // namespace
+
+ProgramResult RunProgram(const QString& program, const QStringList& arguments,
+                         const QString& stdinFile) {
+    QProcess process;
+    if (!stdinFile.isEmpty()) process.setStandardInputFile(stdinFile);
+    return runToEnd(process, program, arguments, {});
+}
+
+ProgramResult RunProgram(const QString& program, const QStringList& arguments,
+                         const QByteArray& head, QIODevice& input) {
+    constexpr qint64 kPiece = 1 << 20;
+    QProcess process;
+    bool headWritten = false, closed = false;
+    QString readError;
+    // At most a piece waits in the pipe's buffer at a time.
+    auto feed = [&] {
+        if (closed || process.state() != QProcess::Running || process.bytesToWrite() > 0) return;
+        if (!headWritten) {
+            headWritten = true;
+            if (!head.isEmpty()) {
+                process.write(head);
+                return;
+            }
+        }
+        const QByteArray piece = input.read(kPiece);
+        if (!piece.isEmpty()) {
+            process.write(piece);
+            return;
+        }
+        closed = true;
+        if (!input.atEnd()) {
+            // Half a file is never handed over as if it were all of it.
+            readError = input.errorString();
+            process.kill();
+            return;
+        }
+        process.closeWriteChannel();
+    };
+    ProgramResult r = runToEnd(process, program, arguments, feed);
+    if (!readError.isEmpty()) return {false, u"Cannot read the input: "_s + readError};
+    return r;
 }
 
 } // namespace zelko

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 namespace zelko {
 
 struct ProgramResult {
@@ -14,5 +16,10 @@ struct ProgramResult {
 
 ProgramResult RunProgram(const QString& program, const QStringList& arguments,
                          const QString& stdinFile = {});
+// The same with `head` and then the rest of `input` (from where it stands)
+// fed to the program's standard input as a stream, a piece at a time, so a
+// file of any size is neither held in memory nor written anywhere.
+ProgramResult RunProgram(const QString& program, const QStringList& arguments,
+                         const QByteArray& head, QIODevice& input);
 
 } // namespace zelko

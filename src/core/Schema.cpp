@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "core/DatabaseError.h"
+#include "core/Passwords.h"
 #include "core/Statement.h"
 
 #include <QDir>
@@ -85,6 +86,10 @@ int UpgradeSchema(DbConnection& connection) {
         }
         ++applied;
     }
+    // From version 7 passwords are stored as hashes: those of a database
+    // that had none are hashed now (a password left in the old form is
+    // still accepted and hashed at its user's next login).
+    if (current < 7 && LatestSchemaVersion() >= 7) HashStoredPasswords(steps);
     return applied;
 }
 

@@ -4,6 +4,10 @@
 
 namespace zelko {
 
+bool InTransaction(const DbConnection& connection) {
+    return connection.InTransaction();
+}
+
 Transaction::Transaction(DbConnection& connection) : m_connection(connection) {
     m_connection.begin();
     m_open = true;

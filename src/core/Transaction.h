@@ -7,6 +7,8 @@
 // back in memory as they were, so what the windows show matches the
 // database. Used alike for the local and the head-office connection.
 
+#include "core/DatabaseError.h"
+
 #include <QString>
 
 namespace zelko {
@@ -28,5 +30,20 @@ private:
     DbConnection& m_connection;
     bool m_open = false;
 };
+
+// Runs `work` (which opens its own Transaction) and, when it lost a deadlock
+// or waited too long for another workstation's lock, runs it again as a
+// whole, up to `attempts` times in all. Inside an outer transaction it runs
+// once: the outer work is the unit that is done again.
+bool InTransaction(const DbConnection& connection);
+template <class Work> auto RetryingLocks(DbConnection& connection, Work&& work, int attempts = 4) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return work();
+        } catch (const DatabaseError& e) {
+            if (!e.Retryable() || attempt >= attempts || InTransaction(connection)) throw;
+        }
+    }
+}
 
 } // namespace zelko

@@ -12,57 +12,71 @@ using namespace Qt::StringLiterals;
 
 namespace zelko {
 
+namespace {
+// A run that loses a deadlock to a till is done again as a whole.
+constexpr int kAttempts = 4;
+} // namespace
+
 int AgingRun(TDataForm2& data, Prompts& prompts, Progress& progress) {
     if (Refused(prompts, Command::ListsAgingRun, data.Rights())) return 0;
     if (!prompts.YesNo(u"Are you sure you want to Age all the Lay Buys!"_s)) return 0;
-    // The open lay-buys by key: a bounded list, each aged on its own row.
-    std::vector<qlonglong> open;
-    for (const Row& row : Statement(data.Connection, u"select Nr from invoice_db\nwhere InvClose = \"LaybO\""_s).Rows())
-        open.push_back(row.Long(0));
-    ProgressRun run(progress, u"Aging Lay Buys"_s, int(open.size()));
-    int aged = 0;
-    for (const qlonglong nr : open) {
-        // Each lay-buy under its row's lock, so a payment taken at a till
-        // meanwhile is never overwritten with the buckets read before it.
-        Transaction work(data.Connection);
-        const std::optional<Row> row =
-            Statement(data.Connection, u"select InvClose, InvNo, InvTotal, Days30, Days60, Days90, Days120 "
-                                       "from invoice_db where Nr = ? for update"_s)
-                .Bind(nr)
-                .First();
-        if (row && row->Text(0) == u"LaybO") {
-            qint64 days[4] = {Cents(row->Number(3)), Cents(row->Number(4)), Cents(row->Number(5)),
-                              Cents(row->Number(6))}; // 30, 60, 90, 120
-            // One bucket moves on (the one it lands in is replaced, not added
-            // to); with nothing to move, a new month's amount comes in.
-            int from = 2;
-            while (from >= 0 && days[from] <= 0) --from;
-            QList<int> changed;
-            if (from >= 0) {
-                days[from + 1] = days[from];
-                days[from] = 0;
-                changed = {from, from + 1};
-            } else {
-                const double deposit =
-                    Statement(data.Connection, u"SELECT Ammount FROM trans_db where LinkID = ? and "
-                                               "Description = \"Deposit\" order by Nr limit 1"_s)
-                        .Bind(row->Value(1))
-                        .Value<double>(0.0);
-                days[0] += Cents(row->Number(2)) - Cents(deposit);
-                changed = {0};
+    for (int attempt = 1;; ++attempt) {
+        QString current; // the lay-buy being aged, for the message
+        try {
+            // All or nothing: the open lay-buys (a bounded set) are locked
+            // together and aged in one transaction, so a run that fails
+            // halfway ages none and a second run never ages one twice. A
+            // payment taken at a till waits for the run, or the run for it.
+            Transaction work(data.Connection);
+            const std::vector<Row> open =
+                Statement(
+                    data.Connection,
+                    u"select i.Nr, i.InvNo, i.InvTotal, i.Days30, i.Days60, i.Days90, i.Days120, "
+                    "(select t.Ammount from trans_db t where t.LinkID = i.InvNo and "
+                    "t.BranchNo <=> i.BranchNo and t.Description = \"Deposit\" order by t.Nr limit "
+                    "1) "
+                    "from invoice_db i\nwhere i.InvClose = \"LaybO\" order by i.Nr for update"_s)
+                    .Rows();
+            ProgressRun run(progress, u"Aging Lay Buys"_s, int(open.size()));
+            for (const Row& row : open) {
+                current = row.Text(1);
+                qint64 days[4] = {Cents(row.Number(3)), Cents(row.Number(4)), Cents(row.Number(5)),
+                                  Cents(row.Number(6))}; // 30, 60, 90, 120
+                // One bucket moves on (the one it lands in is replaced, not
+                // added to); with nothing to move, a new month's amount comes in.
+                int from = 2;
+                while (from >= 0 && days[from] <= 0)
+                    --from;
+                QList<int> changed;
+                if (from >= 0) {
+                    days[from + 1] = days[from];
+                    days[from] = 0;
+                    changed = {from, from + 1};
+                } else {
+                    days[0] += Cents(row.Number(2)) - Cents(row.Number(7));
+                    changed = {0};
+                }
+                // Only the buckets that changed are written.
+                QStringList set;
+                for (int b : changed)
+                    set.append(u"Days"_s + QString::number((b + 1) * 30) + u" = ?"_s);
+                Statement store(data.Connection, u"update invoice_db set "_s + set.join(u", "_s) +
+                                                     u" where Nr = ?"_s);
+                for (int b : changed)
+                    store.Bind(double(days[b]) / 100.0);
+                store.Bind(row.Value(0)).Execute(true);
+                run.Step();
             }
-            // Only the buckets that changed are written; the others stay as they are.
-            QStringList set;
-            for (int b : changed) set.append(u"Days"_s + QString::number((b + 1) * 30) + u" = ?"_s);
-            Statement store(data.Connection, u"update invoice_db set "_s + set.join(u", "_s) + u" where Nr = ?"_s);
-            for (int b : changed) store.Bind(double(days[b]) / 100.0);
-            store.Bind(nr).Execute(true);
-            ++aged;
+            work.Commit();
+            return int(open.size());
+        } catch (const DatabaseError& e) {
+            if (e.Retryable() && attempt < kAttempts) continue;
+            throw DatabaseError(u"The aging run stopped"_s +
+                                    (current.isEmpty() ? QString() : u" at lay-buy "_s + current) +
+                                    u" and no lay-buy was aged: "_s + e.message(),
+                                e.code());
         }
-        work.Commit();
-        run.Step();
     }
-    return aged;
 }
 
 } // namespace zelko

@@ -20,17 +20,22 @@ namespace {
 QString money(qint64 cents) { return QString::number(double(cents) / 100.0, 'f', 2); }
 // Work another till may hold a lock on is done again as a whole.
 constexpr int kAttempts = 4;
+const QString kOnlyOpenLayBuys = u"Payments are taken only on an open lay-buy (\"LaybO\")."_s;
 } // namespace
 
 LayBuyLogic::LayBuyLogic(TDataForm2& data, Prompts& prompts, LayBuyWindows& windows)
     : m_data(data), m_prompts(prompts), m_windows(windows) {
-    m_data.TransQuery.SetSql(u"select * from trans_db where LinkID = :LinkID order by Nr"_s);
+    // A lay-buy's deposit and payments: its number and its branch, as another
+    // branch's lay-buy may carry the same number.
+    m_data.TransQuery.SetSql(
+        u"select * from trans_db where LinkID = :LinkID and BranchNo <=> :BranchNo order by Nr"_s);
 }
 
 // ---------------------------------------------------------------- opening
 
 void LayBuyLogic::OpenPos(double saleTotal) {
     m_mode = Mode::Pos;
+    m_saleNr = m_data.InvoiceTable.Value(u"Nr"_s);
     m_saleTotal = Cents(saleTotal);
     m_view.setupVisible = true;
     m_view.setupTotal = FormatMoney(saleTotal);
@@ -66,6 +71,7 @@ void LayBuyLogic::Refresh() {
     const bool any = inv.Active() && !inv.IsEmpty();
     payments.Close();
     payments.SetParam(u"LinkID"_s, any ? inv.Value(u"InvNo"_s) : QVariant(0));
+    payments.SetParam(u"BranchNo"_s, any ? inv.Value(u"BranchNo"_s) : QVariant(0));
     payments.Open();
     const qint64 total = any ? Cents(inv.Number(u"InvTotal"_s)) : 0;
     const qint64 paid = any ? paidCents() : 0;
@@ -80,8 +86,16 @@ void LayBuyLogic::Refresh() {
 }
 
 qint64 LayBuyLogic::paidCents() {
-    return Cents(Statement(m_data.Connection, u"SELECT Sum(Ammount) as Total FROM trans_db where LinkID = ?"_s)
-                     .Bind(m_data.InvoiceTable.Value(u"InvNo"_s))
+    const Dataset& inv = m_data.InvoiceTable;
+    return PaidOnLayBuyCents(m_data.Connection, inv.Value(u"InvNo"_s), inv.Value(u"BranchNo"_s));
+}
+
+qint64 PaidOnLayBuyCents(DbConnection& connection, const QVariant& invNo,
+                         const QVariant& branchNo) {
+    return Cents(Statement(connection, u"SELECT Sum(Ammount) as Total FROM trans_db "
+                                       "where LinkID = ? and BranchNo <=> ?"_s)
+                     .Bind(invNo)
+                     .Bind(branchNo)
                      .Value<double>(0.0));
 }
 
@@ -137,30 +151,42 @@ void LayBuyLogic::Accept() {
     }
     if (!m_prompts.YesNo(u"Are all the client detail filled out!"_s)) return;
     Dataset& inv = m_data.InvoiceTable;
+    // The sale handed over by the till, whatever row the list shows now.
+    if (!m_saleNr.isValid() || (inv.Value(u"Nr"_s) != m_saleNr && !inv.Locate(u"Nr"_s, m_saleNr)))
+        throw DatabaseError(u"The sale is no longer stored."_s);
     if (inv.StoredValue(u"InvClose"_s).toString() == u"LaybO") return;
 
     const qint64 premium = std::llround(double(m_saleTotal - *deposit) / *term);
     const int settingTerm = m_data.Settings->ReadInteger(u"LayBuySetup"_s, u"Term"_s, 0);
+    // A deposit of the whole total pays the lay-buy up at once.
+    const bool paidUp = *deposit == m_saleTotal;
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction work(m_data.Connection);
             // Decided on the row as stored, under lock: another till, or an
-            // answer lost after a commit, never makes a lay-buy twice.
+            // answer lost after a commit, never makes a lay-buy twice, and a
+            // sale closed meanwhile never becomes one.
             const std::optional<Row> stored =
-                Statement(m_data.Connection, u"select InvClose, InvNo, InvDate, BranchNo from invoice_db "
-                                             "where Nr = ? for update"_s)
-                    .Bind(inv.Value(u"Nr"_s))
+                Statement(m_data.Connection,
+                          u"select InvClose, InvNo, InvDate, BranchNo from invoice_db "
+                          "where Nr = ? for update"_s)
+                    .Bind(m_saleNr)
                     .First();
             if (!stored) throw DatabaseError(u"The sale is no longer stored."_s);
-            if (stored->Text(0) == u"LaybO") {
+            if (stored->Text(0) != u"Open") {
                 work.Commit();
                 inv.RefreshRecord();
+                if (stored->Text(0) != u"LaybO")
+                    m_prompts.Message(
+                        u"Only an open sale can become a lay-buy: this sale is stored as \""_s +
+                        stored->Text(0) + u"\"."_s);
                 return;
             }
             const qlonglong number = stored->Long(1) != 0 ? stored->Long(1) : NextSalesNumber(m_data);
             inv.Edit();
             inv.SetValue(u"InvNo"_s, number);
-            inv.SetValue(u"InvClose"_s, u"LaybO"_s);
+            inv.SetValue(u"InvClose"_s, paidUp ? u"LaybC"_s : u"LaybO"_s);
+            if (paidUp) inv.SetValue(u"InvDate"_s, DateToInt(QDate::currentDate()));
             inv.SetValue(u"InvTotal"_s, double(m_saleTotal) / 100.0);
             inv.SetValue(u"AmmTendered"_s, double(m_saleTotal) / 100.0);
             inv.SetValue(u"TermMonths"_s, settingTerm);
@@ -178,6 +204,8 @@ void LayBuyLogic::Accept() {
                 .Bind(m_data.LoggedInUser)
                 .Bind(stored->Value(3))
                 .Execute();
+            // Paid up: the goods leave the shop now.
+            if (paidUp) TakeOffStock(m_data);
             work.Commit();
             break;
         } catch (const DatabaseError& e) {
@@ -197,6 +225,10 @@ void LayBuyLogic::Accept() {
 void LayBuyLogic::DoPayment() {
     Dataset& inv = m_data.InvoiceTable;
     if (!inv.Active() || inv.IsEmpty()) return;
+    if (inv.StoredValue(u"InvClose"_s).toString() != u"LaybO") {
+        m_prompts.Message(kOnlyOpenLayBuys);
+        return;
+    }
     const std::optional<qint64> amount = typedCents(m_view.amountToPay, u"amount"_s);
     if (!amount) return;
     if (*amount <= 0) {
@@ -225,11 +257,18 @@ void LayBuyLogic::DoPayment() {
                     .Bind(inv.Value(u"Nr"_s))
                     .First();
             if (!stored) throw DatabaseError(u"The lay-buy is no longer stored."_s);
-            const qint64 owing = Cents(stored->Number(2)) - paidCents();
-            if (*amount > owing) {
+            const qint64 owing =
+                Cents(stored->Number(2)) -
+                PaidOnLayBuyCents(m_data.Connection, stored->Value(1), stored->Value(3));
+            const QString refusal = stored->Text(0) != u"LaybO" ? kOnlyOpenLayBuys
+                                    : *amount > owing
+                                        ? u"You paying of too much for this Lay Buy account!"_s
+                                        : QString();
+            if (!refusal.isEmpty()) {
                 work.Commit();
+                inv.RefreshRecord();
                 Refresh();
-                m_prompts.Message(u"You paying of too much for this Lay Buy account!"_s);
+                m_prompts.Message(refusal);
                 return;
             }
             Statement(m_data.Connection,
@@ -243,7 +282,7 @@ void LayBuyLogic::DoPayment() {
                 .Bind(m_data.LoggedInUser)
                 .Bind(stored->Value(3))
                 .Execute();
-            const bool paidUp = *amount == owing && stored->Text(0) == u"LaybO";
+            const bool paidUp = *amount == owing;
             inv.Edit();
             if (paidUp) {
                 // The goods leave the shop now.

@@ -12,12 +12,18 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 
 namespace zelko {
 
 class TDataForm2;
+class DbConnection;
 class Prompts;
+
+// What was paid on the lay-buy of this number and branch (its deposit and
+// payments), in cents.
+qint64 PaidOnLayBuyCents(DbConnection& connection, const QVariant& invNo, const QVariant& branchNo);
 
 // What the lay-buy window does through the sale window and the till's devices.
 class LayBuyWindows {
@@ -98,6 +104,7 @@ private:
     View m_view;
     Mode m_mode = Mode::Main;
     QString m_order = QStringLiteral("InvNo");
+    QVariant m_saleNr;      // mode "POS": the sale handed over (its Nr)
     qint64 m_saleTotal = 0; // cents, mode "POS"
     bool m_typeChosen = false;
 };

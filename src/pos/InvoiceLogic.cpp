@@ -303,20 +303,24 @@ void InvoiceLogic::DebtorSearch() {
         return;
     }
     Books books(Books::Path(*m_data.Settings)); // bound for the search, released after it
-    books.Attach({u"Account.DB"_s});
+    books.Attach({u"Account.DB"_s}, true);
     AccountSearch search;
     search.Open(books, u"InvDebAcc"_s, {});
     if (!m_windows.ChooseAccount(search) || !search.Current()) return;
     // The debtor's details and account code on the sale, stored, or the
     // sale as it was.
+    bool nameCut = false;
     try {
-        search.CopyDetails(books, inv);
+        nameCut = search.CopyDetails(books, inv);
         inv.Post();
     } catch (const DatabaseError&) {
         if (inv.Editing()) inv.Cancel();
         throw;
     }
     ShowInvoiceHeader(); // "Debtor Invoice (<name>)"
+    if (nameCut)
+        m_view.caption += u" - the debtor's name was cut to "_s +
+                          QString::number(inv.FieldWidth(u"ClientName"_s)) + u" characters"_s;
 }
 
 void InvoiceLogic::BarcodeLabels() {

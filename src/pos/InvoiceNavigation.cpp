@@ -3,14 +3,14 @@
 // them, taking back an invoice's end-of-shift mark, and the supervisor who
 // unlocks the window for one sale.
 
-#include "pos/InvoiceLogic.h"
-
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
+#include "core/Passwords.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
+#include "pos/InvoiceLogic.h"
 
 using namespace Qt::StringLiterals;
 
@@ -86,11 +86,21 @@ void InvoiceLogic::DeleteInvoice() {
         // A closed sale's stock is not given back; its number is not reused.
         Transaction work(m_data.Connection);
         if (inv.Editing()) inv.Cancel();
+        // Only a lay-buy has payments: those of its number and its branch,
+        // as stored now (another till may have made it a lay-buy meanwhile).
+        const std::optional<Row> stored =
+            Statement(m_data.Connection,
+                      u"select InvClose, InvNo, BranchNo from invoice_db where Nr = ? for update"_s)
+                .Bind(inv.Value(u"Nr"_s))
+                .First();
+        if (stored && (stored->Text(0) == u"LaybO" || stored->Text(0) == u"LaybC"))
+            Statement(m_data.Connection,
+                      u"Delete FROM trans_db\nWHERE LinkId = ? and BranchNo <=> ?"_s)
+                .Bind(stored->Value(1))
+                .Bind(stored->Value(2))
+                .Execute(true);
         Statement(m_data.Connection, u"Delete FROM invoiceitem_db\nWHERE LinkId = ?"_s)
             .Bind(inv.Value(u"Nr"_s))
-            .Execute(true);
-        Statement(m_data.Connection, u"Delete FROM trans_db\nWHERE LinkId = ?"_s)
-            .Bind(inv.Value(u"InvNo"_s))
             .Execute(true);
         inv.Delete();
         work.Commit();
@@ -158,7 +168,8 @@ void InvoiceLogic::SupervisorLogin() {
                                     u"Select UserName, Password, Rights from user_db\nwhere UserName = ?"_s)
                               .Bind(name)
                               .Rows())
-        ok = ok || (row.Text(0) == name && row.Text(1) == EncodePassword(password) && row.Int(2) > 4);
+        ok = ok || (row.Text(0) == name && row.Int(2) > 4 &&
+                    CheckPassword(row.Text(1), password) != PasswordMatch::No);
     m_supervisor = ok;
     if (!ok) {
         m_prompts.Message(u"Wrong Password"_s);

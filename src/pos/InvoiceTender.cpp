@@ -288,7 +288,8 @@ void InvoiceLogic::NumberAndCloseInvoice() {
 }
 
 void InvoiceLogic::LayBuy() {
-    if (status() == InvStatus::Close) {
+    // A closed sale or a paid-up lay-buy has left the shop: it is no lay-buy.
+    if (status() == InvStatus::Close || status() == InvStatus::LaybC) {
         m_prompts.Message(u"Invoice already closed!"_s);
         return;
     }

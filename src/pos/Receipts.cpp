@@ -3,6 +3,7 @@
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/SettingsFile.h"
+#include "core/Statement.h"
 #include "devices/Ports.h"
 #include "print/DocumentHeading.h"
 #include "print/PageWriter.h"
@@ -111,18 +112,18 @@ SaleDoc ReadSale(TDataForm2& data) {
                      u"SELECT SUM(Price * Qty - (Price * Qty * (Discount / 100))) as Total FROM invoiceitem_db"_s,
                      u"where LinkId = "_s + QString::number(s.nr));
     if (s.invoiceType == u"LayBuy") {
-        Dataset& q = data.Query1;
-        q.Close();
-        q.SqlClear();
-        q.SqlAdd(u"Select * from trans_db"_s);
-        q.SqlAdd(u"where LinkID = "_s + QString::number(s.invNo));
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next())
-            s.payments.push_back({q.Text(u"Description"_s), q.Integer(u"Date"_s), q.Number(u"Ammount"_s),
-                                  q.Integer(u"Nr"_s)});
-        q.Close();
-        s.paidOnLayBuy = scalar(data.Query1, u"SELECT Sum(Ammount) as Total FROM trans_db"_s,
-                                u"where LinkID = "_s + QString::number(s.invNo));
+        // The lay-buy's deposit and payments: its number and its branch.
+        qint64 paid = 0;
+        for (const Row& r :
+             Statement(data.Connection, u"Select Description, Date, Ammount, Nr from trans_db "
+                                        "where LinkID = ? and BranchNo <=> ? order by Nr"_s)
+                 .Bind(inv.Value(u"InvNo"_s))
+                 .Bind(inv.Value(u"BranchNo"_s))
+                 .Rows()) {
+            s.payments.push_back({r.Text(0), r.Int(1), r.Number(2), r.Int(3)});
+            paid += Cents(r.Number(2));
+        }
+        s.paidOnLayBuy = double(paid) / 100.0;
     }
     const QDir dir(data.ProgramDir);
     s.client = TextFileLines(dir.filePath(u"client.txt"_s));
@@ -360,7 +361,14 @@ private:
             p.NewLine();
         };
         const double tendered = s.ammTendered + s.premium;
-        if (!s.cashDebtor && !quote) {
+        // A lay-buy's statement shows what was paid and what is owed, for a
+        // debtor too.
+        if (!quote && s.invoiceType == u"LayBuy" && (s.printKind == u"LayBuy" || s.cashDebtor)) {
+            headline(u"Invoice Total: "_s, u"Invoice Accepted"_s);
+            p.PrintLeft(u"Payed: "_s + FormatMoney(s.paidOnLayBuy), 0.5);
+            p.NewLine();
+            p.PrintLeft(u"Owing: "_s + FormatMoney(s.total - s.paidOnLayBuy), 0.5);
+        } else if (!s.cashDebtor && !quote) {
             headline(u"Debtor Invoice Total: "_s, u"Invoice Accepted"_s);
             if (s.ammTendered != 0) {
                 p.PrintLeft(u"Payed: "_s + FormatMoney(s.ammTendered), 0.5);
@@ -374,16 +382,11 @@ private:
         } else if (!s.cashDebtor) {
             headline(u"Debtor Quote Total: "_s, u"Quote Accepted"_s);
             p.NewLine();
-        } else if (!quote && s.invoiceType != u"LayBuy") {
+        } else if (!quote) {
             headline(u"Invoice Total: "_s, u"Invoice Accepted"_s);
             p.PrintLeft(u"Cash Tendered: "_s + FormatMoney(s.firstTender + s.secondTender), 0.5);
             p.NewLine();
             p.PrintLeft(u"Change: "_s + FormatMoney(tendered - s.invoiceTotal), 0.5);
-        } else if (!quote) {
-            headline(u"Invoice Total: "_s, u"Invoice Accepted"_s);
-            p.PrintLeft(u"Payed: "_s + FormatMoney(s.paidOnLayBuy), 0.5);
-            p.NewLine();
-            p.PrintLeft(u"Owing: "_s + FormatMoney(s.total - s.paidOnLayBuy), 0.5);
         } else {
             headline(u"Quote Total: "_s, u"Quote Accepted"_s);
         }

@@ -61,8 +61,11 @@ void stockFromLine(DbConnection& c, const Line& line, bool grn, PurchaseCloseRes
             values << value;
         };
         if (differs(item->Number(1), cost)) change(u"CostPrice"_s, cost);
-        if (differs(item->Number(2), line.price)) change(u"SalesPrice"_s, line.price);
-        if (!grn && differs(item->Number(3), line.price2)) change(u"SalesPrice2"_s, line.price2);
+        // A line price left at 0 was not typed: the item keeps its price.
+        if (line.price != 0 && differs(item->Number(2), line.price))
+            change(u"SalesPrice"_s, line.price);
+        if (!grn && line.price2 != 0 && differs(item->Number(3), line.price2))
+            change(u"SalesPrice2"_s, line.price2);
         if (!line.description.isEmpty() && item->Text(4) != line.description)
             change(u"Description"_s, line.description);
         if (!line.extraDescr.isEmpty() && item->Text(5) != line.extraDescr) change(u"ExtraDescr"_s, line.extraDescr);
@@ -91,13 +94,35 @@ void stockFromLine(DbConnection& c, const Line& line, bool grn, PurchaseCloseRes
         ++result.created;
     }
     result.stockChanged = true;
-    if (line.stockNo == 0 || lmStockNo != line.lmStockNo)
-        Statement(c, u"update invoiceitem_db set StockNo = IF(StockNo = 0 OR StockNo IS NULL, ?, StockNo), LMStockNo = "
-                     "? where Nr = ?"_s)
+    // The line points at the item it matched or made, also when it was
+    // taken from another item and given a new code.
+    if (line.stockNo != stockNr || lmStockNo != line.lmStockNo)
+        Statement(c, u"update invoiceitem_db set StockNo = ?, LMStockNo = ? where Nr = ?"_s)
             .Bind(stockNr)
             .Bind(lmStockNo)
             .Bind(line.nr)
             .Execute(true);
+}
+
+// Locks the own-stock items the lines name, in the order of their numbers,
+// before any is changed: two closes of documents with the same items take
+// them in the same order instead of each holding what the other waits for.
+void lockItemsInOrder(DbConnection& c, const std::vector<Line>& lines) {
+    QStringList codes, marks;
+    for (const Line& l : lines)
+        if (!codes.contains(l.lmStockNo)) codes << l.lmStockNo, marks << u"?"_s;
+    if (codes.isEmpty()) return;
+    Statement find(c, u"select Nr from stock_db where BranchNo is null and LMStockNo in ("_s +
+                          marks.join(u',') + u")"_s);
+    for (const QString& code : codes)
+        find.Bind(code);
+    QStringList nrs;
+    for (const Row& r : find.Rows())
+        nrs << QString::number(r.Long(0));
+    if (nrs.isEmpty()) return;
+    Statement(c, u"select Nr from stock_db where Nr in ("_s + nrs.join(u',') +
+                     u") order by Nr for update"_s)
+        .Rows();
 }
 
 } // namespace
@@ -126,54 +151,73 @@ int NextPurchaseNumber(DbConnection& connection) {
 
 PurchaseCloseResult ClosePurchaseDocument(TDataForm2& data, qlonglong nr, bool branch) {
     DbConnection& c = data.Connection;
-    PurchaseCloseResult result;
-    Transaction work(c);
-    // The document under lock: a second close waits, then finds it closed.
-    const std::optional<Row> doc =
-        Statement(c, u"select InvNo, InvClose, InvTotal from invoice_db where Nr = ? for update"_s).Bind(nr).First();
-    if (!doc) throw DatabaseError(u"The purchase document is not there any more."_s);
-    result.number = doc->Int(0);
-    const QString state = doc->Text(1);
-    if (result.number == 0) {
-        result.number = NextPurchaseNumber(c);
-        Statement(c, u"update invoice_db set InvNo = ? where Nr = ?"_s).Bind(result.number).Bind(nr).Execute(true);
-    }
-    if (state == u"PurcO")
-        for (const Line& line : linesOf(c, nr)) stockFromLine(c, line, false, result);
-    // A branch closes an open requisition; a requisition head office has
-    // accepted (RecqR) or anything else keeps its state.
-    result.state = branch ? (state == u"RecqO" ? u"RecqC"_s : state) : u"PurcC"_s;
-    const double total = PurchaseTotal(c, nr);
-    Statement(c, u"update invoice_db set InvClose = ?, InvTotal = ? where Nr = ?"_s)
-        .Bind(result.state)
-        .Bind(total)
-        .Bind(nr)
-        .Execute(true);
-    work.Commit();
-    return result;
+    return RetryingLocks(c, [&] {
+        PurchaseCloseResult result;
+        Transaction work(c);
+        // The document under lock: a second close waits, then finds it closed.
+        const std::optional<Row> doc =
+            Statement(c,
+                      u"select InvNo, InvClose, InvTotal from invoice_db where Nr = ? for update"_s)
+                .Bind(nr)
+                .First();
+        if (!doc) throw DatabaseError(u"The purchase document is not there any more."_s);
+        result.number = doc->Int(0);
+        const QString state = doc->Text(1);
+        if (result.number == 0) {
+            result.number = NextPurchaseNumber(c);
+            Statement(c, u"update invoice_db set InvNo = ? where Nr = ?"_s)
+                .Bind(result.number)
+                .Bind(nr)
+                .Execute(true);
+        }
+        if (state == u"PurcO") {
+            const std::vector<Line> lines = linesOf(c, nr);
+            lockItemsInOrder(c, lines);
+            for (const Line& line : lines)
+                stockFromLine(c, line, false, result);
+        }
+        // A branch closes an open requisition; a requisition head office has
+        // accepted (RecqR) or anything else keeps its state.
+        result.state = branch ? (state == u"RecqO" ? u"RecqC"_s : state) : u"PurcC"_s;
+        const double total = PurchaseTotal(c, nr);
+        Statement(c, u"update invoice_db set InvClose = ?, InvTotal = ? where Nr = ?"_s)
+            .Bind(result.state)
+            .Bind(total)
+            .Bind(nr)
+            .Execute(true);
+        work.Commit();
+        return result;
+    });
 }
 
 bool CloseGRN(TDataForm2& data, Prompts& prompts, qlonglong nr) {
     DbConnection& c = data.Connection;
-    Transaction work(c);
-    const QString state =
-        Statement(c, u"select InvClose from invoice_db where Nr = ? for update"_s).Bind(nr).Value<QString>(QString());
-    if (state != u"GRNO") {
-        work.Rollback();
-        prompts.Message(u"GRN already closed!"_s);
-        return false;
-    }
-    PurchaseCloseResult result;
+    bool closed = false;
     try {
-        for (const Line& line : linesOf(c, nr)) stockFromLine(c, line, true, result);
-        Statement(c, u"update invoice_db set InvClose = 'GRNC' where Nr = ?"_s).Bind(nr).Execute(true);
-        work.Commit();
+        closed = RetryingLocks(c, [&] {
+            Transaction work(c);
+            const QString state =
+                Statement(c, u"select InvClose from invoice_db where Nr = ? for update"_s)
+                    .Bind(nr)
+                    .Value<QString>(QString());
+            if (state != u"GRNO") return false;
+            PurchaseCloseResult result;
+            const std::vector<Line> lines = linesOf(c, nr);
+            lockItemsInOrder(c, lines);
+            for (const Line& line : lines)
+                stockFromLine(c, line, true, result);
+            Statement(c, u"update invoice_db set InvClose = 'GRNC' where Nr = ?"_s)
+                .Bind(nr)
+                .Execute(true);
+            work.Commit();
+            return true;
+        });
     } catch (const DatabaseError& e) {
-        work.Rollback();
         if (e.ConnectionLost()) throw;
         throw DatabaseError(u"GRN did not close, contact support!\n\n"_s + e.message(), e.code());
     }
-    return true;
+    if (!closed) prompts.Message(u"GRN already closed!"_s);
+    return closed;
 }
 
 bool CloseOrder(TDataForm2& data, Prompts& prompts, qlonglong nr) {

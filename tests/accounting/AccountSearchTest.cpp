@@ -80,6 +80,28 @@ TEST_F(AccountSearchTest, ADebtorChosenForASaleBringsItsDetails) {
                                           "ClientVatNo, ClientEMail, GLDebNo) from invoice_db"_s)
                   .Value<QString>({}),
               u"O\"Brien's Hardware|021 555|1 Main Rd|7700|VAT9|ob@example.com|OB01"_s);
+
+    // Longer details than the sale holds are cut to each column, never
+    // inside a character; the name's cut is told.
+    // The 30th character of the sale's name column would be half of the smiley.
+    const QString longName = u"Gro\u00dfhandel "_s + QString(18, u'x') + u"\U0001F600 and"_s;
+    {
+        Books package(dir);
+        package.Attach({u"Account.DB"_s, u"Debtor.DB"_s});
+        package.Exec(u"update Account.DB set SDescription = ? where WAccountID = 50"_s, {longName});
+        package.Exec(u"update Debtor.DB set SEmail = ?, SPostalCode = ? where WAccountID = 50"_s,
+                     {QVariant(QString(38, u'e') + u"@example.com"_s), QVariant(u"77001234"_s)});
+    }
+    search.Open(books, u"InvDebAcc"_s, {});
+    ASSERT_TRUE(search.Jump(u"OB"_s));
+    EXPECT_TRUE(search.CopyDetails(books, inv));
+    inv.Post();
+    const Row stored = *Statement(data->Connection,
+                                  u"select ClientName, ClientEMail, ClientPCode from invoice_db"_s)
+                            .First();
+    EXPECT_EQ(stored.Text(0), u"Gro\u00dfhandel "_s + QString(18, u'x'));
+    EXPECT_EQ(stored.Text(1).size(), inv.FieldWidth(u"ClientEMail"_s));
+    EXPECT_EQ(stored.Text(2), u"77001234"_s.left(inv.FieldWidth(u"ClientPCode"_s)));
 }
 
 TEST_F(AccountSearchTest, TheSettingsWindowWritesEachKeyAtOnce) {

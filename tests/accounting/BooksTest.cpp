@@ -86,7 +86,7 @@ TEST_F(BooksTest, AnotherProgramHoldingTheCountersIsWaitedForFiveAttempts) {
 TEST_F(BooksTest, BatchesAreHeldByOneRunAlone) {
     {
         QProcess other;
-        hold(other, u"BatCon.DB"_s, 1000);
+        hold(other, u"BatCon.DB"_s, 4000); // longer than a run waits for it
         Books books(dir);
         try {
             books.HoldBatches();

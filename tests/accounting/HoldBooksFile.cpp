@@ -1,7 +1,9 @@
 // Another program on the books: takes the write lock of one table file,
 // says "held", keeps it for the given milliseconds and lets it go. Exits 3
-// when the file is locked by somebody else.
-//   hold_books_file FILE MILLISECONDS
+// when the file is locked by somebody else. "writing" takes the lock the
+// package holds while it writes (others may still read); without it the
+// lock is exclusive.
+//   hold_books_file FILE MILLISECONDS [writing]
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -10,13 +12,15 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 3) return 2;
+    if (argc != 3 && argc != 4) return 2;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(QString::fromLocal8Bit(argv[1]));
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
     if (!db.open()) return 2;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("begin exclusive"))) return 3;
+    const bool writing = argc == 4 && QByteArray(argv[3]) == "writing";
+    if (!q.exec(writing ? QStringLiteral("begin immediate") : QStringLiteral("begin exclusive")))
+        return 3;
     std::puts("held");
     std::fflush(stdout);
     QThread::msleep(std::strtoul(argv[2], nullptr, 10));

@@ -2,7 +2,10 @@
 
 #include "app/RecordingWindows.h"
 #include "core/Helpers.h"
+#include "core/Passwords.h"
 #include "core/Registry.h"
+#include "core/Schema.h"
+#include "core/Statement.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -124,7 +127,7 @@ TEST_F(MainLogicTest, CreateUserMakesTheFirstProgramUserOnce) {
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.Text(u"UserName"_s), s.user);
-    EXPECT_EQ(q.Text(u"Password"_s), EncodePassword(s.password));
+    EXPECT_EQ(CheckPassword(q.Text(u"Password"_s), s.password), PasswordMatch::Yes); // a hash
     EXPECT_EQ(q.Integer(u"Rights"_s), 5);
 
     logic->view().userLogin = s.user;
@@ -182,6 +185,22 @@ TEST_F(MainLogicTest, UserLoginRules) {
     EXPECT_EQ(logic->view().showUserLogin, u"No"_s);
     EXPECT_EQ(data->LoggedInRights, 5);
     EXPECT_EQ(data->LoggedInUser, u"O\"Neil"_s);
+    // A password still in the old form is replaced by its hash at the login;
+    // the others stay as they are until their users log in.
+    auto storedOf = [this](const QString& name) {
+        return Statement(data->Connection, u"select Password from user_db where UserName = ?"_s)
+            .Bind(name)
+            .Value<QString>({});
+    };
+    EXPECT_EQ(CheckPassword(storedOf(u"O\"Neil"_s), u"it's"_s), PasswordMatch::Yes);
+    EXPECT_TRUE(IsPasswordHash(storedOf(u"O\"Neil"_s)));
+    EXPECT_EQ(storedOf(u"Anna"_s), EncodePassword(u"pw1"_s));
+
+    // The schema upgrade hashes every password still in the old form.
+    test::ExecOnTestDb(u"delete from schema_version where Version >= 7"_s);
+    UpgradeSchema(data->Connection);
+    EXPECT_EQ(CheckPassword(storedOf(u"Anna"_s), u"pw1"_s), PasswordMatch::Yes);
+    EXPECT_TRUE(IsPasswordHash(storedOf(u"Anna"_s)));
     EXPECT_EQ(registry(u"LastLogin"_s), u"O\"Neil"_s);
     EXPECT_EQ(registry(u"LoggedIn"_s), u"O\"Neil"_s);
     EXPECT_EQ(data->Settings->ReadString(u"Login"_s, u"ULogin"_s, QString()), u"O\"Neil"_s);

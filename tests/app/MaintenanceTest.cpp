@@ -70,23 +70,50 @@ TEST_F(MaintenanceTest, ABackupRestoresTheDatabaseExactly) {
     test::ExecOnTestDb(u"delete from invoice_db"_s);
     ASSERT_NE(checksums(), before);
 
+    // The backup holds passwords: its owner alone reads it. Read-only, it
+    // restores all the same, and it is never written to.
+    EXPECT_EQ(QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    const QByteArray backup = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     prompts.ExpectYesNo(kRestoreQuestion, true);
     prompts.ExpectOpenFile(kRestoreTitle, file);
     prompts.ExpectMessage(u"Restore Finished program will exit!"_s);
     run->Restore();
     EXPECT_EQ(windows.ended, 1);
     EXPECT_EQ(checksums(), before);
-    // The dump was made to create and select the configured database.
     QFile dump(file);
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = dump.readAll().split('\n');
-    EXPECT_EQ(lines.value(2), "USE " + test::TestDatabaseName().toUtf8() + ";");
+    EXPECT_EQ(dump.readAll(), backup);
+
+    // A backup cut short is refused before anything is dropped.
+    const QString cut = tmp.filePath(u"cut.sql"_s);
+    QFile half(cut);
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write(backup.left(backup.indexOf("Dumping data for table `stock_db`")));
+    half.close();
+    test::ExecOnTestDb(u"update stock_db set Qty = 0"_s);
+    const QString changed = checksums();
+    prompts.ExpectYesNo(kRestoreQuestion, true);
+    prompts.ExpectOpenFile(kRestoreTitle, cut);
+    prompts.ExpectMessage(
+        u"The file "_s + cut +
+        u" is not a complete backup (it does not end with the line \"-- Dump completed\"). "
+        "Nothing was restored."_s);
+    run->Restore();
+    EXPECT_EQ(checksums(), changed);
+    EXPECT_EQ(windows.ended, 1);
 }
 
 TEST_F(MaintenanceTest, ADumpThatSelectsItsDatabaseIsRestoredUnchanged) {
     const QString file = tmp.filePath(u"use.sql"_s);
     const QByteArray text = "-- a dump\n-- of a table\nUSE " + test::TestDatabaseName().toUtf8() +
-                            ";\ninsert into notes_db (Description) values ('from the dump');\n";
+                            ";\ninsert into notes_db (Description) values ('from the dump');\n"
+                            "-- Dump completed on 2026-12-12 10:00:00\n";
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
@@ -113,11 +140,16 @@ TEST_F(MaintenanceTest, FailuresAndRefusalsSayWhatHappened) {
     const QString bad = tmp.filePath(u"bad.sql"_s);
     QFile f(bad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("-- x\n-- y\nUSE " + test::TestDatabaseName().toUtf8() + ";\nthis is no sql;\n");
+    f.write("-- x\n-- y\nUSE " + test::TestDatabaseName().toUtf8() +
+            ";\n--\n-- Dumping data for table `notes_db`\n--\n"
+            "insert into notes_db (Description) values ('before');\n--\n-- Dumping data for table "
+            "`stock_db`\n"
+            "--\nthis is no sql;\n-- Dump completed on 2026-12-12 10:00:00\n");
     f.close();
     prompts.ExpectYesNo(kRestoreQuestion, true);
     prompts.ExpectOpenFile(kRestoreTitle, bad);
-    prompts.ExpectMessageStartingWith(u"Restore Failed: "_s);
+    prompts.ExpectMessageStartingWith(
+        u"Restore Failed at table stock_db: the database is now partly restored."_s);
     run->Restore();
     EXPECT_EQ(windows.ended, 0);
 

@@ -3,6 +3,7 @@
 #include "app/SetupLogic.h"
 
 #include "core/Helpers.h"
+#include "core/Passwords.h"
 #include "core/Rights.h"
 #include "core/Statement.h"
 #include "core/UserAction.h"
@@ -45,13 +46,19 @@ TEST_F(SetupLogicTest, PasswordsAreSetOnlyWhenBothFieldsAgree) {
     v.password2 = u"abc"_s;
     prompts.ExpectMessage(u"Password set!"_s);
     setup->SetPassword();
-    EXPECT_EQ(stored(u"boss"_s), EncodePassword(u"abc"_s));
-    // The same again: nothing to store, the edit is cancelled, and it still says so.
+    // Stored as a salted hash that nobody can read back; set again, a new salt.
+    const QString first = stored(u"boss"_s);
+    EXPECT_TRUE(IsPasswordHash(first)) << first.toStdString();
+    EXPECT_EQ(CheckPassword(first, u"abc"_s), PasswordMatch::Yes);
+    EXPECT_EQ(CheckPassword(first, u"abd"_s), PasswordMatch::No);
+    v.password1 = v.password2 = u"abc"_s;
     prompts.ExpectMessage(u"Password set!"_s);
     setup->SetPassword();
+    EXPECT_NE(stored(u"boss"_s), first);
     EXPECT_FALSE(data->User_db.Editing());
+    v.password1 = u"x"_s;
     setup->UserClicked();
-    EXPECT_EQ(v.password1, u"abc"_s);
+    EXPECT_EQ(v.password1, QString());
 }
 
 TEST_F(SetupLogicTest, UsersAreAddedWithRightsOneAndDeletedAfterTheQuestion) {
@@ -73,6 +80,7 @@ TEST_F(SetupLogicTest, UsersAreAddedWithRightsOneAndDeletedAfterTheQuestion) {
 }
 
 TEST_F(SetupLogicTest, LoweringOnesOwnRightsCountsForTheNextCommand) {
+    test::ExecOnTestDb(u"insert into user_db (UserName, Rights) values ('chief', 5)"_s);
     data->User_db.Edit();
     data->User_db.SetValue(u"Rights"_s, 3);
     prompts.ExpectMessage(u"Set the password!"_s);
@@ -175,6 +183,80 @@ TEST_F(SetupLogicTest, RefusedStoresLeaveWhatIsStored) {
     EXPECT_FALSE(data->GlobalTable.Editing());
     EXPECT_EQ(data->GlobalTable.Integer(u"InvNo"_s), 0);
     EXPECT_EQ(Statement(data->Connection, u"select InvNo from global_db"_s).Value<int>(), 0);
+}
+
+TEST_F(SetupLogicTest, SetupNeverPutsANumberBack) {
+    auto stored = [this] {
+        return Statement(data->Connection,
+                         u"select concat(InvNo, ' ', PurchaseInvNo) from global_db"_s)
+            .Value<QString>({});
+    };
+    setup->Open();
+    EXPECT_EQ(setup->view().lastInvNo, u"0"_s);
+    // A till sells while Setup is open; only the purchase number is typed.
+    test::ExecOnTestDb(u"update global_db set InvNo = 41"_s);
+    setup->view().lastPurchaseInvNo = u"9"_s;
+    ASSERT_TRUE(RunAction(prompts, [this] { setup->Close(); }));
+    EXPECT_EQ(stored(), u"41 9"_s);
+
+    // Opened again it shows the number as stored now; a typed number that
+    // another till moved on meanwhile is refused.
+    setup->Open();
+    EXPECT_EQ(setup->view().lastInvNo, u"41"_s);
+    test::ExecOnTestDb(u"update global_db set InvNo = 42"_s);
+    setup->view().lastInvNo = u"100"_s;
+    prompts.ExpectMessage(
+        u"The Last Inv No was moved on to 42 at another workstation while Setup was open; 100 "
+        "was not stored."_s);
+    ASSERT_TRUE(RunAction(prompts, [this] { setup->Close(); }));
+    EXPECT_EQ(stored(), u"42 9"_s);
+}
+
+TEST_F(SetupLogicTest, NobodyLocksTheShopOut) {
+    test::ExecOnTestDb(
+        u"insert into user_db (UserName, Rights) values ('chief', 5), ('clerk', 3)"_s);
+    data->User_db.Refresh();
+    Dataset& users = data->User_db;
+    auto rights = [&](const QString& name, int value) {
+        return RunAction(prompts, [&] {
+            ASSERT_TRUE(users.Locate(u"UserName"_s, name));
+            users.Edit();
+            users.SetValue(u"Rights"_s, value);
+            users.Post();
+        });
+    };
+    auto remove = [&](const QString& name, const QString& refusal = {}) {
+        return RunAction(prompts, [&] {
+            ASSERT_TRUE(users.Locate(u"UserName"_s, name));
+            prompts.ExpectYesNo(u"Are you sure you want to Delete User "_s + name + u'?', true);
+            if (!refusal.isEmpty()) prompts.ExpectMessage(refusal);
+            setup->DeleteUser();
+        });
+    };
+    auto storedRights = [this](const QString& name) {
+        return Statement(data->Connection, u"select Rights from user_db where UserName = ?"_s)
+            .Bind(name)
+            .Value<int>(-1);
+    };
+    EXPECT_FALSE(remove(u"boss"_s, u"You cannot delete the user who is logged in."_s));
+    EXPECT_TRUE(rights(u"chief"_s, 4)); // boss still has rights 5
+    prompts.ExpectMessage(
+        u"The last user with rights 5 keeps rights 5: nobody could run Setup any more."_s);
+    EXPECT_FALSE(rights(u"boss"_s, 4));
+    EXPECT_EQ(users.Integer(u"Rights"_s), 5); // the stored value on screen
+    EXPECT_EQ(storedRights(u"boss"_s), 5);
+
+    // With the clerk logged in: the last rights-5 user is not deleted.
+    data->LoggedInUserNr =
+        Statement(data->Connection, u"select Nr from user_db where UserName = 'clerk'"_s)
+            .Value<int>(0);
+    EXPECT_FALSE(remove(
+        u"boss"_s,
+        u"The last user with rights 5 cannot be deleted: nobody could run Setup any more."_s));
+    EXPECT_EQ(storedRights(u"boss"_s), 5);
+    EXPECT_TRUE(rights(u"chief"_s, 5));
+    EXPECT_TRUE(remove(u"boss"_s));
+    EXPECT_EQ(storedRights(u"boss"_s), -1);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // password is set from the keyboard.
 
 #include "app/UserForm.h"
-
 #include "core/Helpers.h"
+#include "core/Passwords.h"
 #include "core/Statement.h"
 #include "core/ui/DatasetGrid.h"
 #include "support/TestDb.h"
@@ -57,8 +57,10 @@ TEST_F(UserFormGuiTest, ControlsShowWhatIsStoredAndWriteOnChange) {
     QTest::keyClicks(form.RetypeEdit, u"s3cret"_s);
     prompts.ExpectMessage(u"Password set!"_s);
     QTest::keyClick(form.RetypeEdit, Qt::Key_Return);
-    EXPECT_EQ(Statement(data->Connection, u"select Password from user_db"_s).Value<QString>(),
-              EncodePassword(u"s3cret"_s));
+    EXPECT_EQ(CheckPassword(
+                  Statement(data->Connection, u"select Password from user_db"_s).Value<QString>(),
+                  u"s3cret"_s),
+              PasswordMatch::Yes);
 }
 
 } // namespace

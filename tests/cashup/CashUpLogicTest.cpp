@@ -148,19 +148,60 @@ TEST_F(CashUpTest, AcceptingStampsExactlyWhatWasCountedAndTheNextCountsTheRest) 
     EXPECT_EQ(data->CashUpTable.Integer(u"TotalInvoices"_s), 1);
 }
 
-TEST_F(CashUpTest, AnAcceptanceThatFailsHalfwayStoresAndStampsNothing) {
+TEST_F(CashUpTest, AnAcceptanceThatFailsHalfwayStoresNothingAndKeepsTheCounts) {
     sale(u"anna"_s, u"Cash"_s, 50);
     payment(u"anna"_s, u"Cash"_s, 10);
     CashUpLogic logic(*data, prompts, drawer);
     logic.Open();
     ASSERT_TRUE(start(logic, u"anna"_s));
+    RunAction(prompts, [&] { logic.SetCounted(Tender::Cash, u"58.50"_s); });
     test::RefuseOnTestDb(u"trans_db"_s, u"update"_s);
     prompts.ExpectMessage(u"refused by test"_s);
     EXPECT_FALSE(RunAction(prompts, [&] { logic.AcceptCashUp(); }));
     EXPECT_EQ(Statement(data->Connection, u"select count(*) from cashup_db"_s).Value<int>(0), 0);
     EXPECT_EQ(uncounted(u"invoice_db"_s), 1);
     EXPECT_EQ(uncounted(u"trans_db"_s), 1);
-    EXPECT_TRUE(logic.CloseQuery()); // nothing left unaccepted
+    // The counts stay on screen and Accept may be pressed again.
+    ASSERT_TRUE(logic.Unaccepted());
+    EXPECT_EQ(real(), u"60.00 0.00 0.00 0.00"_s);
+    EXPECT_DOUBLE_EQ(data->CashUpTable.Number(u"CountCashTotal"_s), 58.50);
+    test::AllowOnTestDb(u"trans_db"_s, u"update"_s);
+    ASSERT_TRUE(RunAction(prompts, [&] { logic.AcceptCashUp(); }));
+    EXPECT_EQ(Statement(data->Connection,
+                        u"select concat(RealCashTotal, ' ', CountCashTotal) from cashup_db"_s)
+                  .Value<QString>({}),
+              u"60.00 58.50"_s);
+    EXPECT_EQ(uncounted(u"invoice_db"_s) + uncounted(u"trans_db"_s), 0);
+}
+
+TEST_F(CashUpTest, TwoWorkstationsCashingUpOneUserCountEachSaleOnce) {
+    sale(u"anna"_s, u"Cash"_s, 50);
+    payment(u"anna"_s, u"Cash"_s, 10);
+    auto other = NewDataForm(u"second"_s);
+    other->LoggedInUserNr = data->LoggedInUserNr;
+    other->LoggedInRights = 5;
+    other->LoggedInUser = u"boss"_s;
+    CountingDrawer otherDrawer;
+    CashUpLogic first(*data, prompts, drawer), second(*other, prompts, otherDrawer);
+    first.Open();
+    second.Open();
+    ASSERT_TRUE(start(first, u"anna"_s));
+    ASSERT_TRUE(start(second, u"anna"_s));
+    ASSERT_TRUE(RunAction(prompts, [&] { second.AcceptCashUp(); }));
+    prompts.ExpectMessage(
+        u"Some of the sales or payments of this cash up were cashed up at another workstation "
+        "meanwhile. Nothing was stored: start the cash up again."_s);
+    RunAction(prompts, [&] { first.AcceptCashUp(); });
+    prompts.VerifyAllAnswered();
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from cashup_db"_s).Value<int>(0), 1);
+    EXPECT_EQ(Statement(data->Connection, u"select count(distinct CUSet) from invoice_db"_s)
+                  .Value<int>(0),
+              1);
+    EXPECT_FALSE(first.Unaccepted());
+    // Started again, it finds nothing left to count.
+    prompts.ExpectYesNo(u"Are you sure you want to do cash up for user anna"_s, true);
+    prompts.ExpectMessage(u"There is nothing to cashup!"_s);
+    RunAction(prompts, [&] { first.StartCashUp(); });
 }
 
 TEST_F(CashUpTest, LeavingAnUnacceptedCashUpAsks) {
@@ -224,6 +265,18 @@ TEST_F(CashUpTest, TheSlipOfAnAcceptedCashUpAndACashiersWithoutTheSystemTotals) 
         EXPECT_EQ(texts.contains(u"R 5.00"_s), c.shows); // 80 less 75
     }
     EXPECT_EQ(drawer.titles, (QStringList{u"Cash Up"_s, u"Cash Up"_s}));
+}
+
+TEST_F(CashUpTest, AUserWithAFullLengthNameIsCashedUp) {
+    const QString name(45, u'n');
+    sale(name, u"Cash"_s, 20);
+    CashUpLogic logic(*data, prompts, drawer);
+    logic.Open();
+    ASSERT_TRUE(start(logic, name));
+    ASSERT_TRUE(RunAction(prompts, [&] { logic.AcceptCashUp(); }));
+    EXPECT_EQ(Statement(data->Connection, u"select `User` from cashup_db"_s).Value<QString>({}),
+              name);
+    EXPECT_EQ(uncounted(u"invoice_db"_s), 0);
 }
 
 } // namespace

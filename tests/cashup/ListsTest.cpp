@@ -43,7 +43,9 @@ TEST_F(ListsTest, TheFiguresOfEachKindOfList) {
     invoice(1, u"Close"_s, day, {{114, 1, 0, 0}});
     invoice(2, u"PurcC"_s, day, {{0, 2, 0, 50}});
     invoice(3, u"LaybO"_s, day, {{500, 2, 0, 0}});
-    test::ExecOnTestDb(u"insert into trans_db (Ammount, LinkID) values (300, 3), (100, 3)"_s);
+    // What was paid on lay-buy 3 of branch 1; branch 2's lay-buy 3 is another.
+    test::ExecOnTestDb(
+        u"insert into trans_db (Ammount, LinkID, BranchNo) values (300, 3, 1), (100, 3, 1), (50, 3, 2)"_s);
     struct Case {
         InvoiceListKind kind;
         QString figures;
@@ -119,42 +121,48 @@ TEST_F(ListsTest, OneGroupedStatementGivesTheSumsOfTheOneInvoiceStatements) {
 
 TEST_F(ListsTest, CashupListsAndTheShortsAndOversReport) {
     // Two users with two cash-ups each; ben counts 10 short, then 10 over.
-    test::ExecOnTestDb(
-        u"insert into cashup_db (`Date`, `User`, `TimeStamp`, RealCashTotal, RealChequesTotal, RealCreditCardTotal, "
-        "RealOtherTotal, CountCashTotal, CountChequesTotal, CountCreditCardTotal, CountOtherTotal) values "
-        "(20261201, 'ben', '2026/12/01 18:00', 100, 0, 50, 0, 90, 0, 50, 0), "
-        "(20261202, 'anna', '2026/12/02 18:00', 200.5, 10, 0, 5, 200.5, 10, 0, 5), "
-        "(20261203, 'ben', '2026/12/03 18:00', 80, 0, 0, 0, 90, 0, 0, 0), "
-        "(20261204, 'anna', '2026/12/04 18:00', 0, 0, 0, 0, 0, 0, 0, 0), "
-        "(20261105, 'anna', '2026/11/05 18:00', 1, 0, 0, 0, 0, 0, 0, 0)"_s);
-    EXPECT_EQ(ShortsAndOvers(data->Connection, {2026, 12, 1}, {2026, 12, 31}, day),
-              (QStringList{u"\"Shorts and Overs\",,,\"2026/12/12\""_s,
-                           QString(),
-                           u"\"User\",\"Shift Date\",\"Total System Sales\",\"Cash Count\",\"Credit Card Count\","
-                           "\"Cheques Count\",\"Other Count\",\"Total Counted\",\"Cash (Short) / Over\""_s,
-                           u"\"anna\",\"2026/12/02\",215.5,200.5,0,10,5,215.5,0"_s,
-                           u"\"anna\",\"2026/12/04\",0,0,0,0,0,0,0"_s,
-                           u"\"Total\",,215.5,200.5,0,10,5,215.5,0"_s,
-                           QString(),
-                           u"\"ben\",\"2026/12/01\",150,90,50,0,0,140,10"_s,
-                           u"\"ben\",\"2026/12/03\",80,90,0,0,0,90,-10"_s,
-                           u"\"Total\",,230,180,50,0,0,230,0"_s}));
+    test::ExecOnTestDb(u"insert into cashup_db (`Date`, `User`, `TimeStamp`, RealCashTotal, "
+                       u"RealChequesTotal, RealCreditCardTotal, "
+                       "RealOtherTotal, CountCashTotal, CountChequesTotal, CountCreditCardTotal, "
+                       "CountOtherTotal) values "
+                       "(20261201, 'ben', '2026/12/01 18:00', 100, 0, 50, 0, 90, 0, 50, 0), "
+                       "(20261202, 'anna', '2026/12/02 18:00', 200.5, 10, 0, 5, 200.5, 10, 0, 5), "
+                       "(20261203, 'ben', '2026/12/03 18:00', 80, 0, 0, 0, 90, 0, 0, 0), "
+                       "(20261204, 'anna', '2026/12/04 18:00', 0, 0, 0, 0, 0, 0, 0, 0), "
+                       "(20261105, 'anna', '2026/11/05 18:00', 1, 0, 0, 0, 0, 0, 0, 0), "
+                       "(20261205, 'cara', '2026/12/05 18:00', 10.10, 20.20, 0, 0, 30, 0, 0, 0)"_s);
+    EXPECT_EQ(
+        ShortsAndOvers(data->Connection, {2026, 12, 1}, {2026, 12, 31}, day),
+        (QStringList{
+            u"\"Shorts and Overs\",,,\"2026/12/12\""_s, QString(),
+            u"\"User\",\"Shift Date\",\"Total System Sales\",\"Cash Count\",\"Credit Card Count\","
+            "\"Cheques Count\",\"Other Count\",\"Total Counted\",\"Cash (Short) / Over\""_s,
+            u"\"anna\",\"2026/12/02\",215.50,200.50,0.00,10.00,5.00,215.50,0.00"_s,
+            u"\"anna\",\"2026/12/04\",0.00,0.00,0.00,0.00,0.00,0.00,0.00"_s,
+            u"\"Total\",,215.50,200.50,0.00,10.00,5.00,215.50,0.00"_s, QString(),
+            u"\"ben\",\"2026/12/01\",150.00,90.00,50.00,0.00,0.00,140.00,10.00"_s,
+            u"\"ben\",\"2026/12/03\",80.00,90.00,0.00,0.00,0.00,90.00,-10.00"_s,
+            u"\"Total\",,230.00,180.00,50.00,0.00,0.00,230.00,0.00"_s, QString(),
+            // 10.10 + 20.20 less 30: exactly 0.30 short, in cents
+            u"\"cara\",\"2026/12/05\",30.30,30.00,0.00,0.00,0.00,30.00,0.30"_s,
+            u"\"Total\",,30.30,30.00,0.00,0.00,0.00,30.00,0.30"_s}));
 
     // The monthly list: the differences and the sums; the daily list of a
     // day without a cash-up: titles and a summary of zeros.
     const CashupList month = ReadCashupList(data->Connection, std::nullopt, {2026, 12, 1}, {2026, 12, 31});
-    ASSERT_EQ(month.lines.size(), 4u);
+    ASSERT_EQ(month.lines.size(), 5u);
     EXPECT_DOUBLE_EQ(month.lines[0].amounts[8], 10);  // cash diff of ben's first
     EXPECT_DOUBLE_EQ(month.lines[2].amounts[8], -10); // and of his second
-    EXPECT_DOUBLE_EQ(month.sums[0], 380.5);
+    EXPECT_EQ(Cents(month.sums[0]), 39060);
+    EXPECT_EQ(Cents(month.sums[8]), -1990); // 10 and -10, then 10.10 less 30
     RecordingCanvas landscape;
     landscape.SetLandscape(true);
     PageWriter writer(landscape);
     RenderCashupList(writer, month);
     for (const RecordingCanvas::Mark& m : landscape.marks)
         if (!m.text.startsWith(u"Page"_s) && m.box.width() < 5) EXPECT_LE(m.box.right(), 11.69 - 0.5 + 1e-9);
-    for (const QString& text : {u"Monthly Cash up from: 2026/12/01 to: 2026/12/31"_s, u"Crdt Card Diff"_s,
-                                u"2026/12/03 18:00"_s, u"380.50"_s})
+    for (const QString& text : {u"Monthly Cash up from: 2026/12/01 to: 2026/12/31"_s,
+                                u"Crdt Card Diff"_s, u"2026/12/03 18:00"_s, u"390.60"_s})
         EXPECT_NE(landscape.Find(text), nullptr) << text.toStdString();
 
     const CashupList none = ReadCashupList(data->Connection, u"anna"_s, {2026, 12, 3}, {2026, 12, 3});

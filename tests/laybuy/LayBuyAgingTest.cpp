@@ -74,15 +74,25 @@ TEST_F(LayBuyAgingTest, FiveRunsMoveOneBucketEachAndANewMonthIsTheTotalLessTheDe
     EXPECT_EQ(progress.steps.last(), u"hide"_s);
 }
 
-TEST_F(LayBuyAgingTest, ALayBuyTheServerRefusesStopsTheRunWithTheOthersAsStored) {
-    test::RefuseOnTestDb(u"invoice_db"_s, u"update"_s);
+TEST_F(LayBuyAgingTest, ARunRefusedHalfwayAgesNoneAndTheRerunAgesEachOnce) {
+    // The server refuses lay-buy 43 after 41 and 42 were aged in the run.
+    test::ExecOnTestDb(
+        u"create trigger refuse_update_invoice_db before update on invoice_db for each row "
+        "if new.Nr = 3 then signal sqlstate '45000' set message_text = 'refused by test'; end if"_s);
     prompts.ExpectYesNo(u"Are you sure you want to Age all the Lay Buys!"_s, true);
-    prompts.ExpectMessage(u"refused by test"_s);
+    prompts.ExpectMessage(
+        u"The aging run stopped at lay-buy 43 and no lay-buy was aged: refused by test"_s);
     EXPECT_FALSE(RunAction(prompts, [&] { AgingRun(*data, prompts, progress); }));
     EXPECT_EQ(buckets(1), u"- - - -"_s);
+    EXPECT_EQ(buckets(2), u"- - - -"_s);
     EXPECT_EQ(buckets(3), u"-20.00 - - -"_s);
     ASSERT_FALSE(progress.steps.isEmpty());
     EXPECT_EQ(progress.steps.last(), u"hide"_s); // the progress window goes, also after the error
+
+    test::AllowOnTestDb(u"invoice_db"_s, u"update"_s);
+    EXPECT_EQ(run(), 3);
+    EXPECT_EQ(buckets(1), u"900.00 - - -"_s);
+    EXPECT_EQ(buckets(3), u"180.00 - - -"_s);
 }
 
 TEST_F(LayBuyAgingTest, OnlyAManagerOfRightsFiveMayAgeAndNoChangesNothing) {

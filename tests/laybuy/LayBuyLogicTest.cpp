@@ -237,4 +237,131 @@ TEST_F(LayBuyTest, TheListSortsByATitleAndSearchesFromTheStartOfAValue) {
     EXPECT_EQ(invNo(), 5);
 }
 
+TEST_F(LayBuyTest, AcceptConvertsOnlyTheOpenSaleHandedOverAsStoredUnderLock) {
+    // What another workstation made of the handed sale before "Accept":
+    // only an open sale becomes a lay-buy; a lay-buy already is one.
+    struct Case {
+        QString storedState, message;
+    };
+    const Case cases[] = {
+        {u"Close"_s,
+         u"Only an open sale can become a lay-buy: this sale is stored as \"Close\"."_s},
+        {u"LaybC"_s,
+         u"Only an open sale can become a lay-buy: this sale is stored as \"LaybC\"."_s},
+        {u"LaybO"_s, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedState.toStdString());
+        saleOf1000();
+        const QString nr = data->InvoiceTable.Text(u"Nr"_s);
+        exec(u"update invoice_db set InvClose = '"_s + c.storedState +
+             u"', InvNo = 500 where Nr = "_s + nr);
+        const int rows = transRows();
+        prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+        if (!c.message.isEmpty()) prompts.ExpectMessage(c.message);
+        accept(u"3"_s, u"100"_s);
+        prompts.VerifyAllAnswered();
+        EXPECT_EQ(scalar(u"select InvClose from invoice_db where Nr = "_s + nr).toString(),
+                  c.storedState);
+        EXPECT_EQ(transRows(), rows);
+        EXPECT_EQ(layBuyWindows.drawer, 0);
+        EXPECT_FALSE(layBuy->view().closeWindow);
+    }
+
+    // The list in the till shows every sale: a closed one made current
+    // after the window opened is left alone, the handed sale converted.
+    saleOf1000();
+    const QString handed = data->InvoiceTable.Text(u"Nr"_s);
+    exec(
+        u"insert into invoice_db (InvNo, InvClose, InvTotal, InvBy, InvDate) values (900, 'Close', 40, 'anna', "_s +
+        QString::number(DateToInt(QDate::currentDate())) + u")"_s);
+    act([this] { data->InvoiceTable.Refresh(); });
+    ASSERT_TRUE(data->InvoiceTable.Locate(u"InvNo"_s, 900));
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    ASSERT_TRUE(accept(u"3"_s, u"100"_s));
+    EXPECT_EQ(scalar(u"select InvClose from invoice_db where InvNo = 900"_s).toString(),
+              u"Close"_s);
+    EXPECT_EQ(scalar(u"select InvClose from invoice_db where Nr = "_s + handed).toString(),
+              u"LaybO"_s);
+    EXPECT_EQ(data->InvoiceTable.Text(u"Nr"_s), handed);
+    EXPECT_EQ(scalar(u"select count(*) from trans_db where LinkID = 900"_s).toInt(), 0);
+}
+
+TEST_F(LayBuyTest, ADepositOfTheWholeTotalPaysTheLayBuyUpAtOnce) {
+    saleOf1000();
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    ASSERT_TRUE(accept(u"3"_s, u"1000"_s));
+    EXPECT_EQ(scalar(u"select concat(InvClose, ' ', InvDate = "_s +
+                     QString::number(DateToInt(QDate::currentDate())) +
+                     u") from invoice_db where InvNo = "_s + QString::number(invNo()))
+                  .toString(),
+              u"LaybC 1"_s);
+    EXPECT_DOUBLE_EQ(bedsOnHand(), 3);
+    act([this] { layBuy->Refresh(); });
+    EXPECT_EQ(layBuy->view().owing, u"0.00"_s);
+    EXPECT_EQ(layBuyWindows.drawer, 1);
+}
+
+TEST_F(LayBuyTest, PaymentsAreTakenOnlyOnALayBuyStillOpenAsStored) {
+    saleOf1000();
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    ASSERT_TRUE(accept(u"3"_s, u"100"_s));
+    act([this] { layBuy->OpenMain(); });
+    ASSERT_TRUE(data->InvoiceTable.Locate(u"InvClose"_s, u"LaybO"_s));
+    const QString nr = data->InvoiceTable.Text(u"Nr"_s);
+    // Another workstation changed the lay-buy after it was shown here.
+    for (const QString& state : {u"Close"_s, u"Open"_s, u"LaybC"_s}) {
+        SCOPED_TRACE(state.toStdString());
+        exec(u"update invoice_db set InvClose = 'LaybO' where Nr = "_s + nr);
+        act([this] { data->InvoiceTable.RefreshRecord(); });
+        act([this] { layBuy->Refresh(); });
+        exec(u"update invoice_db set InvClose = '"_s + state + u"' where Nr = "_s + nr);
+        prompts.ExpectMessage(u"Payments are taken only on an open lay-buy (\"LaybO\")."_s);
+        pay(u"300"_s);
+        prompts.VerifyAllAnswered();
+        EXPECT_EQ(transRows(), 1);
+        EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), state); // shown as stored
+        // Refused at once now that the window shows what is stored.
+        prompts.ExpectMessage(u"Payments are taken only on an open lay-buy (\"LaybO\")."_s);
+        pay(u"300"_s);
+        EXPECT_EQ(transRows(), 1);
+    }
+    EXPECT_DOUBLE_EQ(bedsOnHand(), 5);
+}
+
+TEST_F(LayBuyTest, ALayBuysPaymentsAreThoseOfItsNumberAndBranch) {
+    saleOf1000();
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    ASSERT_TRUE(accept(u"3"_s, u"100"_s));
+    const QString no = QString::number(invNo());
+    // Branch 7's lay-buy of the same number, and its payment; a closed sale
+    // whose number another branch's lay-buy also carries.
+    exec(
+        u"insert into trans_db (Description, Ammount, LinkID, BranchNo) values ('Payment', 250, "_s +
+        no + u", 7), ('Deposit', 10, 901, 7)"_s);
+    exec(
+        u"insert into invoice_db (InvNo, InvClose, InvTotal, BranchNo, InvDate) values (901, 'Close', 40, 0, "_s +
+        QString::number(DateToInt(QDate::currentDate())) + u")"_s);
+    act([this] { layBuy->OpenMain(); });
+    ASSERT_TRUE(data->InvoiceTable.Locate(u"InvNo"_s, invNo()));
+    EXPECT_EQ(layBuy->view().paid, u"100.00"_s);
+    EXPECT_EQ(data->TransQuery.RecordCount(), 1);
+    ASSERT_TRUE(pay(u"900"_s)); // the whole owing here; branch 7's 250 does not count
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybC"_s);
+
+    // Deleting takes the invoice's own payments and no other branch's.
+    layBuy.reset();
+    LoginAs(u"boss"_s, 5);
+    act([this] { logic->Open(); });
+    for (const QString& number : {no, u"901"_s}) {
+        ASSERT_TRUE(data->InvoiceTable.Locate(u"InvNo"_s, number.toInt()));
+        prompts.ExpectYesNo(u"Are you sure you want to Delete the Selected Invoice!"_s, true);
+        ASSERT_TRUE(act([this] { logic->DeleteInvoice(); }));
+    }
+    EXPECT_EQ(
+        scalar(u"select group_concat(concat(LinkID, '/', BranchNo) order by Nr) from trans_db"_s)
+            .toString(),
+        no + u"/7,901/7"_s);
+}
+
 } // namespace

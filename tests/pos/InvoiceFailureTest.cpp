@@ -218,4 +218,83 @@ TEST_F(InvoiceFailureTest, ThreeTillsClosingOverlappingSalesAreNeverRefused) {
     EXPECT_EQ(scalar(u"select sum(Qty) from invoiceitem_db"_s).toDouble(), 4.0 * kTills * kSales);
 }
 
+TEST_F(InvoiceFailureTest, ASaleClosedAtAnotherTillTakesNoMoreChangesFromAWindowThatShowsItOpen) {
+    const int item = addStock({u"Tea"_s, u"11"_s, 10, 5, 7});
+    openWithNewInvoice();
+    scan(u"11"_s);
+    // The same cashier's second till shows the same open sale.
+    auto form = NewDataForm(u"second"_s);
+    form->LoggedInUserNr = data->LoggedInUserNr;
+    form->LoggedInRights = 3;
+    form->LoggedInUser = u"anna"_s;
+    test::RecordingInvoiceWindows secondWindows;
+    InvoiceLogic second(*form, prompts, secondWindows);
+    ASSERT_TRUE(act([&] { second.Open(); }));
+    ASSERT_EQ(form->InvoiceTable.Text(u"InvClose"_s), u"Open"_s);
+    ASSERT_EQ(form->InvoiceItemTable.RecordCount(), 1);
+
+    logic->CloseInvoice();
+    pay(Tender::Cash, u"10"_s);
+    ASSERT_EQ(stored(u"InvClose"_s).toString(), u"Close"_s);
+
+    const QString refused =
+        u"This invoice was closed at another workstation (it is stored as \"Close\"); the change was not stored."_s;
+    Dataset& lines = form->InvoiceItemTable;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a line's quantity",
+         [&] {
+             lines.Edit();
+             lines.SetValue(u"Qty"_s, 5);
+             lines.Post();
+         }},
+        {"a new line",
+         [&] {
+             lines.Append();
+             lines.SetValue(u"Description"_s, u"Extra"_s);
+             lines.SetValue(u"Qty"_s, 1);
+             lines.SetValue(u"Price"_s, 1);
+             lines.SetValue(u"Discount"_s, 0);
+             lines.Post();
+         }},
+        {"a deleted line", [&] { lines.Delete(); }},
+        {"the header",
+         [&] {
+             form->InvoiceTable.Edit();
+             form->InvoiceTable.SetValue(u"ClientName"_s, u"X"_s);
+             form->InvoiceTable.Post();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.ExpectMessage(refused);
+        EXPECT_FALSE(act(c.change));
+        prompts.VerifyAllAnswered();
+        EXPECT_FALSE(lines.Editing());
+        EXPECT_FALSE(form->InvoiceTable.Editing());
+        // What is stored is on screen: the sale closed, its one line of 1.
+        EXPECT_EQ(form->InvoiceTable.Text(u"InvClose"_s), u"Close"_s);
+        EXPECT_EQ(
+            scalar(u"select concat(count(*), ' ', sum(Qty)) from invoiceitem_db"_s).toString(),
+            u"1 1.00"_s);
+        EXPECT_EQ(scalar(u"select ClientName from invoice_db"_s).toString(), u"Cash"_s);
+        EXPECT_DOUBLE_EQ(
+            scalar(u"select Qty from stock_db where Nr = "_s + QString::number(item)).toDouble(),
+            6);
+        // The next change in the second window starts from the sale as shown open again.
+        exec(u"update invoice_db set InvClose = 'Open' where Nr = "_s +
+             data->InvoiceTable.Text(u"Nr"_s));
+        act([&] {
+            form->InvoiceTable.RefreshRecord();
+            lines.Refresh();
+        });
+        ASSERT_EQ(lines.RecordCount(), 1);
+        exec(u"update invoice_db set InvClose = 'Close' where Nr = "_s +
+             data->InvoiceTable.Text(u"Nr"_s));
+    }
+}
+
 } // namespace

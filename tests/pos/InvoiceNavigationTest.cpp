@@ -111,8 +111,11 @@ TEST_F(InvoiceNavigationTest, PreviousNextAndFindMoveThroughTheList) {
 }
 
 TEST_F(InvoiceNavigationTest, DeletingTakesLinesAndPaymentsAlongAllOrNothing) {
-    const int closed = sale(20, 0);
-    exec(u"insert into trans_db (LinkId, Ammount) values (20, 5), (21, 6)"_s);
+    // A paid-up lay-buy: its own payments go with it; another branch's
+    // payments of the same number, and another number's, stay.
+    const int closed = sale(20, 0, u"LaybC"_s);
+    exec(
+        u"insert into trans_db (LinkId, Ammount, BranchNo) values (20, 5, 0), (21, 6, 0), (20, 7, 3)"_s);
     exec(u"update user_db set Rights = 1"_s);
     logic->Open();
     // A closed sale needs rights 5 or a supervisor.
@@ -141,13 +144,16 @@ TEST_F(InvoiceNavigationTest, DeletingTakesLinesAndPaymentsAlongAllOrNothing) {
     prompts.ExpectMessage(u"refused by test"_s);
     act([this] { logic->DeleteInvoice(); });
     EXPECT_EQ(scalar(u"select count(*) from invoiceitem_db"_s).toInt(), 1);
-    EXPECT_EQ(scalar(u"select count(*) from trans_db"_s).toInt(), 2);
+    EXPECT_EQ(scalar(u"select count(*) from trans_db"_s).toInt(), 3);
     test::AllowOnTestDb(u"invoice_db"_s, u"delete"_s);
     prompts.ExpectYesNo(u"Are you sure you want to Delete the Selected Invoice!"_s, true);
     act([this] { logic->DeleteInvoice(); });
     EXPECT_EQ(scalar(u"select count(*) from invoice_db"_s).toInt(), 0);
     EXPECT_EQ(scalar(u"select count(*) from invoiceitem_db"_s).toInt(), 0);
-    EXPECT_EQ(scalar(u"select group_concat(LinkId) from trans_db"_s).toString(), u"21"_s);
+    EXPECT_EQ(
+        scalar(u"select group_concat(concat(LinkId, '/', BranchNo) order by Nr) from trans_db"_s)
+            .toString(),
+        u"21/0,20/3"_s);
     EXPECT_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 10); // no stock given back
 }
 

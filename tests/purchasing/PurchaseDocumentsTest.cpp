@@ -1,12 +1,14 @@
 // Purchasing documents on a real database: numbering (also from two
 // connections at once), stock after a close, totals, GRN quantities,
 // orders, conversions, transfers, and a close that fails halfway.
+#include "purchasing/PurchaseDocuments.h"
+
 #include "core/DatabaseError.h"
 #include "core/Statement.h"
-#include "purchasing/PurchaseDocuments.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -233,6 +235,96 @@ TEST_F(PurchaseDocumentsTest, TwoConnectionsClosingAtOnceNeverShareANumber) {
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
     EXPECT_EQ(all.size(), 40u);
     EXPECT_EQ(all.back(), 40);
+}
+
+TEST_F(PurchaseDocumentsTest, ALineGivenANewCodePointsAtItsNewItemAndAnEmptyPriceKeepsTheItems) {
+    test::ExecOnTestDb(
+        u"insert into stock_db (Nr, LMStockNo, Qty, CostPrice, SalesPrice, SalesPrice2, "
+        u"Description) "
+        "values (70, 'OLD1', 1, 1, 50, 45, 'Old'), (71, 'KEEP', 1, 1, 30, 25, 'Kept')"_s);
+    const qlonglong inv = document(u"PurcO"_s);
+    // Taken from item 70, then given a new code on the line.
+    line(inv, u"NEW1"_s, 10, 2, 0, 20, 18, u"Renamed"_s);
+    test::ExecOnTestDb(u"update invoiceitem_db set StockNo = 70 where LMStockNo = 'NEW1'"_s);
+    // Prices left at 0 on a line of item 71.
+    line(inv, u"KEEP"_s, 10, 2, 0, 0, 0, u"Kept"_s);
+    ClosePurchaseDocument(*data, inv, false);
+    const int made =
+        Statement(data->Connection, u"select Nr from stock_db where LMStockNo = 'NEW1'"_s)
+            .Value<int>(0);
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(Statement(data->Connection,
+                        u"select StockNo from invoiceitem_db where LMStockNo = 'NEW1'"_s)
+                  .Value<int>(0),
+              made);
+    EXPECT_EQ(stock(u"Nr in (70, 71)"_s),
+              u"OLD1 1.00 1.00 50.00 45.00 Old - | KEEP 3.00 11.40 30.00 25.00 Kept -"_s);
+}
+
+TEST_F(PurchaseDocumentsTest, TwoWorkstationsClosingTheSameOrCrossedDocumentsAddStockOnce) {
+    test::ExecOnTestDb(
+        u"insert into stock_db (LMStockNo, Qty, Description) values ('X', 0, 'X'), ('Y', 0, 'Y')"_s);
+    constexpr int kDocs = 30;
+    // Even documents list X then Y, odd ones Y then X.
+    std::vector<qlonglong> docs;
+    for (int i = 0; i < kDocs; ++i) {
+        docs.push_back(document(u"PurcO"_s));
+        line(docs.back(), i % 2 ? u"Y"_s : u"X"_s, 1, 1);
+        line(docs.back(), i % 2 ? u"X"_s : u"Y"_s, 1, 1);
+    }
+    // The same documents at the same moment, then crossed: one workstation
+    // closes the even documents first, the other the odd ones.
+    struct Case {
+        const char* what;
+        bool crossed;
+    };
+    for (const Case& c : {Case{"the same", false}, Case{"crossed", true}}) {
+        SCOPED_TRACE(c.what);
+        test::ExecOnTestDb(u"update invoice_db set InvClose = 'PurcO'"_s);
+        test::ExecOnTestDb(u"update stock_db set Qty = 0"_s);
+        QStringList errors[2];
+        auto closer = [&](int which) {
+            auto form = NewDataForm(u"closer"_s + QString::number(which));
+            std::vector<qlonglong> order = docs;
+            if (c.crossed && which == 1)
+                std::stable_partition(order.begin(), order.end(),
+                                      [&](qlonglong d) { return (d - docs[0]) % 2; });
+            else if (c.crossed)
+                std::stable_partition(order.begin(), order.end(),
+                                      [&](qlonglong d) { return (d - docs[0]) % 2 == 0; });
+            for (qlonglong d : order)
+                try {
+                    ClosePurchaseDocument(*form, d, false);
+                } catch (const DatabaseError& e) {
+                    errors[which] << e.message();
+                }
+        };
+        std::thread a(closer, 0), b(closer, 1);
+        a.join();
+        b.join();
+        EXPECT_EQ(errors[0] + errors[1], QStringList());
+        EXPECT_EQ(stock(u"1"_s), u"X 30.00 1.14  - Ruler - | Y 30.00 1.14  - Ruler -"_s);
+    }
+}
+
+TEST_F(PurchaseDocumentsTest, AClosedInvoiceTakesNoLineChangesFromAWindowThatShowsItOpen) {
+    const qlonglong inv = document(u"PurcO"_s);
+    line(inv, u"R1"_s, 10, 3);
+    auto form = NewDataForm(u"second"_s);
+    form->InvoiceTable.SetSql(u"select * from invoice_db where Nr = "_s + QString::number(inv));
+    form->InvoiceTable.Open();
+    form->PurchaseItemTable.Open();
+    ASSERT_EQ(form->PurchaseItemTable.RecordCount(), 1);
+    ClosePurchaseDocument(*data, inv, false);
+    Dataset& lines = form->PurchaseItemTable;
+    lines.Edit();
+    lines.SetValue(u"Qty"_s, 30);
+    EXPECT_THROW(lines.Post(), StoreRefused);
+    EXPECT_FALSE(lines.Editing());
+    EXPECT_DOUBLE_EQ(lines.Number(u"Qty"_s), 3);
+    EXPECT_EQ(form->InvoiceTable.Text(u"InvClose"_s), u"PurcC"_s);
+    EXPECT_EQ(doc(inv), u"1 PurcC 30.00"_s);
+    EXPECT_EQ(stock(u"1"_s), u"R1 3.00 11.40 0.00 0.00 Ruler -"_s);
 }
 
 TEST(PurchaseStatusTest, TheCaptionOfEachState) {

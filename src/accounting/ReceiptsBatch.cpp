@@ -48,7 +48,9 @@ bool ReceiptsBatch::addTotals(qlonglong account, double amount) {
                                    "Totals.DB where WAccountID = ? and WPeriodID = ? and BActual = 1 "
                                    "order by rowid limit 1)"_s,
                                    {amount, account, m_period});
-    if (m_period < 14)
+    // Periods 1 to 13 also move period 0's; a line outside every period is
+    // in period 0 itself and moves it once.
+    if (m_period > 0 && m_period < 14)
         m_books.Exec(u"update Totals.DB set FAmount = FAmount + ? where rowid = (select rowid from Totals.DB "
                      "where WAccountID = ? and WPeriodID = 0 and BActual = 1 order by rowid limit 1)"_s,
                      {amount, account});

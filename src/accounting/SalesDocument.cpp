@@ -114,45 +114,57 @@ SalesPosting::SalesPosting(const SettingsFile& settings)
       taxId(settings.ReadString(u"LMSetup"_s, u"LMTaxId"_s, u"0"_s).toLongLong()),
       layBuyDebtor(settings.ReadString(u"LMSetup"_s, u"LMLayBuyDebAccNo"_s, QString()).toLongLong()) {}
 
-bool WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection& connection, const SaleToPost& sale,
-                        ExtractBuffer& log, const QString& number, const QDate& date, qlonglong* accountOut,
-                        qlonglong* userOut) {
+SalePosting WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection& connection,
+                               const SaleToPost& sale, ExtractBuffer& log, const QString& number, const QDate& date,
+                               qlonglong* accountOut, qlonglong* userOut) {
     const QString who = Quoted(sale.branchNo + u'/' + sale.invNo);
     const QString& by = sale.invBy;
     auto logLine = [&](const QString& message, const QString& more = {}) {
         log.Add(who + u',' + Quoted(message) + u',' + Quoted(by) + more);
     };
     const double invTotal = sale.invTotal;
+    auto accountOf = [&] {
+        return sale.invClose == u"LaybC"
+                   ? books.Value(u"select WAccountID from Account.DB where WAccountID = ?"_s, {settings.layBuyDebtor})
+                   : books.Value(u"select WAccountID from Account.DB where SAccountCode = ? and (WAccountTypeID = 1)"_s,
+                                 {sale.glDebNo});
+    };
 
     // Everything the document needs, before anything is written.
-    if (!books.Rows(u"select SDocNo from DocHead.DB where SDocNo = ?"_s, {number}).empty()) {
+    if (const std::vector<Row> there =
+            books.Rows(u"select WAccountID, substr(DDate, 1, 10), FDocAmount from DocHead.DB where SDocNo = ?"_s,
+                       {number});
+        !there.empty()) {
+        // Its own document, posted by a run that stopped before its mark.
+        const Row& d = there.front();
+        const QVariant account = accountOf();
+        if (!account.isNull() && d.Long(0) == account.toLongLong() && d.Text(1) == date.toString(Qt::ISODate) &&
+            Cents(d.Number(2)) == Cents(invTotal)) {
+            logLine(u"Inv already in Ledgermate with the same account, date and amount, marked as sent"_s);
+            return SalePosting::AlreadyThere;
+        }
         logLine(u"Inv already exist in Ledgermate, Invoice skipped"_s);
-        return false;
+        return SalePosting::Skipped;
     }
-    if (fixed2(sale.itemsTotal) != fixed2(invTotal)) {
+    // Amounts compared in cents, whatever their size.
+    if (Cents(sale.itemsTotal) != Cents(invTotal)) {
         logLine(u"Inv Items don't balance, Invoice skipped"_s);
-        return false;
+        return SalePosting::Skipped;
     }
     const QVariant user = books.Value(u"select WUserID from User.db where SUserName = ?"_s, {by});
     if (user.isNull()) {
         logLine(u"LM User Not Found, Invoice skipped"_s);
-        return false;
+        return SalePosting::Skipped;
     }
-    QVariant account;
-    if (sale.invClose == u"LaybC")
-        account = books.Value(u"select WAccountID from Account.DB where WAccountID = ?"_s,
-                              {settings.layBuyDebtor});
-    else
-        account = books.Value(u"select WAccountID from Account.DB where SAccountCode = ? and (WAccountTypeID = 1)"_s,
-                              {sale.glDebNo});
+    const QVariant account = accountOf();
     if (account.isNull()) {
         logLine(u"LM Account Not Found!, Invoice skipped"_s);
-        return false;
+        return SalePosting::Skipped;
     }
     const QVariant salesman = books.Value(u"select WGroupID from Groups.db where SDescription = ?"_s, {by});
     if (salesman.isNull()) {
         logLine(u"LM Sales Man Not Found!, Invoice skipped"_s);
-        return false;
+        return SalePosting::Skipped;
     }
 
     // The whole document in one unit of work; a failed one is rolled back,
@@ -196,14 +208,14 @@ bool WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection
             amount += inclusive;
             tax += inclusive - exclusive;
         }
-        if (!failed && QString::number(RoundBiased(-2, amount)) != QString::number(invTotal)) {
-            logLine(u"Inv Items don't balance, Invoice skipped"_s + QString::number(RoundBiased(-2, amount)) + u',' +
-                    QString::number(invTotal));
+        if (!failed && Cents(RoundBiased(-2, amount)) != Cents(invTotal)) {
+            logLine(u"Inv Items don't balance, Invoice skipped"_s + fixed2(RoundBiased(-2, amount)) + u',' +
+                    fixed2(invTotal));
             failed = true;
         }
         if (failed) {
             books.Rollback();
-            return false;
+            return SalePosting::Skipped;
         }
         books.Exec(u"update DocHead.DB set FDocAmount = ?, FTaxAmount = ?, DSysDate = ? where WDocID = ?"_s,
                    {amount, tax, QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), docId});
@@ -214,7 +226,7 @@ bool WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection
     }
     if (accountOut) *accountOut = account.toLongLong();
     if (userOut) *userOut = user.toLongLong();
-    return true;
+    return SalePosting::Written;
 }
 
 void MarkSalesPosted(DbConnection& connection, const std::vector<std::pair<qlonglong, QString>>& posted) {
@@ -241,7 +253,8 @@ bool PostSalesDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const
     Dataset& inv = data.InvoiceTable;
     const std::vector<SaleToPost> sale = ReadSalesToPost(data.Connection, {inv.Value(u"Nr"_s).toLongLong()});
     if (sale.empty()) throw DatabaseError(u"Invoice not found?"_s);
-    if (!WriteSalesDocument(books, SalesPosting(*data.Settings), data.Connection, sale.front(), log, number, date))
+    if (WriteSalesDocument(books, SalesPosting(*data.Settings), data.Connection, sale.front(), log, number, date) ==
+        SalePosting::Skipped)
         return false;
     // Marked only once the document is in the books: a crash before this
     // leaves it to the "already exists" rule of the next run.

@@ -66,12 +66,16 @@ qlonglong NewMessage(Books& books, const QString& text);
 // its own (inside the caller's, when one is open). "DocHead.DB",
 // "DocLine.DB", "User.db", "Account.DB", "message.DB", "Groups.db" and
 // "Stock.DB" must be attached. A sale that cannot be posted gets its line
-// in the error log and nothing of it stays in the books. True when
-// written; *account and *user then hold the document's WAccountID and
-// WUserID. The caller marks the sale once the work is committed.
-bool WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection& connection, const SaleToPost& sale,
-                        ExtractBuffer& log, const QString& number, const QDate& date, qlonglong* account = nullptr,
-                        qlonglong* user = nullptr);
+// in the error log and nothing of it stays in the books. Written: *account
+// and *user hold the document's WAccountID and WUserID, and the caller marks
+// the sale once the work is committed. AlreadyThere: the books hold its
+// document with the same number, account, date and amount (a run stopped
+// between the books' commit and the marks); it gets its own log line and
+// the caller marks it without posting it again.
+enum class SalePosting { Written, AlreadyThere, Skipped };
+SalePosting WriteSalesDocument(Books& books, const SalesPosting& settings, DbConnection& connection,
+                               const SaleToPost& sale, ExtractBuffer& log, const QString& number, const QDate& date,
+                               qlonglong* account = nullptr, qlonglong* user = nullptr);
 
 // The sale of the current InvoiceTable row posted as document `number` of
 // `date`, committed, then marked (ShiftSet) and the row read again. True

@@ -11,9 +11,11 @@
 #include "stock/ui/StockForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMainWindow>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -70,11 +72,39 @@ void AppWindows::StartHousing(const QString& path) {
         m_prompts.Message(u"Cannot start "_s + path);
 }
 
+namespace {
+// The busy window: no cancel, and neither Escape nor the close button
+// takes it away while the outside program runs.
+class BusyDialog : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+} // namespace
+
+AppWindows::AppWindows(TDataForm2& data, Prompts& prompts, QMainWindow*& mainWindow)
+    : m_data(data), m_prompts(prompts), m_mainWindow(mainWindow) {}
+
+AppWindows::~AppWindows() = default;
+
 void AppWindows::ShowBusy(const QString& text) {
     if (!text.isEmpty()) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         if (m_mainWindow) m_mainWindow->statusBar()->showMessage(text);
+        // The whole program waits: no window takes input until it ends.
+        auto busy = std::make_unique<BusyDialog>(text, QString(), 0, 0, m_mainWindow);
+        busy->setWindowTitle(MainLogic::kAppTitle);
+        busy->setCancelButton(nullptr);
+        busy->setWindowModality(Qt::ApplicationModal);
+        busy->setMinimumDuration(0);
+        busy->setAccessibleName(text);
+        busy->show();
+        m_busy = std::move(busy);
     } else {
+        m_busy.reset();
         QApplication::restoreOverrideCursor();
         if (m_mainWindow) m_mainWindow->statusBar()->clearMessage();
     }

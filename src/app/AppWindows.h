@@ -4,7 +4,10 @@
 
 #include "app/MainLogic.h"
 
+#include <memory>
+
 class QMainWindow;
+class QProgressDialog;
 
 namespace zelko {
 
@@ -13,8 +16,8 @@ class Prompts;
 
 class AppWindows : public MainWindows {
 public:
-    AppWindows(TDataForm2& data, Prompts& prompts, QMainWindow*& mainWindow)
-        : m_data(data), m_prompts(prompts), m_mainWindow(mainWindow) {}
+    AppWindows(TDataForm2& data, Prompts& prompts, QMainWindow*& mainWindow);
+    ~AppWindows() override;
     void OpenWindow(Command command, const QString& mode) override;
     void StartHousing(const QString& path) override;
     void EndProgram() override;
@@ -24,6 +27,9 @@ private:
     TDataForm2& m_data;
     Prompts& m_prompts;
     QMainWindow*& m_mainWindow;
+    // While a backup or restore runs: a window of the program's own that
+    // takes every click and key, and cannot be closed before it ends.
+    std::unique_ptr<QProgressDialog> m_busy;
 };
 
 } // namespace zelko

@@ -3,6 +3,7 @@
 #include "core/ui/ThemeIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -297,6 +298,12 @@ void TMainForm::userLogin() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (m_closing) {
         event->accept();
+        return;
+    }
+    // Not while another window holds the program (a backup or restore
+    // running, a sale open): that window is finished first.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        event->ignore();
         return;
     }
     if (!m_logic.CloseQuery()) {

@@ -14,6 +14,7 @@
 #include "core/Transaction.h"
 
 #include <QSet>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -157,7 +158,8 @@ void EndOfShift::postSales(Books& books, const std::vector<qlonglong>& sales) {
     };
     batch.Start();
     ProgressRun progress(m_progress, u"End of Shift Progress"_s, int(sales.size()));
-    int previousPeriod = 0;
+    // The period of the sales in the open batch (none before the first).
+    std::optional<int> previousPeriod;
     QDate previousDate;
     for (std::size_t from = 0; from < sales.size(); from += kReadChunk) {
         const std::vector<qlonglong> keys(sales.begin() + from,
@@ -179,8 +181,8 @@ void EndOfShift::postSales(Books& books, const std::vector<qlonglong>& sales) {
                 date = IntToDate(sale.invDate.toInt());
                 period = books.PeriodOf(date);
                 // A new accounting period closes the batch of the last one.
-                if (period != previousPeriod && previousPeriod != 0 && !posted.empty()) {
-                    batch.SetPeriod(previousPeriod);
+                if (previousPeriod && period != *previousPeriod && !posted.empty()) {
+                    batch.SetPeriod(*previousPeriod);
                     close(previousDate);
                     batch.Start();
                 }
@@ -190,8 +192,15 @@ void EndOfShift::postSales(Books& books, const std::vector<qlonglong>& sales) {
             previousDate = date;
             const QString number = SalesDocumentNumber(sale);
             qlonglong account = 0, user = 0;
-            if (!WriteSalesDocument(books, posting, m_data.Connection, sale, m_log, number, date, &account, &user))
+            const SalePosting written =
+                WriteSalesDocument(books, posting, m_data.Connection, sale, m_log, number, date, &account, &user);
+            if (written == SalePosting::Skipped) continue;
+            if (written == SalePosting::AlreadyThere) {
+                // Its document and receipt went in with an earlier batch.
+                MarkSalesPosted(m_data.Connection, {{sale.nr, number}});
+                progress.Step();
                 continue;
+            }
             posted.emplace_back(sale.nr, number);
             batch.SetUser(user);
             if (const std::optional<double> receipt = ReceiptOf(sale, cashDebtor))
@@ -234,7 +243,7 @@ void EndOfShift::postPayments(Books& books, const std::vector<Payment>& payments
     batch.Start();
     ProgressRun progress(m_progress, u"Payments End of Shift Progress"_s, int(payments.size()));
     const int begin = DateToInt(m_options.begin), end = DateToInt(m_options.end);
-    int previousPeriod = 0;
+    std::optional<int> previousPeriod;
     QDate batchDate;
     for (const Payment& p : payments) {
         // Only payments strictly inside the range; the others wait.
@@ -245,8 +254,8 @@ void EndOfShift::postPayments(Books& books, const std::vector<Payment>& payments
             batchDate = m_options.date;
         } else {
             period = books.PeriodOf(IntToDate(p.date));
-            if (period != previousPeriod && previousPeriod != 0 && !posted.empty()) {
-                batch.SetPeriod(previousPeriod);
+            if (previousPeriod && period != *previousPeriod && !posted.empty()) {
+                batch.SetPeriod(*previousPeriod);
                 close(batchDate);
                 batch.Start();
             }

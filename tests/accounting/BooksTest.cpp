@@ -32,8 +32,10 @@ protected:
         return p.exitCode();
     }
     // Another program holding a table file for ms milliseconds.
-    void hold(QProcess& other, const QString& file, int ms) {
-        other.start(QStringLiteral(ZELKO_HOLD_TOOL), {QDir(dir).filePath(file), QString::number(ms)});
+    void hold(QProcess& other, const QString& file, int ms, bool writing = false) {
+        QStringList args{QDir(dir).filePath(file), QString::number(ms)};
+        if (writing) args << u"writing"_s;
+        other.start(QStringLiteral(ZELKO_HOLD_TOOL), args);
         ASSERT_TRUE(other.waitForReadyRead(10000));
         ASSERT_EQ(other.readLine().trimmed(), "held");
     }
@@ -154,6 +156,32 @@ TEST_F(BooksTest, ThePathOfTheSettingsAndTheBooksTool) {
     EXPECT_EQ(tool({u"init"_s, dir}, &output), 1); // books are never made twice
     EXPECT_EQ(tool({u"accounts"_s, tmp.filePath(u"nowhere"_s)}, &output), 1);
     EXPECT_TRUE(output.contains(u"does not exist"_s));
+}
+
+TEST_F(BooksTest, ARunWaitsForThePackageAndTakesNoWriteLockOnWhatItOnlyReads) {
+    Books books(dir);
+    books.Attach({u"DocHead.DB"_s});
+    books.Attach({u"Account.DB"_s}, true);
+    // The package writing a file the run only reads, for longer than a run
+    // waits: the run goes on, as it takes no write lock there.
+    {
+        QProcess package;
+        hold(package, u"Account.DB"_s, 4000, true);
+        books.Begin();
+        EXPECT_EQ(books.Value(u"select count(*) from Account.DB"_s).toInt(), 8);
+        books.Exec(u"insert into DocHead.DB (WDocID, SDocNo) values (1, 'N1')"_s);
+        books.Commit();
+        package.waitForFinished();
+    }
+    // The package holding a file the run writes, for half a second: waited for.
+    QProcess package;
+    hold(package, u"DocHead.DB"_s, 500);
+    books.Begin();
+    books.Exec(u"insert into DocHead.DB (WDocID, SDocNo) values (2, 'N2')"_s);
+    books.Commit();
+    package.waitForFinished();
+    EXPECT_EQ(books.Value(u"select count(*) from DocHead.DB"_s).toInt(), 2);
+    EXPECT_THROW(books.Exec(u"insert into Account.DB (WAccountID) values (99)"_s), DatabaseError); // read only
 }
 
 } // namespace

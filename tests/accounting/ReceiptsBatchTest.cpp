@@ -6,6 +6,7 @@
 #include "core/DatabaseError.h"
 #include "core/SettingsFile.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -143,6 +144,43 @@ TEST_F(ReceiptsBatchTest, ABatchThatFailsHalfwayLeavesNothing) {
     EXPECT_EQ(books.Value(u"select count(*) from BatCon.DB"_s).toInt(), 0);
     EXPECT_EQ(totals(books, 55), u"0 0 0"_s);
     EXPECT_EQ(totals(books, 9), u"0 0 0"_s);
+}
+
+TEST_F(ReceiptsBatchTest, PeriodZeroCountsOnceAndTheBooksToolKnowsTheControlAccount) {
+    {
+        auto books = bind();
+        ReceiptsBatch batch(*books, settings, 7, notice);
+        batch.Start();
+        // A receipt outside every period, one in period 13, one in 14.
+        for (const auto& [period, amount] : {std::pair{0, 10.0}, std::pair{13, 20.0}, std::pair{14, 40.0}}) {
+            batch.SetPeriod(period);
+            batch.AddReceipt(u"N1"_s, 55, amount, QDate(2007, 3, 1));
+        }
+        batch.Close(QDate(2007, 3, 1));
+        QStringList byPeriod;
+        for (int p : {0, 13, 14})
+            byPeriod << books->Value(u"select FAmount from Totals.DB where WAccountID = 55 and WPeriodID = ? and "
+                                     "BActual = 1"_s,
+                                     {p})
+                            .toString();
+        // Period 0: its own 10 once and period 13's 20; period 14 stays apart.
+        EXPECT_EQ(byPeriod.join(u' '), u"-30 -20 -40"_s);
+    }
+    auto tool = [&](const QStringList& args, QString* output) {
+        QProcess p;
+        p.start(QStringLiteral(ZELKO_BOOKS_TOOL), args);
+        p.waitForFinished(30000);
+        *output = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString output;
+    const QStringList control{u"--debtor-control"_s, u"9"_s};
+    EXPECT_EQ(tool(QStringList{u"check"_s, dir} + control, &output), 0) << output.toStdString();
+    EXPECT_EQ(tool({u"check"_s, dir}, &output), 1); // without it the control's totals have no lines
+    EXPECT_EQ(tool(QStringList{u"trial-balance"_s, dir} + control, &output), 0);
+    const QStringList lines = output.trimmed().split(u'\n');
+    EXPECT_TRUE(lines.last().trimmed() == u"0.00"_s) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"(control account, not added)"_s)) << output.toStdString();
 }
 
 } // namespace

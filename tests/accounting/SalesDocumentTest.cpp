@@ -120,9 +120,18 @@ TEST_F(SalesDocumentTest, ASaleThatCannotBePostedIsLoggedAndLeavesNothing) {
     ASSERT_TRUE(post(2, u"N02"_s));
     ASSERT_TRUE(post(3, u"N03"_s));
     EXPECT_EQ(books(u"select group_concat(WDocLineID) from DocLine.DB"_s).front().Text(0), u"1,2,1,2"_s);
+    // Its own document again (a run stopped before the mark): marked, not
+    // posted twice. Another sale under that number is skipped.
     log.Clear();
-    EXPECT_FALSE(post(3, u"N03"_s));
-    EXPECT_EQ(log.Lines(), QStringList{u"\"0/3\",\"Inv already exist in Ledgermate, Invoice skipped\",\"anna\""_s});
+    EXPECT_TRUE(post(3, u"N03"_s));
+    EXPECT_EQ(data->InvoiceTable.Text(u"ShiftSet"_s), u"N03"_s);
+    sale(4, 10, {{u"Pen"_s, 10, 1, 0, u"PEN1"_s}});
+    EXPECT_FALSE(post(4, u"N03"_s));
+    EXPECT_EQ(log.Lines(),
+              (QStringList{u"\"0/3\",\"Inv already in Ledgermate with the same account, date and amount, marked as "
+                           "sent\",\"anna\""_s,
+                           u"\"0/4\",\"Inv already exist in Ledgermate, Invoice skipped\",\"anna\""_s}));
+    EXPECT_EQ(books(u"select count(*) from DocHead.DB"_s).front().Int(0), 2);
 }
 
 TEST_F(SalesDocumentTest, TheChecksBeforeWritingAndAPaidUpLayBuysAccount) {
@@ -134,8 +143,15 @@ TEST_F(SalesDocumentTest, TheChecksBeforeWritingAndAPaidUpLayBuysAccount) {
     EXPECT_EQ(books(u"select WAccountID from DocHead.DB where SDocNo = 'N02'"_s).front().Int(0), 6);
     Statement(data->Connection, u"update invoice_db set InvBy = 'nobody' where InvNo = 2"_s).Execute();
     EXPECT_FALSE(post(2, u"N02b"_s));
+    // Lines that add up to a cent more than the total, at 12,345: the items
+    // balance (9.995 twice), the document's rounded lines do not.
+    sale(3, 12345.27, {{u"Pen"_s, 12325.28, 1, 0, u"PEN1"_s}, {u"Ink"_s, 10, 1, 0.05, u"INK1"_s},
+                       {u"Ink"_s, 10, 1, 0.05, u"INK1"_s}});
+    EXPECT_FALSE(post(3, u"N03"_s));
     EXPECT_EQ(log.Lines(), (QStringList{u"\"0/1\",\"Inv Items don't balance, Invoice skipped\",\"anna\""_s,
-                                        u"\"0/2\",\"LM User Not Found, Invoice skipped\",\"nobody\""_s}));
+                                        u"\"0/2\",\"LM User Not Found, Invoice skipped\",\"nobody\""_s,
+                                        u"\"0/3\",\"Inv Items don't balance, Invoice skipped12345.28,12345.27\","
+                                        "\"anna\""_s}));
     QProcess check;
     check.start(QStringLiteral(ZELKO_BOOKS_TOOL), {u"check"_s, dir});
     ASSERT_TRUE(check.waitForFinished(30000));

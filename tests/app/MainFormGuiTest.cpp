@@ -1,3 +1,4 @@
+#include "app/AppWindows.h"
 #include "app/MainForm.h"
 #include "app/RecordingWindows.h"
 #include "support/TestDb.h"
@@ -134,6 +135,24 @@ TEST_F(MainFormGuiTest, CloseAsksFirst) {
     EXPECT_TRUE(form->isVisible());
     prompts.ExpectOkCancel(u"Close the Application?"_s, true);
     EXPECT_TRUE(form->close());
+}
+
+TEST_F(MainFormGuiTest, ABackupOrRestoreHoldsTheProgramUntilItEnds) {
+    showForm();
+    QMainWindow* main = form.get();
+    AppWindows real(*data, prompts, main);
+    real.ShowBusy(u"Backup running\u2026"_s);
+    QWidget* busy = QApplication::activeModalWidget();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(busy->accessibleName(), u"Backup running\u2026"_s);
+    // Neither Escape nor a close takes it away, and the program does not end.
+    QTest::keyClick(busy, Qt::Key_Escape);
+    EXPECT_FALSE(busy->close());
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_FALSE(form->close()); // no question: nothing to answer while it runs
+    EXPECT_TRUE(form->isVisible());
+    real.ShowBusy(QString());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

@@ -372,30 +372,29 @@ TEST_F(EndOfShiftTest, MarksRefusedAfterTheBooksCommittedAreSettledByTheNextRun)
     EXPECT_EQ(column(u"select count(*) from DocHead.DB"_s), u"1"_s);
     expectBooksInOrder();
 
-    // Then a payment's: the sale is logged as already there.
+    // Then a payment's: the sale, found in the books as posted, is marked.
     test::AllowOnTestDb(u"invoice_db"_s, u"update"_s);
     test::RefuseOnTestDb(u"trans_db"_s, u"update"_s);
     const qlonglong p = payment(u"anna"_s, {2007, 3, 6}, 5, 1);
     EXPECT_FALSE(run(QString()));
+    EXPECT_EQ(shiftSet(a), u"N01"_s); // healed, not posted twice
     EXPECT_EQ(shiftSet(p, u"trans_db"_s), u"null"_s);
     const QString lines = column(u"select count(*), sum(abs(FAmount)) from TransAct.DB"_s);
     EXPECT_EQ(lines, u"4 30.00"_s); // the sale's receipt and bank line, the payment's
 
-    // The next run: the sale logged again, the payment found in the books
-    // marked, a new sale posted; nothing written twice.
+    // The next run: the payment found in the books marked, a new sale
+    // posted; nothing written twice.
     test::AllowOnTestDb(u"trans_db"_s, u"update"_s);
     const qlonglong b = sale(2, u"anna"_s, {2007, 3, 7}, 3);
     const QString csv = tmp.filePath(u"again.csv"_s);
     ASSERT_TRUE(run(csv));
     EXPECT_EQ(csvLines(csv),
               (QStringList{u"\"Inv No\",\"Description\""_s,
-                           u"\"0/1\",\"Inv already exist in Ledgermate, Invoice skipped\",\"anna\""_s,
                            u"\"LB"_s + QString::number(p) +
                                u"-1\",\"Payment already in Ledgermate, marked as sent\",\"anna\""_s}));
     EXPECT_EQ(column(u"select count(*), sum(abs(FAmount)) from TransAct.DB"_s), u"6 36.00"_s);
     EXPECT_NE(shiftSet(p, u"trans_db"_s), u"null"_s);
     EXPECT_EQ(shiftSet(b), u"N02"_s);
-    EXPECT_EQ(shiftSet(a), QString());
     expectBooksInOrder();
 }
 
@@ -466,13 +465,11 @@ TEST_F(EndOfShiftTest, ARunKilledAnywhereAndStartedAgainGivesTheBooksOfOneCleanR
     const QString last = runProcess(0);
     expectBooksInOrder();
     const QString rerun = booksContent(dir);
-    // Every payment is marked; a sale is left unmarked only when the kill
-    // came between its batch's commit and the marks, and is then logged as
-    // already in the books.
+    // Every payment and every sale is marked: a sale whose mark the kill
+    // prevented after its batch's commit is found in the books and marked.
     EXPECT_EQ(Statement(data->Connection, u"select count(*) from trans_db where ShiftSet is null"_s).Value<int>(-1), 0);
-    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db where ShiftSet = ''"_s).Value<int>(-1),
-              last.count(u"Inv already exist in Ledgermate"_s))
-        << last.toStdString();
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db where ShiftSet = ''"_s).Value<int>(-1), 0)
+        << killed.toStdString() << last.toStdString();
 
     // The same shift in one clean run into a set of books of its own.
     test::ExecOnTestDb(u"update invoice_db set ShiftSet = ''"_s);

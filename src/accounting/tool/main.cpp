@@ -5,16 +5,21 @@
 //   zelko-books accounts DIR          the chart of accounts
 //   zelko-books documents DIR         document headers with their line totals
 //   zelko-books batches DIR           batches with their line counts and sums
-//   zelko-books trial-balance DIR     the actual totals per account, then the
+//   zelko-books trial-balance DIR [CONTROL]
+//                                     the actual totals per account, then the
 //                                     sales documents waiting to be posted
-//   zelko-books check DIR             batches balance, documents add up,
+//   zelko-books check DIR [CONTROL]   batches balance, documents add up,
 //                                     totals equal their transactions
+// CONTROL: --debtor-control ID and --creditor-control ID name the control
+// accounts (LMDebCntrlAccID, LMCrdCntrlAccID): their totals move with every
+// line on a debtor's (creditor's) account, not with lines of their own only.
 #include "accounting/Books.h"
 #include "core/DatabaseError.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QMap>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -131,18 +136,25 @@ int batches(Books& books) {
     return 0;
 }
 
-int trialBalance(Books& books) {
+// The control accounts named on the command line: account type (1 debtors,
+// 2 creditors) by control account.
+using Controls = QMap<qlonglong, int>;
+
+int trialBalance(Books& books, const Controls& controls) {
     books.Attach({u"Account.DB"_s, u"Totals.DB"_s, u"DocHead.DB"_s});
-    double total = 0;
-    for (const Row& r : books.Rows(u"select a.SAccountCode, a.SDescription, ifnull(sum(t.FAmount), 0) "
+    // In cents. A control account repeats its accounts' totals: shown, not added.
+    qint64 total = 0;
+    for (const Row& r : books.Rows(u"select a.SAccountCode, a.SDescription, ifnull(sum(t.FAmount), 0), a.WAccountID "
                                    "from Account.DB a left join Totals.DB t on t.WAccountID = a.WAccountID "
-                                   "and t.BActual = 1 and t.WPeriodID > 0 group by a.WAccountID "
-                                   "order by a.SAccountCode"_s)) {
+                                   "and t.BActual = 1 and (t.WPeriodID = 0 or t.WPeriodID >= 14) "
+                                   "group by a.WAccountID order by a.SAccountCode"_s)) {
+        // Period 0 holds periods 1 to 13 and the lines outside every period.
+        const bool control = controls.contains(r.Long(3));
         out << r.Text(0).leftJustified(8) << r.Text(1).leftJustified(36) << money(r.Number(2)).rightJustified(14)
-            << "\n";
-        total += r.Number(2);
+            << (control ? "  (control account, not added)" : "") << "\n";
+        if (!control) total += qRound64(r.Number(2) * 100);
     }
-    out << QString().leftJustified(44) << money(total).rightJustified(14) << "\n";
+    out << QString().leftJustified(44) << money(double(total) / 100.0).rightJustified(14) << "\n";
     // Sales documents the package has not posted yet: what posting them
     // will add (the customer's account, the sales and the tax).
     const std::vector<Row> waiting = books.Rows(
@@ -150,11 +162,11 @@ int trialBalance(Books& books) {
         "left join Account.DB a on a.WAccountID = h.WAccountID where h.WTypeID = 10 and not h.BPosted "
         "group by h.WAccountID order by a.SAccountCode"_s);
     if (waiting.empty()) return 0;
-    double amount = 0, tax = 0;
+    qint64 amount = 0, tax = 0;
     int documents = 0;
     for (const Row& r : waiting) {
-        amount += r.Number(2);
-        tax += r.Number(3);
+        amount += qRound64(r.Number(2) * 100);
+        tax += qRound64(r.Number(3) * 100);
         documents += r.Int(4);
     }
     out << "\nsales documents not yet posted: " << documents << "\n";
@@ -162,13 +174,14 @@ int trialBalance(Books& books) {
         out << r.Text(0).leftJustified(8) << r.Text(1).leftJustified(36) << money(r.Number(2)).rightJustified(14)
             << "\n";
     out << QString().leftJustified(8) << u"Sales (without tax)"_s.leftJustified(36)
-        << money(-(amount - tax)).rightJustified(14) << "\n";
-    out << QString().leftJustified(8) << u"Tax"_s.leftJustified(36) << money(-tax).rightJustified(14) << "\n";
+        << money(-double(amount - tax) / 100.0).rightJustified(14) << "\n";
+    out << QString().leftJustified(8) << u"Tax"_s.leftJustified(36) << money(-double(tax) / 100.0).rightJustified(14)
+        << "\n";
     return 0;
 }
 
-int check(Books& books) {
-    books.Attach({u"BatCon.DB"_s, u"TransAct.DB"_s, u"DocHead.DB"_s, u"DocLine.DB"_s, u"Totals.DB"_s});
+int check(Books& books, const Controls& controls) {
+    books.Attach({u"BatCon.DB"_s, u"TransAct.DB"_s, u"DocHead.DB"_s, u"DocLine.DB"_s, u"Totals.DB"_s, u"Account.DB"_s});
     int faults = 0;
     for (const Row& r : books.Rows(u"select WBatchID, sum(FAmount) from TransAct.DB group by WBatchID "
                                    "having round(sum(FAmount), 2) <> 0"_s)) {
@@ -182,13 +195,30 @@ int check(Books& books) {
             << "\n";
         ++faults;
     }
-    for (const Row& r : books.Rows(u"select t.WAccountID, t.WPeriodID, t.FAmount, "
-                                   "(select ifnull(sum(x.FAmount), 0) from TransAct.DB x where x.WAccountID = "
-                                   "t.WAccountID and x.WPeriodID = t.WPeriodID) from Totals.DB t "
-                                   "where t.BActual = 1 and t.WPeriodID > 0"_s)) {
-        if (qRound64(r.Number(2) * 100) == qRound64(r.Number(3) * 100)) continue;
+    // What each account's totals must hold, in cents, by (account, period):
+    // its own lines; a control account also its accounts' lines; period 0
+    // the lines of periods 0 to 13 once each.
+    QMap<QPair<qlonglong, int>, qint64> expected;
+    for (const Row& r : books.Rows(u"select x.WAccountID, x.WPeriodID, ifnull(a.WAccountTypeID, -1), sum(x.FAmount) "
+                                   "from TransAct.DB x left join Account.DB a on a.WAccountID = x.WAccountID "
+                                   "group by x.WAccountID, x.WPeriodID"_s)) {
+        const qint64 cents = qRound64(r.Number(3) * 100);
+        QList<qlonglong> accounts{r.Long(0)};
+        for (auto c = controls.begin(); c != controls.end(); ++c)
+            if (c.value() == r.Int(2)) accounts << c.key();
+        for (qlonglong account : accounts) {
+            expected[{account, r.Int(1)}] += cents;
+            if (r.Int(1) > 0 && r.Int(1) < 14) expected[{account, 0}] += cents;
+        }
+    }
+    for (const Row& r : books.Rows(u"select WAccountID, WPeriodID, FAmount from Totals.DB where BActual = 1 "
+                                   "order by WAccountID, WPeriodID, rowid"_s)) {
+        // Lines move the first totals row of an account and period.
+        const auto key = qMakePair(r.Long(0), r.Int(1));
+        const qint64 want = expected.take(key);
+        if (qRound64(r.Number(2) * 100) == want) continue;
         out << "account " << r.Long(0) << " period " << r.Int(1) << ": total " << money(r.Number(2))
-            << ", transactions " << money(r.Number(3)) << "\n";
+            << ", transactions " << money(double(want) / 100.0) << "\n";
         ++faults;
     }
     out << (faults ? QString::number(faults) + u" faults"_s : u"the books are in order"_s) << "\n";
@@ -197,7 +227,8 @@ int check(Books& books) {
 
 int usage() {
     err << "usage: zelko-books init DIR [USER ...] | accounts DIR | documents DIR | batches DIR | "
-           "trial-balance DIR | check DIR\n";
+           "trial-balance DIR [CONTROL] | check DIR [CONTROL]\n"
+           "CONTROL: --debtor-control ACCOUNTID --creditor-control ACCOUNTID\n";
     return 2;
 }
 
@@ -214,8 +245,15 @@ int main(int argc, char** argv) {
         if (command == u"accounts") return accounts(books);
         if (command == u"documents") return documents(books);
         if (command == u"batches") return batches(books);
-        if (command == u"trial-balance") return trialBalance(books);
-        if (command == u"check") return check(books);
+        Controls controls;
+        for (int i = 2; i + 1 < args.size(); i += 2) {
+            bool ok = false;
+            const qlonglong id = args[i + 1].toLongLong(&ok);
+            if (!ok || (args[i] != u"--debtor-control" && args[i] != u"--creditor-control")) return usage();
+            if (id != 0) controls.insert(id, args[i] == u"--debtor-control" ? 1 : 2);
+        }
+        if (command == u"trial-balance") return trialBalance(books, controls);
+        if (command == u"check") return check(books, controls);
         return usage();
     } catch (const DatabaseError& e) {
         err << "zelko-books: " << e.message() << "\n";

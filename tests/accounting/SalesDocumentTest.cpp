@@ -65,22 +65,25 @@ protected:
 
 TEST_F(SalesDocumentTest, TheLinesAmountsFollowTheVatSettingAndThePriceIsWithoutTheFixedFourteen) {
     struct Case {
-        double vat;
+        double vat, price;
         QString exclusive, tax;
     };
     int invNo = 0;
-    for (const Case& c : {Case{14, u"100.00"_s, u"14.00"_s}, Case{15, u"99.13"_s, u"14.87"_s}}) {
+    // 1.02 at 14 %: 0.8947 is 0.90 by the biased rounding, not 0.89.
+    for (const Case& c :
+         {Case{14, 114, u"100.00"_s, u"14.00"_s}, Case{15, 114, u"99.13"_s, u"14.87"_s},
+          Case{14, 1.02, u"0.90"_s, u"0.12"_s}}) {
         SCOPED_TRACE(c.vat);
         data->Settings->WriteFloat(u"Settings"_s, u"Vat"_s, c.vat);
         ++invNo;
-        sale(invNo, 114, {{u"Pen"_s, 114, 1, 0, u"PEN1"_s}});
+        sale(invNo, c.price, {{u"Pen"_s, c.price, 1, 0, u"PEN1"_s}});
         ASSERT_TRUE(post(invNo, u"N0"_s + QString::number(invNo)));
         const Row line = books(u"select l.FSellingPrice, l.FInclusiveAmt, l.FExclusiveAmt, l.FTaxAmount, l.WDocLineID, "
                                "l.WLineTypeID from DocLine.DB l join DocHead.DB h on h.WDocID = l.WDocID where "
                                "h.SDocNo = 'N0"_s + QString::number(invNo) + u"'"_s)
                              .front();
-        EXPECT_DOUBLE_EQ(line.Number(0), 100);
-        EXPECT_EQ(QString::number(line.Number(1), 'f', 2), u"114.00"_s);
+        EXPECT_DOUBLE_EQ(line.Number(0), c.price * 100.0 / 114.0);
+        EXPECT_EQ(QString::number(line.Number(1), 'f', 2), QString::number(c.price, 'f', 2));
         EXPECT_EQ(QString::number(line.Number(2), 'f', 2), c.exclusive);
         EXPECT_EQ(QString::number(line.Number(3), 'f', 2), c.tax);
         EXPECT_EQ(line.Int(4), 1);

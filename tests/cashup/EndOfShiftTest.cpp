@@ -186,6 +186,7 @@ TEST_F(EndOfShiftTest, AUsersSalesAndPaymentsGoIntoTheBooksOncePerPeriodBatch) {
     const qlonglong bobs = sale(6, u"bob"_s, {2007, 3, 6}, 10);
     const qlonglong paid = payment(u"anna"_s, {2007, 3, 10}, 100, 4);
     const qlonglong paid2 = payment(u"anna"_s, {2007, 4, 1}, 200, 4);
+    const qlonglong paid3 = payment(u"anna"_s, {2007, 3, 12}, 50, 4); // March's batch again
     const qlonglong otherUser = payment(u"bob"_s, {2007, 3, 10}, 5, 9);
 
     prompts.ExpectYesNo(u"Are you sure you want to do a end of Shift for user anna"_s, true);
@@ -209,21 +210,29 @@ TEST_F(EndOfShiftTest, AUsersSalesAndPaymentsGoIntoTheBooksOncePerPeriodBatch) {
     // Receipts: a batch for March closed on the 25th (the last sale of the
     // period), one for April; the lay-buy has no receipt line. Payments:
     // their own batches per period, lines dated as paid.
-    EXPECT_EQ(column(u"select t.WBatchID - (select min(WBatchID) from BatCon.DB), t.SReference, t.WAccountID, "
-                     "t.FAmount, t.DDate, t.WPeriodID from TransAct.DB t order by t.WTransactionID"_s),
-              u"0  5 -114.00 2007-03-05 1 | 0  9 -80.00 2007-03-20 1 | 0 ******** 4 194.00 2007-03-25 1 | "
-              "1  5 -57.00 2007-04-09 2 | 1 ******** 4 57.00 2007-04-09 2 | "
-              "2 LB"_s + QString::number(paid) + u"-4 6 -100.00 2007-03-10 1 | 2 ******** 4 100.00 2007-03-10 1 | "
-              "3 LB"_s + QString::number(paid2) + u"-4 6 -200.00 2007-04-01 2 | 3 ******** 4 200.00 2007-04-01 2"_s);
+    EXPECT_EQ(
+        column(u"select t.WBatchID - (select min(WBatchID) from BatCon.DB), t.SReference, "
+               u"t.WAccountID, "
+               "t.FAmount, t.DDate, t.WPeriodID from TransAct.DB t order by t.WTransactionID"_s),
+        u"0  5 -114.00 2007-03-05 1 | 0  9 -80.00 2007-03-20 1 | 0 ******** 4 194.00 2007-03-25 1 "
+        u"| "
+        "1  5 -57.00 2007-04-09 2 | 1 ******** 4 57.00 2007-04-09 2 | "
+        "2 LB"_s +
+            QString::number(paid) + u"-4 6 -100.00 2007-03-10 1 | 2 LB"_s + QString::number(paid3) +
+            u"-4 6 -50.00 2007-03-12 1 | 2 ******** 4 150.00 2007-03-12 1 | "
+            "3 LB"_s +
+            QString::number(paid2) +
+            u"-4 6 -200.00 2007-04-01 2 | 3 ******** 4 200.00 2007-04-01 2"_s);
     EXPECT_EQ(column(u"select count(*) from BatCon.DB"_s), u"4"_s);
     const QString today = QString::number(DateToInt(QDate::currentDate()));
     EXPECT_EQ(shiftSet(paid, u"trans_db"_s), today);
     EXPECT_EQ(shiftSet(paid2, u"trans_db"_s), today);
     EXPECT_EQ(shiftSet(otherUser, u"trans_db"_s), u"null"_s);
     // Period 0 carries what periods 1 and 2 carry.
-    EXPECT_EQ(column(u"select WPeriodID, FAmount from Totals.DB where WAccountID = 4 and BActual = 1 and WPeriodID "
+    EXPECT_EQ(column(u"select WPeriodID, FAmount from Totals.DB where WAccountID = 4 and BActual = "
+                     u"1 and WPeriodID "
                      "in (0, 1, 2)"_s),
-              u"0 551.00 | 1 294.00 | 2 257.00"_s);
+              u"0 601.00 | 1 344.00 | 2 257.00"_s);
     EXPECT_EQ(progress.captions, (QStringList{u"End of Shift Progress"_s, u"Payments End of Shift Progress"_s}));
     expectBooksInOrder();
     // The trial balance: the bank's receipts, and the day's sales and tax
@@ -232,7 +241,7 @@ TEST_F(EndOfShiftTest, AUsersSalesAndPaymentsGoIntoTheBooksOncePerPeriodBatch) {
     for (const QString& line : {u"8400    Bank"_s, u"sales documents not yet posted: 4"_s, u"Sales (without tax)"_s,
                                 u"Tax"_s})
         EXPECT_TRUE(trial.contains(line)) << line.toStdString() << "\n" << trial.toStdString();
-    for (const QString& amount : {u"551.00"_s, u"-483.34"_s, u"-67.66"_s})
+    for (const QString& amount : {u"601.00"_s, u"-483.34"_s, u"-67.66"_s})
         EXPECT_TRUE(trial.contains(amount)) << amount.toStdString() << "\n" << trial.toStdString();
 
     // Nothing is carried twice: the next run finds nothing of anna's but the broken sale.
@@ -480,6 +489,24 @@ TEST_F(EndOfShiftTest, ARunKilledAnywhereAndStartedAgainGivesTheBooksOfOneCleanR
     runProcess(0);
     expectBooksInOrder();
     EXPECT_EQ(rerun, booksContent(dir));
+}
+
+TEST_F(EndOfShiftTest, ASaleOutsideEveryPeriodHasABatchOfItsOwn) {
+    sale(1, u"anna"_s, {2006, 1, 5}, 10); // before the first period: period 0
+    sale(2, u"anna"_s, {2007, 3, 5}, 20);
+    prompts.ExpectYesNo(u"Are you sure you want to do a end of Shift for user anna"_s, true);
+    expectFinished(QString());
+    ASSERT_TRUE(perUser(u"anna"_s));
+    EXPECT_EQ(column(u"select t.WBatchID - (select min(WBatchID) from BatCon.DB), t.FAmount, "
+                     u"t.WPeriodID from "
+                     "TransAct.DB t where t.SReference = '********' order by t.WTransactionID"_s),
+              u"0 10.00 0 | 1 20.00 1"_s);
+    // Period 0: its own 10 once, and period 1's 20.
+    EXPECT_EQ(
+        column(
+            u"select FAmount from Totals.DB where WAccountID = 4 and BActual = 1 and WPeriodID = 0"_s),
+        u"30.00"_s);
+    expectBooksInOrder();
 }
 
 } // namespace

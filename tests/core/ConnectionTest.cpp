@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +64,28 @@ TEST_F(ConnectionTest, IdleLimitAndKilledConnectionComeBackWithTheirSessionSetti
         EXPECT_TRUE(e.message().contains(u"it may not have been stored"_s)) << e.message().toStdString();
         EXPECT_EQ(storedQty(1), 10);
     }
+}
+
+TEST_F(ConnectionTest, ACountingWriteLostWhileItRunsIsNeverRunAgain) {
+    // The connection is killed while the server works on the write: it did
+    // not happen, and the program says so instead of sending it once more.
+    const QString id = idOf(*data);
+    std::thread killer([&] {
+        auto other = NewDataForm(u"killer"_s);
+        QThread::msleep(500);
+        Statement(other->Connection, u"KILL "_s + id).Execute();
+    });
+    try {
+        Statement(data->Connection,
+                  u"update stock_db set Qty = Qty - 1 where Nr = 1 and sleep(3) = 0"_s)
+            .Execute();
+        ADD_FAILURE() << "the lost write was reported as stored";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"it may not have been stored"_s))
+            << e.message().toStdString();
+    }
+    killer.join();
+    EXPECT_EQ(storedQty(1), 10); // not taken off at all, and never twice
 }
 
 TEST_F(ConnectionTest, LostInsideATransactionUndoesTheWorkOnceAndTheNextActionWorks) {

@@ -205,6 +205,15 @@ TEST_F(DatasetTest, RefreshKeepsTheCurrentRecordWhenRowsBeforeItGo) {
     s.Refresh();
     EXPECT_EQ(s.Text(u"Description"_s), u"Banana"_s);
     EXPECT_EQ(s.RecNo(), 0);
+    // A row put in before it elsewhere: the same record, one line further down.
+    test::ExecOnTestDb(u"insert into stock_db (Description) values ('Aardvark')"_s);
+    s.Refresh();
+    EXPECT_EQ(s.Text(u"Description"_s), u"Banana"_s);
+    EXPECT_EQ(s.RecNo(), 1);
+    // The record itself deleted elsewhere: the row now in its place.
+    test::ExecOnTestDb(u"delete from stock_db where Description = 'Banana'"_s);
+    s.Refresh();
+    EXPECT_EQ(s.Text(u"Description"_s), u"Cherry"_s);
 }
 
 TEST_F(DatasetTest, ADetailShowsOnlyItsMastersLinesWhateverItsSelectSays) {

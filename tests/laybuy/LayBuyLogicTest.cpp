@@ -1,8 +1,14 @@
 // Lay-buys on a real till: a sale converted with its deposit, paid off in
 // instalments down to the last cent, and the failures that must write nothing.
-#include "core/Helpers.h"
 #include "laybuy/LayBuyLogic.h"
+
+#include "core/Helpers.h"
+#include "core/Statement.h"
+#include "core/Transaction.h"
 #include "pos/PosFixture.h"
+
+#include <QThread>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -362,6 +368,63 @@ TEST_F(LayBuyTest, ALayBuysPaymentsAreThoseOfItsNumberAndBranch) {
         scalar(u"select group_concat(concat(LinkID, '/', BranchNo) order by Nr) from trans_db"_s)
             .toString(),
         no + u"/7,901/7"_s);
+}
+
+TEST_F(LayBuyTest, ThreeTillsPayingOneLayBuyAtOnceNeverPayMoreThanItsTotal) {
+    saleOf1000();
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    ASSERT_TRUE(accept(u"3"_s, u"100"_s)); // 900 owing
+    const qlonglong no = invNo();
+    // Each till has looked at the lay-buy (900 owing) before any pays 400.
+    struct TillPrompts : Prompts {
+        void Message(const QString& text) override { shown.append(text); }
+        bool YesNo(const QString&) override { return true; }
+        bool OkCancel(const QString&) override { return true; }
+        QString SaveFileName(const FileDialogOptions&) override { return {}; }
+        QString OpenFileName(const FileDialogOptions&) override { return {}; }
+        void Beep() override {}
+        QStringList shown;
+    };
+    constexpr int kTills = 3;
+    QStringList said[kTills];
+    auto till = [&](int t) {
+        auto form = NewDataForm(u"till"_s + QString::number(t));
+        form->LoggedInUser = u"anna"_s;
+        form->LoggedInRights = 3;
+        TillPrompts answers;
+        RecordingLayBuyWindows windows;
+        LayBuyLogic logic(*form, answers, windows);
+        RunAction(answers, [&] {
+            logic.OpenMain();
+            form->InvoiceTable.Locate(u"InvNo"_s, no);
+            logic.Refresh();
+            logic.view().amountToPay = u"400"_s;
+            logic.ChoosePaymentType(u"Cash"_s);
+            logic.DoPayment();
+        });
+        said[t] = answers.shown;
+    };
+    // Another workstation holds the lay-buy's row meanwhile: every till
+    // has read 900 owing and waits at the lock.
+    std::vector<std::thread> tills;
+    {
+        Transaction hold(data->Connection);
+        Statement(data->Connection, u"select InvClose from invoice_db where InvNo = ? for update"_s)
+            .Bind(no)
+            .Rows();
+        for (int t = 0; t < kTills; ++t)
+            tills.emplace_back(till, t);
+        QThread::msleep(1500);
+        hold.Commit();
+    }
+    for (std::thread& t : tills)
+        t.join();
+    // Two payments of 400 fit; the third is refused under the lay-buy's lock.
+    EXPECT_EQ(scalar(u"select sum(Ammount) from trans_db where LinkID = "_s + QString::number(no))
+                  .toDouble(),
+              900);
+    EXPECT_EQ((said[0] + said[1] + said[2]),
+              QStringList{u"You paying of too much for this Lay Buy account!"_s});
 }
 
 } // namespace

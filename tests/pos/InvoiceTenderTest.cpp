@@ -253,6 +253,10 @@ TEST_F(InvoiceTenderTest, NumbersCatchUpWithTheHighestStoredSaleAndQuotesKeepThe
     scan(u"1"_s);
     pay(Tender::Cash, u"10"_s);
     EXPECT_EQ(stored(u"InvNo"_s).toInt(), 58);
+
+    // An open lay-buy's number counts too.
+    exec(u"insert into invoice_db (InvClose, InvNo, BranchNo) values ('LaybO', 70, 0)"_s);
+    EXPECT_EQ(NextSalesNumber(*data), 71);
 }
 
 TEST_F(InvoiceTenderTest, TwoTillsClosingAtTheSameMomentNeverShareANumber) {

@@ -100,6 +100,10 @@ QString SetupLogic::Value(const Option& o) const {
     return v;
 }
 
+bool SetupLogic::Checked(const Option& o) const {
+    return m_data.Settings->ReadBool(o.section, o.key, o.def == u"-1");
+}
+
 bool SetupLogic::refuse(const QString& message) {
     m_prompts.Message(message);
     return false;
@@ -121,6 +125,7 @@ bool SetupLogic::Change(const Option& o, const QString& typed) {
             return refuse(u"\""_s + typed + u"\" is longer than the "_s + QString::number(o.width) +
                           u" characters a sale can store."_s);
         s.WriteString(o.section, o.key, typed);
+        if (o.key == u"HQAddress") m_view.importEnabled = !text.isEmpty();
         return true;
     case K::Integer:
     case K::Decimal: {
@@ -137,7 +142,6 @@ bool SetupLogic::Change(const Option& o, const QString& typed) {
             s.WriteInteger(o.section, o.key, int(value));
         else
             s.WriteFloat(o.section, o.key, value);
-        if (o.key == u"HQAddress") m_view.importEnabled = !text.isEmpty();
         return true;
     }
     }

@@ -41,6 +41,8 @@ public:
     // What the option's control shows: the stored value (a port list shows
     // nothing while it is "0").
     QString Value(const Option& option) const;
+    // A flag as the rest of the program reads it ("-1", "1", "True" are set).
+    bool Checked(const Option& o) const;
     // The control changed: the value is checked and written at once. A value
     // that does not fit is refused with a message and the stored one stays.
     bool Change(const Option& option, const QString& text);

@@ -3,6 +3,7 @@
 #include "accounting/ui/LMSettingsForm.h"
 
 #include "core/DataForm2.h"
+#include "core/Dataset.h"
 #include "core/Prompts.h"
 #include "core/UserAction.h"
 #include "core/ui/DatasetGrid.h"
@@ -10,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,6 +58,10 @@ QWidget* TUserForm::buildUsers() {
                                            {u"UserName"_s},
                                            {u"Rights"_s}});
     UsersGrid->datasetModel()->onError = [this](const QString& m) { m_prompts.Message(m); };
+    // Names and rights are typed in place: a key starts editing its cell.
+    UsersGrid->datasetModel()->setEditable(true);
+    UsersGrid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                               QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     connect(UsersGrid, &QAbstractItemView::clicked, this, [this] { act([this] { m_logic.UserClicked(); }); });
     grid->addWidget(UsersGrid, 0, 0, 1, 3);
     auto* legend = new QLabel(u"Rights\n\n3 - POS\n4 - POS Manager\n5 - Everything"_s);
@@ -185,20 +189,18 @@ QWidget* TUserForm::buildOptions() {
         } else {
             auto* edit = new QLineEdit;
             if (o.width > 0) edit->setMaxLength(o.width);
-            if (o.kind == K::Integer) edit->setValidator(new QIntValidator(int(o.min), int(o.max), edit));
-            if (o.kind == K::Decimal) {
-                auto* v = new QDoubleValidator(o.min, o.max, 2, edit);
-                v->setNotation(QDoubleValidator::StandardNotation);
-                v->setLocale(QLocale::c());
-                edit->setValidator(v);
-            }
-            // Texts are written as they are typed; numbers when the field is left.
+            // Texts are written as they are typed; numbers when the field is
+            // left, checked against their range by the logic: a refused one
+            // is said so and the stored value shows again.
             if (o.kind == K::Text)
                 connect(edit, &QLineEdit::textEdited, this,
                         [this, o](const QString& t) { act([this, o, t] { m_logic.Change(o, t); }); });
             else
                 connect(edit, &QLineEdit::editingFinished, this, [this, o, edit] {
-                    act([this, o, edit] { m_logic.Change(o, edit->text()); });
+                    if (edit->text() == m_logic.Value(o)) return;
+                    bool stored = false;
+                    act([this, o, edit, &stored] { stored = m_logic.Change(o, edit->text()); });
+                    if (!stored) edit->setText(m_logic.Value(o));
                 });
             control = edit;
         }
@@ -223,7 +225,7 @@ void TUserForm::Open() {
         const QSignalBlocker quiet(control);
         const QString value = m_logic.Value(o);
         if (auto* check = qobject_cast<QCheckBox*>(control))
-            check->setChecked(value == u"-1" || value.compare(u"true"_s, Qt::CaseInsensitive) == 0);
+            check->setChecked(m_logic.Checked(o));
         else if (auto* list = qobject_cast<QComboBox*>(control))
             list->setCurrentIndex(list->findText(value)); // -1: shows nothing
         else if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -258,7 +260,16 @@ void TUserForm::applyView() {
     if (RetypeEdit->text() != v.password2) RetypeEdit->setText(v.password2);
     ImportButton->setEnabled(v.importEnabled);
     if (v.focusPassword) PasswordEdit->setFocus();
-    if (v.focusGrid) UsersGrid->setFocus();
+    if (v.focusGrid) {
+        // A new user: the name is typed first.
+        UsersGrid->setFocus();
+        const Dataset& users = m_data.User_db;
+        if (users.State() == DataState::Insert) {
+            const QModelIndex name = UsersGrid->model()->index(users.RecNo(), 1);
+            UsersGrid->setCurrentIndex(name);
+            UsersGrid->edit(name);
+        }
+    }
     v.focusPassword = v.focusGrid = false;
 }
 

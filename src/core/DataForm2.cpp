@@ -105,6 +105,7 @@ TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
     PurchaseItemTable.SetSql(u"select * from invoiceitem_db"_s);
     PurchaseItemTable.SetMaster(&InvoiceTable, u"LinkId"_s, u"Nr"_s);
     guardUsers(User_db, Connection, LoggedInUserNr);
+    User_db.SetFieldRequired(u"UserName"_s, true); // a user without a name cannot log in
     guardDocument(InvoiceTable, Connection);
     guardLines(InvoiceItemTable, InvoiceTable, Connection);
     guardLines(PurchaseItemTable, InvoiceTable, Connection);

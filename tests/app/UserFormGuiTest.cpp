@@ -1,6 +1,7 @@
 // The Setup window: controls show what is stored, write on change, and the
 // password is set from the keyboard.
 
+#include "app/RecordingWindows.h"
 #include "app/UserForm.h"
 #include "core/Helpers.h"
 #include "core/Passwords.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +63,60 @@ TEST_F(UserFormGuiTest, ControlsShowWhatIsStoredAndWriteOnChange) {
                   Statement(data->Connection, u"select Password from user_db"_s).Value<QString>(),
                   u"s3cret"_s),
               PasswordMatch::Yes);
+}
+
+TEST_F(UserFormGuiTest, ANewCashierIsTypedIntoTheGridAndLogsIn) {
+    LoginAs(u"boss"_s, 5);
+    data->Settings->WriteString(u"Settings"_s, u"Vat"_s, u"15"_s);
+    data->Settings->WriteString(u"Settings"_s, u"NegQty"_s, u"1"_s); // written by hand
+    data->User_db.Open();
+    TUserForm form(*data, prompts);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // A flag set by hand reads as set here as it does everywhere.
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(form.OptionControls.at(u"NegQty"_s))->isChecked());
+
+    // Insert starts the name; Right and a digit type the rights in place.
+    QTest::mouseClick(form.findChild<QPushButton*>(u"InsertButton"_s), Qt::LeftButton);
+    ASSERT_TRUE(form.UsersGrid->editing());
+    auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(name, nullptr) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QTest::keyClicks(name, u"carol"_s);
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::keyClick(form.UsersGrid, Qt::Key_Right);
+    QTest::keyClicks(form.UsersGrid, u"3"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(data->User_db.Text(u"UserName"_s), u"carol"_s); // never another user's row
+    prompts.ExpectMessage(u"Set the password!"_s);
+    QTest::mouseClick(form.findChild<QPushButton*>(u"SaveButton"_s), Qt::LeftButton);
+    QTest::keyClicks(form.PasswordEdit, u"till1"_s);
+    QTest::keyClicks(form.RetypeEdit, u"till1"_s);
+    prompts.ExpectMessage(u"Password set!"_s);
+    QTest::keyClick(form.RetypeEdit, Qt::Key_Return);
+    EXPECT_EQ(Statement(data->Connection, u"select Rights from user_db where UserName = 'carol'"_s).Value<int>(), 3);
+    EXPECT_TRUE(CheckPassword(Statement(data->Connection, u"select Password from user_db where UserName = 'boss'"_s)
+                                  .Value<QString>(),
+                              QString()) == PasswordMatch::Yes); // the boss's left alone
+
+    // A Vat % out of range is refused and the stored one shows again.
+    auto* vat = qobject_cast<QLineEdit*>(form.OptionControls.at(u"Vat"_s));
+    vat->setFocus();
+    vat->selectAll();
+    QTest::keyClicks(vat, u"150"_s);
+    prompts.ExpectMessage(u"Vat % takes 0 to 100."_s);
+    form.PasswordEdit->setFocus();
+    EXPECT_EQ(vat->text(), u"15"_s);
+    EXPECT_EQ(data->Settings->ReadString(u"Settings"_s, u"Vat"_s, {}), u"15"_s);
+
+    // The new cashier logs in with the password typed.
+    test::RecordingWindows windows;
+    MainLogic main(*data, prompts, windows);
+    main.view().userLogin = u"carol"_s;
+    main.view().userPassword = u"till1"_s;
+    ASSERT_TRUE(main.UserLogin());
+    EXPECT_EQ(data->LoggedInRights, 3);
 }
 
 } // namespace

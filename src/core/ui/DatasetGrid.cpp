@@ -195,6 +195,11 @@ void DatasetGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
     }
 }
 
+void DatasetGrid::keyboardSearch(const QString& search) {
+    if (m_model && m_model->dataset().Editing()) return;
+    QTableView::keyboardSearch(search);
+}
+
 void DatasetGrid::commitEditing() {
     if (state() != QAbstractItemView::EditingState) return;
     QWidget* editor = QApplication::focusWidget();

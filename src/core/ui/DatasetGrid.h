@@ -43,6 +43,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Typing a cell's first letters finds a row, except while a row is being
+    // edited: then the record never moves under the user's typing.
+    void keyboardSearch(const QString& search) override;
     void updateGeometries() override;
 
 private:

@@ -6,6 +6,7 @@
 #include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
+#include "core/Sql.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
 
@@ -61,11 +62,6 @@ CashUpLogic::CashUpLogic(TDataForm2& data, Prompts& prompts, CashUpWindows& wind
 void CashUpLogic::Open() {
     const SettingsFile& s = *m_data.Settings;
     m_view.otherCaption = s.ReadString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
-    Dataset& cashUp = m_data.CashUpTable;
-    cashUp.Close();
-    cashUp.SetSql(u"select * from cashup_db"_s);
-    cashUp.SetWindowOrder(u"Nr"_s, true); // the newest cash-ups, however many there are
-    cashUp.Open();
     m_manager = !Refused(m_prompts, Command::CashUpOtherUsers, m_data.Rights()); // refused silently
     m_view.users.clear();
     if (m_manager) {
@@ -77,12 +73,25 @@ void CashUpLogic::Open() {
                                   .Rows())
             m_view.users.append(row.Text(0));
     }
-    m_view.user = m_view.users.contains(m_data.LoggedInUser) ? m_data.LoggedInUser : m_view.users.value(0);
+    SelectUser(m_view.users.contains(m_data.LoggedInUser) ? m_data.LoggedInUser : m_view.users.value(0));
     m_view.realVisible = m_manager;
     m_view.countVisible = m_manager;
     m_view.endOfShiftAllUsersEnabled = m_manager;
     const QString lmPath = s.ReadString(u"LMSetup"_s, u"LMPath"_s, QString());
     m_view.endOfShiftEnabled = !lmPath.isEmpty() && QDir(lmPath).exists();
+}
+
+void CashUpLogic::SelectUser(const QString& user) {
+    // A cashier sees only their own; a cash-up being counted stays.
+    if (Unaccepted() || !m_view.users.contains(user)) return;
+    m_view.user = user;
+    // The user's cash-ups, newest first, however many there are: the one
+    // shown and printed is theirs.
+    Dataset& cashUp = m_data.CashUpTable;
+    cashUp.Close();
+    cashUp.SetSql(u"select * from cashup_db where `User` = "_s + SqlQuote(user));
+    cashUp.SetWindowOrder(u"Nr"_s, true);
+    cashUp.Open();
 }
 
 bool CashUpLogic::Unaccepted() const {
@@ -235,7 +244,8 @@ void CashUpLogic::CountCash(const QStringList& counts) {
 
 void CashUpLogic::PrintSlip() {
     const Dataset& cashUp = m_data.CashUpTable;
-    if (!cashUp.Active() || cashUp.IsEmpty() || cashUp.Editing() || cashUp.Text(u"TimeStamp"_s).isEmpty()) {
+    if (!cashUp.Active() || cashUp.IsEmpty() || cashUp.Editing() || cashUp.Text(u"TimeStamp"_s).isEmpty() ||
+        cashUp.Text(u"User"_s) != m_view.user) {
         m_prompts.Message(u"Accept the cash up first!"_s);
         return;
     }

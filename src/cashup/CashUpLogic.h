@@ -45,6 +45,8 @@ public:
     View& view() { return m_view; }
 
     void Open();
+    // "Select User:": the window shows that user's newest cash-up.
+    void SelectUser(const QString& user);
     void StartCashUp();
     // A counted total typed: money, not below 0; refused with a message.
     void SetCounted(Tender tender, const QString& text);

@@ -265,6 +265,28 @@ TEST_F(CashUpTest, TheSlipOfAnAcceptedCashUpAndACashiersWithoutTheSystemTotals) 
         EXPECT_EQ(texts.contains(u"R 5.00"_s), c.shows); // 80 less 75
     }
     EXPECT_EQ(drawer.titles, (QStringList{u"Cash Up"_s, u"Cash Up"_s}));
+
+    // A newer cash-up of the boss's: the cashier still sees and prints her own.
+    test::ExecOnTestDb(u"insert into cashup_db (`Date`, `User`, `TimeStamp`, CountCashTotal) values "
+                       "(20261212, 'boss', '2026/12/12 20:00', 999)"_s);
+    CashUpLogic cashier(*data, prompts, drawer);
+    cashier.Open();
+    drawer.page.marks.clear();
+    cashier.PrintSlip();
+    EXPECT_TRUE(drawer.page.Texts().contains(u"User: anna"_s));
+    EXPECT_FALSE(drawer.page.Texts().contains(u"R 999.00"_s));
+    // A manager prints the cash-up of the user chosen.
+    LoginAs(u"chief"_s, 5);
+    CashUpLogic manager(*data, prompts, drawer);
+    manager.Open();
+    manager.SelectUser(u"anna"_s);
+    drawer.page.marks.clear();
+    manager.PrintSlip();
+    EXPECT_TRUE(drawer.page.Texts().contains(u"User: anna"_s));
+    manager.SelectUser(u"boss"_s);
+    drawer.page.marks.clear();
+    manager.PrintSlip();
+    EXPECT_TRUE(drawer.page.Texts().contains(u"R 999.00"_s));
 }
 
 TEST_F(CashUpTest, AUserWithAFullLengthNameIsCashedUp) {

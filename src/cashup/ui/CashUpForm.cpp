@@ -44,6 +44,8 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     UserBox = new QComboBox;
     UserBox->setObjectName(u"JvDBLookupCombo1"_s);
     UserBox->setAccessibleName(u"Select User:"_s);
+    connect(UserBox, &QComboBox::textActivated, this,
+            [this](const QString& user) { act([this, user] { m_logic.SelectUser(user); }); });
     auto* userLabel = new QLabel(u"Select User:"_s);
     userLabel->setBuddy(UserBox);
     StartButton = new QPushButton(u"Start Cash Up"_s);
@@ -235,8 +237,8 @@ void TCashUpForm::Open() {
 }
 
 void TCashUpForm::act(const std::function<void()>& action) {
-    m_logic.view().user = UserBox->currentText();
     RunAction(m_prompts, action);
+    if (UserBox->currentText() != m_logic.view().user) UserBox->setCurrentText(m_logic.view().user);
     ApplyView();
 }
 

@@ -21,4 +21,18 @@ public:
 // Every page in order on one writer (a printer, a PDF file, a test).
 void RenderAllPages(PagedReport& report, PageWriter& writer);
 
+// What the print dialog asked for: pages first to last (from 1; 0 and 0 for
+// all of them), each `copies` times, collated (1 2 3, 1 2 3) or not
+// (1 1, 2 2, 3 3).
+struct PageRange {
+    int first = 0, last = 0;
+    int copies = 1;
+    bool collate = true;
+};
+// Draws the pages of the range; `step(done, total)` is asked after each
+// page and stops the printing when it answers false. True when every page
+// was drawn.
+bool RenderPageRange(PagedReport& report, PageWriter& writer, const PageRange& range,
+                     const std::function<bool(int done, int total)>& step = {});
+
 } // namespace zelko

@@ -4,7 +4,9 @@
 #include "core/UserAction.h"
 #include "print/PageWriter.h"
 #include "print/PagedReport.h"
+#include "print/ui/PrintOutput.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -88,21 +91,48 @@ void PagedPreview::keyPressEvent(QKeyEvent* event) {
 
 void PagedPreview::print() {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_title);
+    printer.setDocName(FileNameFor(m_title));
     printer.setFullPage(true);
     printer.setPageOrientation(m_report.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(m_title);
+    dialog.setMinMax(1, m_pages);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
     if (dialog.exec() != QDialog::Accepted) return;
-    RunAction(m_prompts, [this, &printer] {
+    PageRange range;
+    if (printer.printRange() == QPrinter::PageRange) {
+        range.first = printer.fromPage();
+        range.last = printer.toPage();
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        range.first = range.last = m_page + 1;
+    }
+    // Copies the printer makes itself are sent once; otherwise (a PDF
+    // file) each is drawn.
+    if (!printer.supportsMultipleCopies()) {
+        range.copies = printer.copyCount();
+        range.collate = printer.collateCopies();
+    }
+    RunAction(m_prompts, [this, &printer, &range] {
         QPainter painter(&printer);
         if (!painter.isActive()) {
             m_prompts.Message(u"The printer "_s + printer.printerName() + u" cannot be started."_s);
             return;
         }
+        // A long report prints with its progress shown and can be stopped;
+        // the program answers meanwhile.
+        QProgressDialog progress(u"Printing "_s + m_title + u"\u2026"_s, u"Cancel"_s, 0, 0, this);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
         PainterCanvas canvas(painter, printer);
         PageWriter writer(canvas);
-        RenderAllPages(m_report, writer);
+        const bool whole = RenderPageRange(m_report, writer, range, [&progress](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+        if (!whole) printer.abort();
     });
 }
 

@@ -47,6 +47,13 @@ void setPaper(QPrinter& printer, const Paper& paper) {
 }
 } // namespace
 
+QString FileNameFor(const QString& title) {
+    QString name = title.trimmed();
+    for (QChar& c : name)
+        if (QStringView(u"/\\:*?\"<>|").contains(c) || c.unicode() < 32) c = u'-';
+    return name.isEmpty() ? u"document"_s : name;
+}
+
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
                            const std::function<void(PageWriter&)>& render, bool landscape) {
     PrintWithOutputChoice(parent, prompts, title, render, Paper{landscape, {}}, 1);
@@ -78,7 +85,7 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
     if (choice.exec() != QDialog::Accepted) return;
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(title);
+    printer.setDocName(FileNameFor(title)); // the print dialog's file name
     printer.setFullPage(true);
     setPaper(printer, paper);
     printer.setCopyCount(std::max(1, copies));
@@ -98,6 +105,7 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
         pdfFile.title = title;
         pdfFile.filter = u"PDF Files|*.pdf|All Files|*.*"_s;
         pdfFile.defaultSuffix = u"pdf"_s;
+        pdfFile.initialName = FileNameFor(title) + u".pdf"_s;
         const QString path = prompts.SaveFileName(pdfFile);
         if (path.isEmpty()) return;
         try {
@@ -126,7 +134,7 @@ void PreviewPages(QWidget* parent, const QString& title, const std::function<voi
 void PreviewPages(QWidget* parent, const QString& title, const std::function<void(PageWriter&)>& render,
                   const Paper& paper) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(title);
+    printer.setDocName(FileNameFor(title)); // the print dialog's file name
     printer.setFullPage(true);
     setPaper(printer, paper);
     QPrintPreviewDialog preview(&printer, parent);

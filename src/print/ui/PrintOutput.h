@@ -15,6 +15,9 @@ class Prompts;
 
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
                            const std::function<void(PageWriter&)>& render, bool landscape = false);
+// A document's title as a file name: the characters no file name may hold
+// ("/" of a date among them) become "-".
+QString FileNameFor(const QString& title);
 // The same on paper of a size of its own (labels). copies: how many times
 // the printer prints the pages.
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,

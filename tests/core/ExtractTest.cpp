@@ -1,10 +1,18 @@
 #include "core/ExtractBuffer.h"
 #include "core/ui/ExtractForm.h"
+#include "core/ui/QtPrompts.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +57,29 @@ TEST(ExtractBuffer, MessageAddsLinesAndSaveDialogWritesThem) {
     EXPECT_EQ(buffer.Lines(), QStringList{u"edited"_s});
     buffer.Clear();
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+}
+
+TEST(QtPromptsTest, ANameTypedWithoutExtensionTakesTheChosenFiltersOne) {
+    QTemporaryDir dir;
+    QtPrompts prompts;
+    FileDialogOptions options;
+    options.title = u"Export Grid"_s;
+    options.filter = u"CSV Files|*.csv|Excel Workbook|*.xlsx"_s;
+    options.defaultSuffix = u"csv"_s;
+    options.initialName = dir.path();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return ADD_FAILURE() << "no file dialog";
+        auto* types = dialog->findChild<QComboBox*>(u"fileTypeCombo"_s);
+        auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        if (!types || !name) return ADD_FAILURE() << "not the dialog's own widgets";
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down); // "Excel Workbook"
+        name->setFocus();
+        QTest::keyClicks(name, u"report"_s);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_EQ(QFileInfo(prompts.SaveFileName(options)).fileName(), u"report.xlsx"_s);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QMessageBox>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +47,13 @@ QString QtPrompts::SaveFileName(const FileDialogOptions& options) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(options.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
+    // A name typed without an extension takes the one of the chosen filter
+    // ("Excel Workbook (*.xlsx)" writes a workbook, not CSV).
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        static const QRegularExpression pattern(uR"(\*\.(\w+))"_s);
+        if (const QRegularExpressionMatch m = pattern.match(filter); m.hasMatch())
+            dialog.setDefaultSuffix(m.captured(1));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
 }

@@ -20,6 +20,11 @@ namespace {
 QString money(qint64 cents) { return QString::number(double(cents) / 100.0, 'f', 2); }
 // Work another till may hold a lock on is done again as a whole.
 constexpr int kAttempts = 4;
+// The lay-buy's row is waited for a few seconds (for update wait 3), not
+// for the server's lock timeout: another till is then changing it.
+constexpr int kLockWaitTimeout = 1205;
+const QString kChangedElsewhere =
+    u"Another workstation is changing this lay-buy right now. Nothing was stored: try again in a moment."_s;
 const QString kOnlyOpenLayBuys = u"Payments are taken only on an open lay-buy (\"LaybO\")."_s;
 } // namespace
 
@@ -169,7 +174,7 @@ void LayBuyLogic::Accept() {
             const std::optional<Row> stored =
                 Statement(m_data.Connection,
                           u"select InvClose, InvNo, InvDate, BranchNo from invoice_db "
-                          "where Nr = ? for update"_s)
+                          "where Nr = ? for update wait 3"_s)
                     .Bind(m_saleNr)
                     .First();
             if (!stored) throw DatabaseError(u"The sale is no longer stored."_s);
@@ -210,6 +215,7 @@ void LayBuyLogic::Accept() {
             break;
         } catch (const DatabaseError& e) {
             if (inv.Editing()) inv.Cancel(); // the sale as stored
+            if (e.code() == kLockWaitTimeout) throw DatabaseError(kChangedElsewhere, e.code());
             if (e.Retryable() && attempt < kAttempts) continue;
             throw;
         }
@@ -253,7 +259,7 @@ void LayBuyLogic::DoPayment() {
             const std::optional<Row> stored =
                 Statement(m_data.Connection,
                           u"select InvClose, InvNo, InvTotal, BranchNo, Days30, Days60, Days90, Days120 "
-                          "from invoice_db where Nr = ? for update"_s)
+                          "from invoice_db where Nr = ? for update wait 3"_s)
                     .Bind(inv.Value(u"Nr"_s))
                     .First();
             if (!stored) throw DatabaseError(u"The lay-buy is no longer stored."_s);
@@ -305,6 +311,7 @@ void LayBuyLogic::DoPayment() {
             break;
         } catch (const DatabaseError& e) {
             if (inv.Editing()) inv.Cancel();
+            if (e.code() == kLockWaitTimeout) throw DatabaseError(kChangedElsewhere, e.code());
             if (e.Retryable() && attempt < kAttempts) continue;
             throw;
         }

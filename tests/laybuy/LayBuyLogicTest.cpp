@@ -427,4 +427,21 @@ TEST_F(LayBuyTest, ThreeTillsPayingOneLayBuyAtOnceNeverPayMoreThanItsTotal) {
               QStringList{u"You paying of too much for this Lay Buy account!"_s});
 }
 
+TEST_F(LayBuyTest, APaymentWaitsAFewSecondsForAnotherTillThenSaysSo) {
+    saleOf1000();
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    ASSERT_TRUE(accept(u"3"_s, u"100"_s));
+    act([this] { layBuy->OpenMain(); });
+    ASSERT_TRUE(data->InvoiceTable.Locate(u"InvClose"_s, u"LaybO"_s));
+    auto other = NewDataForm(u"other"_s);
+    Transaction busy(other->Connection);
+    Statement(other->Connection, u"select InvClose from invoice_db where InvClose = 'LaybO' for update"_s).Rows();
+    prompts.ExpectMessage(
+        u"Another workstation is changing this lay-buy right now. Nothing was stored: try again in a moment."_s);
+    EXPECT_FALSE(pay(u"300"_s));
+    busy.Rollback();
+    EXPECT_EQ(transRows(), 1); // the deposit only
+    ASSERT_TRUE(pay(u"300"_s)); // free again
+}
+
 } // namespace

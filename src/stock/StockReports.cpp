@@ -172,7 +172,8 @@ void AverageSalesReport::RenderPage(int page, PageWriter& w) {
         w.PrintTab(item.Text(1));
         w.PrintTab(shortest(Average(item.Text(3))));
         w.PrintTab(shortest(item.Number(2)));
-        w.PrintTab(QString::number(item.Number(4) * 1.14, 'f', 2));
+        // In cents, halves up: 1.25 + 14 % is 1.43.
+        w.PrintTab(QString::number(RoundMoney(item.Number(4) * 1.14), 'f', 2));
     }
 }
 

@@ -153,11 +153,14 @@ TEST_F(StockReportsTest, TheAverageSalesPerMonth) {
     ASSERT_TRUE(client.open(QIODevice::WriteOnly));
     client.write("Corner Shop\r\nMain Road\r\n"); // written on Windows
     client.close();
+    // 1.25 + 14 % is 1.425: printed 1.43.
+    test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Description, CostPrice) values ('HALF1', 'Half cent', 1.25)"_s);
     StockReportsLogic logic(*data, prompts, previews);
     logic.Open(day);
     logic.view().from = QDate(2027, 1, 1);
     logic.view().to = QDate(2027, 4, 5);
     logic.AverageSales();
+    EXPECT_TRUE(previews.canvas->Texts().contains(u"1.43"_s));
     const QStringList texts = previews.canvas->Texts();
     EXPECT_EQ(texts.mid(0, 3), (QStringList{u"Corner Shop"_s, u"Main Road"_s, u"Print average sales per month"_s}));
     const qsizetype pen = texts.indexOf(u"PE1"_s);

@@ -9,6 +9,7 @@
 #include "core/Transaction.h"
 #include "purchasing/PurchaseDocuments.h"
 #include "purchasing/PurchasePrint.h"
+#include "stock/StockView.h"
 
 #include <QDate>
 
@@ -76,6 +77,7 @@ void PurchaseLogic::Open() {
     ApplyMode();
     m_data.InvoiceTable.Open();
     m_data.PurchaseItemTable.Open();
+    OpenOwnStock(m_data.StockTable); // for "Insert From Stock"
     m_view.branches.clear();
     m_view.branchNrs.clear();
     for (const Row& r : Statement(m_data.Connection, u"select Nr, Name from branch_db order by Name"_s).Rows()) {

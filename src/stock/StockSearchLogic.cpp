@@ -56,6 +56,11 @@ StockSearchLogic::ShowResult StockSearchLogic::Show() {
         r.highlight = 0;
     }
     HighlightedColumn() = r.highlight;
+    // The shared own-stock view, opened here when the window that opened
+    // the search has not (or left another select in it).
+    const Dataset& stock = m_data.StockTable;
+    if (!stock.Active() || !stock.HasField(u"Description"_s) || !stock.HasField(u"LMStockNo"_s))
+        OpenOwnStock(m_data.StockTable, m_order);
 
     const bool lmBarcode = m_data.Settings->ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false);
     if (lmBarcode && m_mode == u"Invoice" && m_opener) {

@@ -10,9 +10,11 @@
 #include "support/TestDb.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -288,6 +290,45 @@ TEST_F(PurchaseLogicTest, TheWindowFromTheKeyboard) {
     QTest::keyClick(form.LineGrid, Qt::Key_Delete);
     EXPECT_EQ(data->PurchaseItemTable.RecordCount(), 0);
     form.close(); // closing with the header stored asks nothing
+}
+
+TEST_F(PurchaseLogicTest, AnItemPickedByDescriptionBecomesALineCountedInTheTotals) {
+    branch(false);
+    test::ExecOnTestDb(u"insert into stock_db (Description, LMStockNo, CostPrice, SalesPrice, Qty) values "
+                       "('Apple box', 'AP1', 5.70, 9, 1), ('Ruler 30cm', 'RU1', 11.40, 20, 1)"_s);
+    TPurchaseForm form(*data, prompts, QString());
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(form.CreateButton, Qt::Key_Space);
+    EXPECT_EQ(form.ExclLabel->text(), u"R 0.00"_s);
+    // The search opens over the own stock: typing finds the ruler, Enter
+    // in the list hands it over.
+    QTimer::singleShot(0, [] {
+        auto* search = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!search) return ADD_FAILURE() << "no stock search";
+        auto* desc = search->findChild<QLineEdit*>(u"DescEdit"_s);
+        QTest::keyClicks(desc, u"Ruler "_s);
+        QTest::keyClick(desc, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(form.FromStockButton, Qt::Key_Space);
+    EXPECT_EQ(data->PurchaseItemTable.Text(u"Description"_s), u"Ruler 30cm"_s);
+    // The cost is typed next; stored, the line counts in the totals.
+    ASSERT_TRUE(form.LineGrid->editing());
+    EXPECT_EQ(form.LineGrid->currentIndex().column(), 1);
+    auto* cost = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(cost, nullptr);
+    cost->selectAll();
+    QTest::keyClicks(cost, u"12.50"_s);
+    QTest::keyClick(cost, Qt::Key_Return);
+    QTest::keyClick(form.LineGrid, Qt::Key_Down); // leaving the line stores it
+    QApplication::processEvents();
+    EXPECT_EQ(Statement(data->Connection, u"select concat(CostPrice, ' ', Qty) from invoiceitem_db"_s).Value<QString>(),
+              u"12.50 1.00"_s);
+    EXPECT_EQ(form.ExclLabel->text(), u"R 12.50"_s);
+    EXPECT_EQ(form.InclLabel->text(), u"R 14.25"_s);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -252,6 +253,11 @@ QWidget* TPurchaseForm::itemsPage() {
                                                     {u"Barcode"_s},
                                                     {u"Discount"_s, {}, GridColumn::Quantity},
                                                     {u"StockNo"_s, u"No"_s, GridColumn::Plain, true}});
+    const Dataset& lines = m_data.PurchaseItemTable;
+    for (auto signal : {&Dataset::rowChanged, &Dataset::rowInserted, &Dataset::rowRemoved})
+        connect(&lines, signal, this, &TPurchaseForm::queueTotals);
+    connect(&lines, &Dataset::dataReset, this, &TPurchaseForm::queueTotals);
+    connect(&m_data.InvoiceTable, &Dataset::currentChanged, this, &TPurchaseForm::queueTotals);
     LineGrid->datasetModel()->onError = [this](const QString& m) { m_prompts.Message(m); };
     LineGrid->installEventFilter(this);
     InsertButton = button(u"Insert New Stock Item"_s, this, [this] {
@@ -342,6 +348,25 @@ void TPurchaseForm::reject() {
 void TPurchaseForm::OpenStockSearch() {
     TStockSearchForm search(m_data, this, this);
     search.Run(u"Purchases"_s);
+}
+
+void TPurchaseForm::queueTotals() {
+    if (m_totalsQueued) return;
+    m_totalsQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_totalsQueued = false;
+        RunAction(m_prompts, [this] { m_logic.ShowTotalsAndStatus(); });
+        ApplyView();
+    });
+}
+
+void TPurchaseForm::PurchaseLineAdded() {
+    const int row = m_data.PurchaseItemTable.RecNo();
+    if (row < 0) return;
+    const QModelIndex cost = LineGrid->model()->index(row, 1); // "Cost Excl"
+    LineGrid->setFocus();
+    LineGrid->setCurrentIndex(cost);
+    LineGrid->edit(cost);
 }
 
 void TPurchaseForm::OpenGrnQuantities() {

@@ -59,6 +59,11 @@ protected:
 private:
     void OpenStockSearch() override;
     void OpenGrnQuantities() override;
+    // A line taken from the stock search: its cost is typed next.
+    void PurchaseLineAdded() override;
+    // The totals follow every stored line and every move, once the change
+    // in hand is complete.
+    void queueTotals();
     void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override;
     void act(const std::function<void()>& action);
     QWidget* detailsPage();
@@ -74,6 +79,7 @@ private:
     QGroupBox* m_detailGroup = nullptr;
     QGroupBox* m_transferGroup = nullptr;
     QComboBox* m_branches = nullptr;
+    bool m_totalsQueued = false;
 };
 
 } // namespace zelko

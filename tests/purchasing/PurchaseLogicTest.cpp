@@ -311,20 +311,29 @@ TEST_F(PurchaseLogicTest, AnItemPickedByDescriptionBecomesALineCountedInTheTotal
         auto* desc = search->findChild<QLineEdit*>(u"DescEdit"_s);
         QTest::keyClicks(desc, u"Ruler "_s);
         QTest::keyClick(desc, Qt::Key_Return);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(search->findChild<DatasetGrid*>(), Qt::Key_Return);
+        if (search->isVisible()) {
+            ADD_FAILURE() << "the search stayed open";
+            search->reject();
+        }
     });
     QTest::keyClick(form.FromStockButton, Qt::Key_Space);
     EXPECT_EQ(data->PurchaseItemTable.Text(u"Description"_s), u"Ruler 30cm"_s);
+    QApplication::processEvents();
+    form.activateWindow(); // the offscreen platform does not give it back by itself
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     // The cost is typed next; stored, the line counts in the totals.
     ASSERT_TRUE(form.LineGrid->editing());
     EXPECT_EQ(form.LineGrid->currentIndex().column(), 1);
-    auto* cost = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_NE(cost, nullptr);
-    cost->selectAll();
+    QWidget* cost = QApplication::focusWidget();
+    ASSERT_TRUE(cost && form.LineGrid->isAncestorOf(cost))
+        << (cost ? cost->metaObject()->className() : "none") << " "
+        << (cost ? cost->objectName().toStdString() : "");
+    QTest::keyClick(cost, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(cost, u"12.50"_s);
-    QTest::keyClick(cost, Qt::Key_Return);
-    QTest::keyClick(form.LineGrid, Qt::Key_Down); // leaving the line stores it
-    QApplication::processEvents();
+    form.FromStockButton->setFocus(); // leaving the grid stores the line
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents(); // the store, then the totals
     EXPECT_EQ(Statement(data->Connection, u"select concat(CostPrice, ' ', Qty) from invoiceitem_db"_s).Value<QString>(),
               u"12.50 1.00"_s);
     EXPECT_EQ(form.ExclLabel->text(), u"R 12.50"_s);

@@ -9,6 +9,7 @@
 #include "print/ui/PrintOutput.h"
 #include "stock/ui/StockSearchForm.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -258,6 +259,17 @@ QWidget* TPurchaseForm::itemsPage() {
         connect(&lines, signal, this, &TPurchaseForm::queueTotals);
     connect(&lines, &Dataset::dataReset, this, &TPurchaseForm::queueTotals);
     connect(&m_data.InvoiceTable, &Dataset::currentChanged, this, &TPurchaseForm::queueTotals);
+    // Leaving the line grid (not for its own cell editor, not for a message)
+    // stores the line being typed, and the totals follow.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        if (!from || !to || from == to || !(from == LineGrid || LineGrid->isAncestorOf(from)))
+            return;
+        if (to == LineGrid || LineGrid->isAncestorOf(to) || !isAncestorOf(to)) return;
+        QTimer::singleShot(0, this, [this] {
+            if (m_data.PurchaseItemTable.Editing())
+                act([this] { m_data.PurchaseItemTable.Post(); });
+        });
+    });
     LineGrid->datasetModel()->onError = [this](const QString& m) { m_prompts.Message(m); };
     LineGrid->installEventFilter(this);
     InsertButton = button(u"Insert New Stock Item"_s, this, [this] {
@@ -361,12 +373,16 @@ void TPurchaseForm::queueTotals() {
 }
 
 void TPurchaseForm::PurchaseLineAdded() {
-    const int row = m_data.PurchaseItemTable.RecNo();
-    if (row < 0) return;
-    const QModelIndex cost = LineGrid->model()->index(row, 1); // "Cost Excl"
-    LineGrid->setFocus();
-    LineGrid->setCurrentIndex(cost);
-    LineGrid->edit(cost);
+    // Once the search has closed: the Items page, the cursor in "Cost Excl".
+    QTimer::singleShot(0, this, [this] {
+        const int row = m_data.PurchaseItemTable.RecNo();
+        if (row < 0 || !m_data.PurchaseItemTable.Editing()) return;
+        Pages->setCurrentIndex(1);
+        const QModelIndex cost = LineGrid->model()->index(row, 1);
+        LineGrid->setFocus();
+        LineGrid->setCurrentIndex(cost);
+        LineGrid->edit(cost);
+    });
 }
 
 void TPurchaseForm::OpenGrnQuantities() {

@@ -238,8 +238,12 @@ QString typedDescription(int& i) {
     return u"item %1"_s.arg(i);
 }
 
+// Typing in the search as the till opens it: the till leaves its view in
+// the order of the numbers (state.range(0) 1), the stock window in the
+// search's own (0). The search sorts by its column either way.
 void BM_SearchTypingJump(benchmark::State& state) {
     zelko::TDataForm2& data = stockData();
+    OpenOwnStock(data.StockTable, state.range(0) ? u"Nr"_s : u"Description"_s);
     zelko::StockSearchLogic search(data);
     search.Show();
     search.TypingJump(zelko::StockSearchLogic::Kind::Description, QString()); // sorted once
@@ -248,7 +252,7 @@ void BM_SearchTypingJump(benchmark::State& state) {
         search.TypingJump(zelko::StockSearchLogic::Kind::Description, typedDescription(i));
     state.counters["rss_mb"] = residentMb();
 }
-BENCHMARK(BM_SearchTypingJump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTypingJump)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SearchTypingJump_Floor(benchmark::State& state) {
     zelko::TDataForm2& data = stockData();

@@ -117,6 +117,7 @@ public:
     // An empty column makes the dataset static again (the next Open).
     void SetWindowOrder(const QString& column, bool descending = false);
     bool Windowed() const { return !m_orderColumn.isEmpty(); }
+    const QString& WindowOrderColumn() const { return m_orderColumn; }
     bool MoreBefore() const { return m_moreBefore; }
     bool MoreAfter() const { return m_moreAfter; }
     // Where the current record stands among all, 0 (first) to 1 (last):
@@ -131,6 +132,10 @@ public:
     // Moves to the first record, from the current one on, whose field
     // contains text in any case; false, without moving, when none does.
     bool FindForward(const QString& field, const QString& text);
+    // The statements that fetch the rows after and before the key (value of
+    // the order column, Nr), as the view sends them: for the server's plan
+    // (EXPLAIN) in tests and diagnostics.
+    QStringList SliceSql(const QVariant& value, qlonglong nr) const;
 
     // --- fields -----------------------------------------------------------
     const std::vector<FieldInfo>& Fields() const { return m_fields; }

@@ -59,6 +59,12 @@ QStringList Dataset::keyRanges(const WindowKey& key, Side side) const {
     return {col + u" = "_s + v + nr, col + u" < "_s + v, col + u" is null"_s};
 }
 
+QStringList Dataset::SliceSql(const QVariant& value, qlonglong nr) const {
+    const WindowKey key{value, nr};
+    return {windowSql(keyRanges(key, Side::After), false, kWindowPage),
+            windowSql(keyRanges(key, Side::Before), true, kWindowPage)};
+}
+
 QString Dataset::orderClause(bool reversed) const {
     const bool desc = m_orderDesc != reversed;
     if (m_orderColumn.compare(u"Nr"_s, Qt::CaseInsensitive) == 0) return desc ? u"Nr desc"_s : u"Nr"_s;
@@ -71,10 +77,19 @@ QString Dataset::orderClause(bool reversed) const {
 QString Dataset::windowSql(const QStringList& ranges, bool reversed, int limit) const {
     if (!m_params.isEmpty()) throw DatabaseError(m_name + u": a windowed view takes no parameters"_s);
     const QString tail = u"\norder by "_s + orderClause(reversed) + u"\nlimit "_s + QString::number(limit);
+    // Within the range of NULLs the column is the same for every row: the
+    // rows are ordered by Nr alone, which the server reads from the index
+    // (told "NULL, then Nr", it sorts them all instead).
+    const bool desc = m_orderDesc != reversed;
+    const QString nullsTail = u"\norder by Nr"_s + (desc ? u" desc"_s : QString()) + u"\nlimit "_s +
+                              QString::number(limit);
+    const QString nulls = backquoted(m_orderColumn) + u" is null"_s;
+    auto tailOf = [&](const QString& range) { return range.startsWith(nulls) ? nullsTail : tail; };
     if (ranges.isEmpty()) return Sql() + tail;
-    if (ranges.size() == 1) return SqlWithCondition(Sql(), ranges[0]) + tail;
+    if (ranges.size() == 1) return SqlWithCondition(Sql(), ranges[0]) + tailOf(ranges[0]);
     QStringList selects;
-    for (const QString& range : ranges) selects.append(u'(' + SqlWithCondition(Sql(), range) + tail + u')');
+    for (const QString& range : ranges)
+        selects.append(u'(' + SqlWithCondition(Sql(), range) + tailOf(range) + u')');
     return selects.join(u"\nunion all\n"_s) + tail;
 }
 

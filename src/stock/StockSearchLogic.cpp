@@ -56,11 +56,14 @@ StockSearchLogic::ShowResult StockSearchLogic::Show() {
         r.highlight = 0;
     }
     HighlightedColumn() = r.highlight;
-    // The shared own-stock view, opened here when the window that opened
-    // the search has not (or left another select in it).
+    // The shared own-stock view in the search's order: the window that
+    // opened the search may have left it closed, in another order (the
+    // till's is by number) or over another select.
     const Dataset& stock = m_data.StockTable;
-    if (!stock.Active() || !stock.HasField(u"Description"_s) || !stock.HasField(u"LMStockNo"_s))
-        OpenOwnStock(m_data.StockTable, m_order);
+    const QString wanted = m_order.isEmpty() ? field : m_order;
+    if (!stock.Active() || !stock.HasField(u"Description"_s) || !stock.HasField(u"LMStockNo"_s) ||
+        !sameColumn(stock.WindowOrderColumn(), wanted.section(u' ', 0, 0)))
+        OpenOwnStock(m_data.StockTable, wanted); // its colours are read below
 
     const bool lmBarcode = m_data.Settings->ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false);
     if (lmBarcode && m_mode == u"Invoice" && m_opener) {

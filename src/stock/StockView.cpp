@@ -40,12 +40,16 @@ void OpenOwnStock(Dataset& stock, const QString& order) {
     // "Description" or "Description DESC": a column of the grid, never typed text.
     const QStringList words = order.split(u' ', Qt::SkipEmptyParts);
     const QString column = words.value(0, u"Nr"_s);
-    const QString index = column.compare(u"Nr"_s, Qt::CaseInsensitive) == 0 ||
-                                  column.compare(u"BranchNo"_s, Qt::CaseInsensitive) == 0
-                              ? QString()
-                              : orderIndex(stock, column);
+    // The own stock's numbers (and its branch, which is empty for all of
+    // them) are ordered by the (BranchNo, Nr) index.
+    const bool byNumber = column.compare(u"Nr"_s, Qt::CaseInsensitive) == 0 ||
+                          column.compare(u"BranchNo"_s, Qt::CaseInsensitive) == 0;
+    const QString index = orderIndex(stock, byNumber ? u"Nr"_s : column);
     stock.SqlClear();
+    // (BranchNo, Nr) also finds a record by its number; another column's
+    // index needs the primary key beside it for that.
     stock.SqlAdd(index.isEmpty() ? u"select * from stock_db"_s
+                 : byNumber      ? u"select * from stock_db force index ("_s + index + u")"_s
                                  : u"select * from stock_db force index ("_s + index + u", PRIMARY)"_s);
     stock.SqlAdd(u"where BranchNo is null"_s);
     stock.SetWindowOrder(column,

@@ -1,7 +1,9 @@
 #include "core/Helpers.h"
 #include "core/UserAction.h"
 #include "accounting/Books.h"
+#include "core/Statement.h"
 #include "stock/StockLogic.h"
+#include "stock/StockView.h"
 #include "stock/StockFixture.h"
 
 #include <QDate>
@@ -298,6 +300,48 @@ TEST_F(StockLogicTest, FullBarcodeListNeedsRights3) {
     test::ExecOnTestDb(u"update user_db set Rights = 3"_s);
     logic->FullBarcodeList();
     EXPECT_EQ(windows.barcodeList, 1);
+}
+
+TEST_F(StockLogicTest, EveryOrderOfTheStockViewSeeksAndOrdersByAnIndex) {
+    // A few thousand own items and as many rows of branches, every column
+    // with repeated values and NULLs.
+    test::ExecOnTestDb(u"insert into stock_db (Description, CostPrice, SalesPrice, SalesPrice2, Qty, ModelNo, "
+                       "LMStockNo, BranchNo, ExtraDescr, Barcode, DateCreated, DateChanged, NonStockItem) "
+                       "select concat('item ', seq % 997), seq % 50, seq % 70, if(seq % 9 = 0, null, seq % 30), "
+                       "seq % 13, concat('M', seq % 31), concat('LM', seq), if(seq % 2 = 0, null, seq % 4), "
+                       "concat('x', seq % 7), concat('6001', seq), 20260000 + seq % 300, 20260000 + seq % 200, "
+                       "if(seq % 11 = 0, 'True', 'False') from seq_1_to_6000"_s);
+    test::ExecOnTestDb(u"analyze table stock_db"_s);
+    Dataset& stock = data->StockTable;
+    for (const QString& column : StockLogic::kSortColumns) {
+        SCOPED_TRACE(column.toStdString());
+        OpenOwnStock(stock, column);
+        const QString col = u'`' + column + u'`';
+        const int own = Statement(data->Connection, u"select count(*) from stock_db where BranchNo is null"_s).Value<int>();
+        for (const int at : {0, own / 2, own - 1}) {
+            SCOPED_TRACE(at);
+            const Row key = *Statement(data->Connection, u"select "_s + col + u", Nr from stock_db where BranchNo is "
+                                                                               "null order by "_s + col +
+                                                             u", Nr limit 1 offset "_s + QString::number(at))
+                                 .First();
+            for (const QString& slice : stock.SliceSql(key.Value(0), key.Long(1))) {
+                for (const Row& step : Statement(data->Connection, u"explain "_s + slice).Rows()) {
+                    // Columns: id, select_type, table, type, possible_keys, key, key_len, ref, rows, Extra.
+                    const QString type = step.Text(3), index = step.Text(5), extra = step.Text(9);
+                    // The union's own few rows, and a range the view's where rules out.
+                    if (step.Text(2).startsWith(u"<union"_s) || extra.contains(u"Impossible WHERE"_s)) continue;
+                    EXPECT_TRUE(type == u"range" || type == u"ref" || type == u"ref_or_null")
+                        << type.toStdString() << " " << slice.toStdString();
+                    // The column's index, or the primary key for the rows of
+                    // one value past a number.
+                    EXPECT_TRUE(index == u"stock_by_"_s + (column == u"BranchNo" ? u"nr"_s : column.toLower()) ||
+                                index == u"PRIMARY")
+                        << index.toStdString() << " " << slice.toStdString();
+                    EXPECT_FALSE(extra.contains(u"filesort"_s)) << extra.toStdString() << " " << slice.toStdString();
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "stock/LayBuyQty.h"
 #include "stock/StockFixture.h"
 #include "stock/StockSearchLogic.h"
+#include "stock/StockView.h"
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -111,6 +112,12 @@ TEST_F(StockSearchTest, GridCharacterJumpsInTheSearchColumn) {
 }
 
 TEST_F(StockSearchTest, ShowRestoresTheProgramWideSearchColumn) {
+    // The till leaves the view in the order of the numbers: the search
+    // sorts it by its own column, so typing seeks on that column's index.
+    OpenOwnStock(data->StockTable);
+    ASSERT_EQ(data->StockTable.WindowOrderColumn(), u"Nr"_s);
+    search->Show();
+    EXPECT_EQ(data->StockTable.WindowOrderColumn(), u"Description"_s);
     openOwnStock();
     auto r = search->Show();
     EXPECT_EQ(r.focus, StockSearchLogic::Focus::Description);

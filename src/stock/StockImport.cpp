@@ -1,5 +1,6 @@
 #include "stock/StockImport.h"
 
+#include "core/Connection.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Progress.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <csv.h>
@@ -46,7 +48,9 @@ QStringList rawHeader(const QByteArray& line) {
     return names;
 }
 
-// The cost and reorder level: numbers kept to four decimals; empty is none.
+// The cost and reorder level as their columns hold them: two decimals,
+// below `limit` (10^8 for decimal(10,2), 10^6 for decimal(8,2)) once
+// rounded; empty is none.
 bool number(const QString& text, double limit, QVariant* value) {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
@@ -55,9 +59,27 @@ bool number(const QString& text, double limit, QVariant* value) {
     }
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v) || std::abs(v) >= limit) return false;
-    *value = std::round(v * 10000.0) / 10000.0;
+    if (!ok || !std::isfinite(v)) return false;
+    const double rounded = RoundMoney(v);
+    if (std::abs(rounded) >= limit) return false;
+    *value = rounded;
     return true;
+}
+
+// Windows-1252, the code page spreadsheets on Windows write CSV files in,
+// to UTF-8: Latin-1 but for the printable characters of 0x80-0x9F.
+QByteArray windows1252ToUtf8(const QByteArray& bytes) {
+    static const char16_t high[32] = {
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    QString text;
+    text.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        text += u >= 0x80 && u < 0xA0 ? QChar(high[u - 0x80]) : QChar(char16_t(u));
+    }
+    return text.toUtf8();
 }
 
 } // namespace
@@ -69,7 +91,15 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
         return false;
     }
     QByteArray text = f.readAll();
-    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        text.remove(0, 3);
+    } else {
+        // A file that is not UTF-8 is read as Windows-1252, as spreadsheets
+        // on Windows write it ("Café" is not turned into "Caf\uFFFD").
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(text); // decoded when converted
+        if (utf8.hasError()) text = windows1252ToUtf8(text);
+    }
     // The header line, as it stands.
     qsizetype end = 0;
     for (bool quoted = false; end < text.size(); ++end) {
@@ -164,6 +194,7 @@ int StockImportLogic::Import() {
     struct Item {
         QString supplier, description, group, barcode;
         QVariant cost, reorder;
+        int line = 0;
     };
     std::vector<Item> items;
     if (faults.isEmpty()) {
@@ -171,7 +202,15 @@ int StockImportLogic::Import() {
         for (std::size_t r = 0; r < m_file.rows.size(); ++r) {
             const QStringList& row = m_file.rows[r];
             const QString line = u"Line "_s + QString::number(m_file.lines[r]) + u", "_s;
-            Item item{row.value(at[0]), row.value(at[1]), row.value(at[2]), row.value(at[3]), {}, {}};
+            if (row.size() != m_file.columns.size()) {
+                faults << line + QString::number(row.size()) +
+                              u" fields where the first line names "_s +
+                              QString::number(m_file.columns.size()) + u'.';
+                continue;
+            }
+            Item item{
+                row.value(at[0]), row.value(at[1]), row.value(at[2]), row.value(at[3]), {}, {},
+                m_file.lines[r]};
             for (const auto& [text, width, name] :
                  {std::tuple{item.description, 45, u"\"Description\""}, std::tuple{item.group, 20, u"\"MatlCat\""},
                   std::tuple{item.barcode, 30, u"\"MatID\""}})
@@ -196,25 +235,71 @@ int StockImportLogic::Import() {
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.supplier < b.supplier; });
     const int today = DateToInt(QDate::currentDate());
-    {
-        Transaction work(m_data.Connection);
-        ProgressRun run(m_progress, u"Import Stock"_s, int(items.size()));
-        int done = 0;
-        for (const Item& item : items) {
-            Statement insert(m_data.Connection, u"insert into stock_db (Description, `Group`, Barcode, CostPrice, "
-                                                "AlertQty, DateCreated, NonStockItem) values (?, ?, ?, ?, ?, ?, "
-                                                "'False')"_s);
-            insert.Bind(item.description).Bind(item.group).Bind(item.barcode).Bind(item.cost).Bind(item.reorder)
-                .Bind(today)
-                .Execute();
-            const int nr = insert.LastInsertId().toInt();
-            Statement(m_data.Connection, u"update stock_db set LMStockNo = ? where Nr = ?"_s)
-                .Bind(StockLogic::MakeLMStockNo(item.description, nr))
-                .Bind(nr)
-                .Execute(true);
-            if (++done % 200 == 0) run.StepTo(done);
+    DbConnection& c = m_data.Connection;
+    // Rows go in a few hundred to a statement. Their numbers are
+    // consecutive unless the server hands them out interleaved; then one
+    // row to a statement.
+    const bool consecutive =
+        Statement(c, u"select @@innodb_autoinc_lock_mode"_s).Value<int>(1) != 2;
+    const std::size_t batch = consecutive ? 500 : 1;
+    // One batch's rows, each with its LM stock number once its Nr is known.
+    auto store = [&](std::size_t from, std::size_t to) {
+        QStringList marks;
+        for (std::size_t i = from; i < to; ++i)
+            marks << u"(?, ?, ?, ?, ?, ?, 'False')"_s;
+        Statement insert(
+            c, u"insert into stock_db (Description, `Group`, Barcode, CostPrice, AlertQty, "
+               "DateCreated, NonStockItem) values "_s +
+                   marks.join(u", "_s));
+        for (std::size_t i = from; i < to; ++i) {
+            const Item& item = items[i];
+            insert.Bind(item.description)
+                .Bind(item.group)
+                .Bind(item.barcode)
+                .Bind(item.cost)
+                .Bind(item.reorder)
+                .Bind(today);
         }
-        run.StepTo(done);
+        insert.Execute();
+        const qlonglong first = insert.LastInsertId().toLongLong();
+        QString cases;
+        for (std::size_t i = from; i < to; ++i)
+            cases += u" when ? then ?"_s;
+        Statement numbers(c, u"update stock_db set LMStockNo = case Nr"_s + cases +
+                                 u" end where Nr between ? and ?"_s);
+        for (std::size_t i = from; i < to; ++i) {
+            const qlonglong nr = first + qlonglong(i - from);
+            numbers.Bind(nr).Bind(StockLogic::MakeLMStockNo(items[i].description, int(nr)));
+        }
+        numbers.Bind(first).Bind(first + qlonglong(to - from) - 1).Execute(true);
+    };
+    {
+        Transaction work(c);
+        ProgressRun run(m_progress, u"Import Stock"_s, int(items.size()));
+        for (std::size_t from = 0; from < items.size(); from += batch) {
+            const std::size_t to = std::min(items.size(), from + batch);
+            try {
+                store(from, to);
+            } catch (const DatabaseError& e) {
+                if (e.ConnectionLost() || e.Retryable() || to - from == 1)
+                    throw DatabaseError(u"Line "_s + QString::number(items[from].line) + u": "_s +
+                                            e.message(),
+                                        e.code());
+                // The statement alone was undone: its rows one at a time
+                // name the line the server refuses.
+                for (std::size_t i = from; i < to; ++i) {
+                    try {
+                        store(i, i + 1);
+                    } catch (const DatabaseError& one) {
+                        throw DatabaseError(u"Line "_s + QString::number(items[i].line) +
+                                                u" (\""_s + items[i].description + u"\"): "_s +
+                                                one.message(),
+                                            one.code());
+                    }
+                }
+            }
+            run.StepTo(int(to));
+        }
         work.Commit();
     }
     return int(items.size());

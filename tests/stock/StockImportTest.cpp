@@ -110,10 +110,17 @@ TEST_F(StockImportTest, AFileWithFaultsOrAFailedStoreImportsNothing) {
     LoginAs(u"boss"_s, 5);
     StockImportLogic logic(*data, prompts, progress);
     const QByteArray head = "\"SuppCode\",\"Description\",\"MatlCat\",\"MatID\",\"CostPrice1\",\"ReorderLevel\"\r\n";
-    ASSERT_TRUE(logic.LoadFile(file(head + "A,Pen,x,1,1.5,1\r\nB,Ink,x,2,abc,1\r\nC,Mug,x,3,2,1e9\r\n")));
+    // Numbers as their columns hold them (a reorder level of 999999.999 is
+    // 1000000.00), and a row with a field too many or too few.
+    ASSERT_TRUE(logic.LoadFile(
+        file(head + "A,Pen,x,1,1.5,1\r\nB,Ink,x,2,abc,1\r\nC,Mug,x,3,2,1e9\r\n"
+                    "D,Cup,x,4,2,999999.999\r\nE,Jar,x,5,2\r\nF,Lid,x,6,2,1,extra\r\n")));
     prompts.ExpectYesNo(u"Are you sure you want to import the Stock?"_s, true);
     prompts.ExpectMessage(u"Nothing was imported:\nLine 3, \"CostPrice1\": \"abc\" is not a cost.\n"
-                          "Line 4, \"ReorderLevel\": \"1e9\" is not a quantity."_s);
+                          "Line 4, \"ReorderLevel\": \"1e9\" is not a quantity.\n"
+                          "Line 5, \"ReorderLevel\": \"999999.999\" is not a quantity.\n"
+                          "Line 6, 5 fields where the first line names 6.\n"
+                          "Line 7, 7 fields where the first line names 6."_s);
     EXPECT_EQ(logic.Import(), 0);
     ASSERT_TRUE(logic.LoadFile(file("\"SuppCode\",Description,\"MatlCat\",\"MatID\",\"CostPrice1\"\nA,Pen,x,1,1\n")));
     prompts.ExpectYesNo(u"Are you sure you want to import the Stock?"_s, true);
@@ -126,8 +133,29 @@ TEST_F(StockImportTest, AFileWithFaultsOrAFailedStoreImportsNothing) {
     test::ExecOnTestDb(u"create trigger refuse_bad before insert on stock_db for each row if new.Description = "
                        "'Bad' then signal sqlstate '45000' set message_text = 'refused by test'; end if"_s);
     prompts.ExpectYesNo(u"Are you sure you want to import the Stock?"_s, true);
-    EXPECT_THROW(logic.Import(), DatabaseError);
+    try {
+        logic.Import();
+        ADD_FAILURE() << "a refused row was not reported";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(),
+                  u"Line 4 (\"Bad\"): refused by test"_s); // the line, not only the server's text
+    }
     EXPECT_TRUE(stock().isEmpty());
+}
+
+TEST_F(StockImportTest, AFileThatIsNotUtf8IsReadAsWindows1252) {
+    CsvFile read;
+    QString error;
+    // "Café crème" and "€5" as a spreadsheet on Windows writes them.
+    ASSERT_TRUE(ReadCsvFile(file("\"SuppCode\",\"Description\"\r\nA,Caf\xE9 cr\xE8me \x80"
+                                 "5\r\n"),
+                            &read, &error));
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_EQ(read.rows[0].value(1), u"Caf\u00e9 cr\u00e8me \u20ac5"_s);
+    // UTF-8 stays UTF-8.
+    ASSERT_TRUE(
+        ReadCsvFile(file("\"SuppCode\",\"Description\"\r\nA,Caf\xC3\xA9\r\n"), &read, &error));
+    EXPECT_EQ(read.rows[0].value(1), u"Caf\u00e9"_s);
 }
 
 } // namespace

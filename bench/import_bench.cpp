@@ -66,13 +66,26 @@ void BM_ImportStock_Floor(benchmark::State& state) {
     zelko::bench::BareClient client(zelko::bench::DatabaseName(u"import"_s));
     for (auto _ : state) {
         client.Query("begin");
-        for (int i = 0; i < importRows(); ++i) {
-            client.Query("insert into stock_db (Description, `Group`, Barcode, CostPrice, AlertQty, DateCreated, "
-                         "NonStockItem) values ('Item " + QByteArray::number(i) + ", boxed', 'Cat1', '60" +
-                         QByteArray::number(i) + "', 10.37, 2, 20261212, 'False')");
-            const long long nr = client.LastInsertId();
-            client.Query("update stock_db set LMStockNo = 'IT" + QByteArray::number(nr) + "' where Nr = " +
-                         QByteArray::number(nr));
+        // Rows of 500 to an insert, then their numbers in one update.
+        for (int from = 0; from < importRows(); from += 500) {
+            const int to = std::min(importRows(), from + 500);
+            QByteArray insert =
+                "insert into stock_db (Description, `Group`, Barcode, CostPrice, AlertQty, "
+                "DateCreated, NonStockItem) values ";
+            for (int i = from; i < to; ++i)
+                insert += (i == from ? "" : ", ") + QByteArray("('Item ") + QByteArray::number(i) +
+                          ", boxed', 'Cat1', '60" + QByteArray::number(i) +
+                          "', 10.37, 2, 20261212, 'False')";
+            client.Query(insert);
+            const long long first = client.LastInsertId();
+            QByteArray update = "update stock_db set LMStockNo = case Nr";
+            for (int i = from; i < to; ++i) {
+                const QByteArray nr = QByteArray::number(first + (i - from));
+                update += " when " + nr + " then 'IT" + nr + "'";
+            }
+            update += " end where Nr between " + QByteArray::number(first) + " and " +
+                      QByteArray::number(first + (to - from) - 1);
+            client.Query(update);
         }
         client.Query("commit");
     }

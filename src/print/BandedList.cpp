@@ -40,8 +40,15 @@ int BandedList::LinesPerPage(const PageWriter& writer, bool withTitle, double po
 }
 
 void BandedList::pageHead() {
+    // A caption wider than its column prints smaller until it fits.
+    for (const ListColumn& c : m_columns) {
+        PageFont font{QStringLiteral("Arial"), m_points, true};
+        while (font.points > 5 && TextWidth(c.caption, font) > c.width - 0.04)
+            font.points -= 0.5;
+        m_writer.SetFont(font.family, font.points, true);
+        m_writer.PrintTab(c.caption);
+    }
     m_writer.SetFont(QStringLiteral("Arial"), m_points, true);
-    for (const ListColumn& c : m_columns) m_writer.PrintTab(c.caption);
     m_writer.NewLine();
     m_writer.SetFont(QStringLiteral("Arial"), m_points);
 }

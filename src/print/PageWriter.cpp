@@ -120,6 +120,16 @@ static QFont qtFont(const PageFont& f) {
     return font;
 }
 
+double TextWidth(const QString& text, const PageFont& font) {
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        image.setDotsPerMeterX(int(1200 / 0.0254));
+        image.setDotsPerMeterY(int(1200 / 0.0254));
+        return image;
+    }();
+    return QFontMetricsF(qtFont(font), &device).horizontalAdvance(text) / 1200.0;
+}
+
 void PainterCanvas::DrawText(const QRectF& box, const QString& text, const PageFont& font, PageAlign align) {
     m_painter.setFont(qtFont(font));
     const Qt::Alignment a = Qt::AlignVCenter | (align == PageAlign::Left     ? Qt::AlignLeft

@@ -27,6 +27,10 @@ struct PageFont {
 
 enum class PageAlign { Left, Center, Right };
 
+// How wide a text prints in this font, in inches (the same on every canvas:
+// measured at a printer's resolution).
+double TextWidth(const QString& text, const PageFont& font);
+
 class PageCanvas {
 public:
     virtual ~PageCanvas() = default;

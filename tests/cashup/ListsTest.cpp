@@ -161,6 +161,13 @@ TEST_F(ListsTest, CashupListsAndTheShortsAndOversReport) {
     RenderCashupList(writer, month);
     for (const RecordingCanvas::Mark& m : landscape.marks)
         if (!m.text.startsWith(u"Page"_s) && m.box.width() < 5) EXPECT_LE(m.box.right(), 11.69 - 0.5 + 1e-9);
+    // Every caption fits its column ("R Cash Tot" beside "R Credit Card Tot").
+    for (const QString& caption :
+         {u"R Credit Card Tot"_s, u"C Credit Card Tot"_s, u"Crdt Card Diff"_s, u"CU Date."_s}) {
+        const RecordingCanvas::Mark* m = landscape.Find(caption);
+        ASSERT_NE(m, nullptr) << caption.toStdString();
+        EXPECT_LE(TextWidth(caption, m->font), m->box.width()) << caption.toStdString();
+    }
     for (const QString& text : {u"Monthly Cash up from: 2026/12/01 to: 2026/12/31"_s,
                                 u"Crdt Card Diff"_s, u"2026/12/03 18:00"_s, u"390.60"_s})
         EXPECT_NE(landscape.Find(text), nullptr) << text.toStdString();

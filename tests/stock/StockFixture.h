@@ -25,6 +25,7 @@ protected:
     void openOwnStock(const QString& order = QStringLiteral("Nr")) {
         Dataset& s = data->StockTable;
         s.Close();
+        s.SetWindowOrder(QString()); // a plain view of all rows
         s.SetSql(QStringLiteral("select * from stock_db\nwhere BranchNo is null\norder by ") + order);
         s.Open();
     }

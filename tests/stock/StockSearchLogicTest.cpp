@@ -233,22 +233,29 @@ TEST_F(StockSearchTest, ColoursForOutOfStockAndFullyPromisedItems) {
     EXPECT_DOUBLE_EQ(LayBuyQtyForStockCode(*data, u"PR1"_s), 2); // closed and open sales do not count
     EXPECT_DOUBLE_EQ(LayBuyQtyForStockCode(*data, u"NONE"_s), 0);
     EXPECT_DOUBLE_EQ(LayBuyQtyForStockCode(*data, u"'; drop table stock_db"_s), 0);
-    openOwnStock();
+    // The search shows the items by description.
+    auto colourOf = [this](const QString& item) {
+        for (int row = 0; row < data->StockTable.RecordCount(); ++row)
+            if (data->StockTable.ValueAt(row, u"Description"_s).toString() == item)
+                return search->ColourOf(row);
+        ADD_FAILURE() << item.toStdString() << " not shown";
+        return Colour::Normal;
+    };
     search->Show();
-    EXPECT_EQ(search->ColourOf(0), Colour::Normal); // nothing configured
+    EXPECT_EQ(colourOf(u"promised"_s), Colour::Normal); // nothing configured
 
     data->Settings->WriteBool(u"Settings"_s, u"NegQty"_s, true);
     data->Settings->WriteBool(u"LayBuySetup"_s, u"Enable"_s, true);
     search->Show();
-    EXPECT_EQ(search->ColourOf(0), Colour::Fuchsia); // Qty 2, 2 on open lay-buys
-    EXPECT_EQ(search->ColourOf(1), Colour::Normal);  // Qty 3, 2 on open lay-buys
-    EXPECT_EQ(search->ColourOf(2), Colour::Lime);    // nothing on lay-buys: only out of stock
-    EXPECT_EQ(search->ColourOf(3), Colour::Lime);
-    EXPECT_EQ(search->ColourOf(4), Colour::Normal); // lines without a code promise nothing
+    EXPECT_EQ(colourOf(u"promised"_s), Colour::Fuchsia); // Qty 2, 2 on open lay-buys
+    EXPECT_EQ(colourOf(u"spare"_s), Colour::Normal);     // Qty 3, 2 on open lay-buys
+    EXPECT_EQ(colourOf(u"empty"_s), Colour::Lime);       // nothing on lay-buys: only out of stock
+    EXPECT_EQ(colourOf(u"negative"_s), Colour::Lime);
+    EXPECT_EQ(colourOf(u"no code"_s), Colour::Normal); // lines without a code promise nothing
 
     test::ExecOnTestDb(u"update invoice_db set InvClose = 'LaybC' where Nr = 2"_s);
     search->InvalidateColours();
-    EXPECT_EQ(search->ColourOf(0), Colour::Normal);
+    EXPECT_EQ(colourOf(u"promised"_s), Colour::Normal);
 }
 
 } // namespace

@@ -91,6 +91,14 @@ AppWindows::AppWindows(TDataForm2& data, Prompts& prompts, QMainWindow*& mainWin
 AppWindows::~AppWindows() = default;
 
 void AppWindows::ShowBusy(const QString& text) {
+    if (!text.isEmpty() && m_busy) {
+        // The next step of the same job.
+        m_busy->setLabelText(text);
+        m_busy->setAccessibleName(text);
+        if (m_mainWindow) m_mainWindow->statusBar()->showMessage(text);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
     if (!text.isEmpty()) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         if (m_mainWindow) m_mainWindow->statusBar()->showMessage(text);
@@ -103,6 +111,8 @@ void AppWindows::ShowBusy(const QString& text) {
         busy->setAccessibleName(text);
         busy->show();
         m_busy = std::move(busy);
+        // Painted now, before the work holds the program.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } else {
         m_busy.reset();
         QApplication::restoreOverrideCursor();

@@ -70,7 +70,12 @@ void MainLogic::upgradeSchema() {
             MainWindows& windows;
             ~Done() { windows.ShowBusy(QString()); }
         } done{m_windows};
-        UpgradeSchema(m_data.Connection);
+        // A step over a million items takes minutes: each is named as it begins.
+        UpgradeSchema(m_data.Connection, [this](int version, int latest) {
+            m_windows.ShowBusy(u"Bringing the database up to date: step "_s +
+                               QString::number(version) + u" of "_s + QString::number(latest) +
+                               u"\u2026"_s);
+        });
     });
 }
 

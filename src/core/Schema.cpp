@@ -59,7 +59,8 @@ int SchemaVersion(DbConnection& connection) {
     return Statement(connection, u"select max(Version) from schema_version"_s).Value<int>(1);
 }
 
-int UpgradeSchema(DbConnection& connection) {
+int UpgradeSchema(DbConnection& connection,
+                  const std::function<void(int version, int latest)>& step) {
     const int current = SchemaVersion(connection);
     if (current >= LatestSchemaVersion()) return 0;
     // An index over a million items takes minutes: the steps run on a
@@ -72,6 +73,7 @@ int UpgradeSchema(DbConnection& connection) {
     int applied = 0;
     for (const auto& [version, path] : upgradeFiles()) {
         if (version <= current) continue;
+        if (step) step(version, LatestSchemaVersion());
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw DatabaseError(u"Cannot read "_s + path);
         try {

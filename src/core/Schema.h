@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace zelko {
 
@@ -17,8 +18,10 @@ int LatestSchemaVersion();
 int SchemaVersion(DbConnection& connection);
 // Applies the steps the database has not had, in order, on a connection of
 // their own with the same login and hour-long timeouts; returns how many.
-// Throws DatabaseError naming the step that failed.
-int UpgradeSchema(DbConnection& connection);
+// Throws DatabaseError naming the step that failed. `step(version, latest)`
+// is told before each step begins.
+int UpgradeSchema(DbConnection& connection,
+                  const std::function<void(int version, int latest)>& step = {});
 // The statements of an SQL file: each ends with ";" at the end of a line;
 // lines that begin with "--" are comments.
 QStringList SqlStatements(const QString& text);

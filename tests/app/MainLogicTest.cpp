@@ -329,4 +329,17 @@ TEST_F(MainLogicTest, ClosingAsksAndReleases) {
     EXPECT_EQ(data->Settings, nullptr);
 }
 
+TEST_F(MainLogicTest, AnOlderDatabaseIsBroughtUpToDateInSightStepByStep) {
+    storeDatabaseLogin();
+    test::ExecOnTestDb(u"delete from schema_version where Version >= 7"_s);
+    ASSERT_TRUE(logic->Show());
+    const QString latest = QString::number(LatestSchemaVersion());
+    std::vector<QString> shown{u"Bringing the database up to date\u2026"_s};
+    for (int v = 7; v <= LatestSchemaVersion(); ++v)
+        shown.push_back(u"Bringing the database up to date: step "_s + QString::number(v) +
+                        u" of "_s + latest + u"\u2026"_s);
+    shown.push_back(QString());
+    EXPECT_EQ(windows.busy, shown);
+}
+
 } // namespace

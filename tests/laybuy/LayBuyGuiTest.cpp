@@ -1,10 +1,12 @@
 // The lay-buy set-up from the keyboard: term, deposit, payment type,
 // "Calculate Premium" and "Accept" in the order they are filled in.
+#include "core/ui/DatasetGrid.h"
 #include "laybuy/ui/LayBuyForm.h"
 #include "pos/PosFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -37,6 +39,14 @@ TEST_F(LayBuyGuiTest, TheSetUpIsFilledInAndAcceptedFromTheKeyboard) {
     EXPECT_EQ(QApplication::focusWidget(), form.TermEdit);
     EXPECT_EQ(form.TermEdit->text(), u"3"_s);
     EXPECT_EQ(form.DepositEdit->text(), u"100.00"_s);
+    // The set-up shows the sale's date; the list shows its key columns at
+    // the window's size.
+    EXPECT_EQ(form.findChild<QDateEdit*>(u"SetupInvDatePicker"_s)->date(), QDate::currentDate());
+    for (int column : {5, 6}) // "Inv Total", "Inv Close"
+        EXPECT_LE(form.ListGrid->columnViewportPosition(column) +
+                      form.ListGrid->columnWidth(column),
+                  form.width() - 40)
+            << column;
 
     QTest::keyClick(form.TermEdit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(form.TermEdit, u"6"_s);

@@ -89,16 +89,19 @@ TLayBuyForm::TLayBuyForm(TDataForm2& data, Prompts& prompts, InvoiceLogic* sale,
     layout->addWidget(Tabs);
     resize(900, 620);
 
-    connect(&data.InvoiceTable, &Dataset::currentChanged, this, [this] {
-        const Dataset& inv = m_data.InvoiceTable;
-        const QDate date = inv.Active() && !inv.IsEmpty() && !inv.IsNull(u"InvDate"_s)
-                               ? IntToDate(inv.Integer(u"InvDate"_s))
-                               : QDate(1899, 12, 30);
-        for (QDateEdit* d : m_invoiceDates) {
-            const QSignalBlocker block(d);
-            d->setDate(date);
-        }
-    });
+    connect(&data.InvoiceTable, &Dataset::currentChanged, this, &TLayBuyForm::showInvoiceDate);
+}
+
+void TLayBuyForm::showInvoiceDate() {
+    const Dataset& inv = m_data.InvoiceTable;
+    const QDate date = inv.Active() && !inv.IsEmpty() && !inv.IsNull(u"InvDate"_s) &&
+                               inv.Integer(u"InvDate"_s) != 0
+                           ? IntToDate(inv.Integer(u"InvDate"_s))
+                           : QDate(1899, 12, 30);
+    for (QDateEdit* d : m_invoiceDates) {
+        const QSignalBlocker block(d);
+        d->setDate(date);
+    }
 }
 
 QWidget* TLayBuyForm::buildDetails(bool setup) {
@@ -154,6 +157,10 @@ QWidget* TLayBuyForm::buildListTab() {
                                                {u"InvClose"_s, u"Inv Close"_s},
                                                {u"ShiftSet"_s, u"End of Shifted"_s}});
     ListGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every column, "Inv Total" and "Inv Close" too, at the window's size.
+    const int widths[] = {70, 170, 90, 90, 80, 90, 70, 110};
+    for (int c = 0; c < 8; ++c)
+        ListGrid->setColumnWidth(c, widths[c]);
     ListGrid->datasetModel()->onError = [this](const QString& m) { m_prompts.Message(m); };
     connect(ListGrid, &DatasetGrid::titleClicked, this, [this](int column) {
         act([this, column] { m_logic.SortByColumn(column); });
@@ -394,6 +401,7 @@ void TLayBuyForm::act(const std::function<void()>& action) {
 
 void TLayBuyForm::ApplyView() {
     LayBuyLogic::View& v = m_logic.view();
+    showInvoiceDate(); // the sale's date, also when the window opens on it
     m_setupTotal->setText(QString(v.setupTotal).remove(u"R "_s));
     TermEdit->setText(v.term);
     DepositEdit->setText(v.deposit);

@@ -51,6 +51,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showInvoiceDate();
     // LayBuyWindows
     void OpenDrawer() override;
     void PrintSale(const QString& printKind) override;

@@ -104,6 +104,25 @@ void stockFromLine(DbConnection& c, const Line& line, bool grn, PurchaseCloseRes
             .Execute(true);
 }
 
+// Every line's item; a line the server refuses is named with its values,
+// not only by the server's own words ("Out of range value for column 'Qty'").
+void stockFromLines(DbConnection& c, const std::vector<Line>& lines, bool grn, PurchaseCloseResult& result) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        try {
+            stockFromLine(c, line, grn, result);
+        } catch (const DatabaseError& e) {
+            if (e.ConnectionLost() || e.Retryable()) throw;
+            const double qty = grn ? line.price2 : line.qty;
+            throw DatabaseError(u"Line "_s + QString::number(i + 1) + u" (\""_s + line.description + u"\", "_s +
+                                    line.lmStockNo + u", quantity "_s + QString::number(qty, 'f', 2) +
+                                    u", cost "_s + QString::number(line.costPrice, 'f', 2) +
+                                    u") cannot be taken into stock: "_s + e.message(),
+                                e.code());
+        }
+    }
+}
+
 // Locks the own-stock items the lines name, in the order of their numbers,
 // before any is changed: two closes of documents with the same items take
 // them in the same order instead of each holding what the other waits for.
@@ -173,8 +192,7 @@ PurchaseCloseResult ClosePurchaseDocument(TDataForm2& data, qlonglong nr, bool b
         if (state == u"PurcO") {
             const std::vector<Line> lines = linesOf(c, nr);
             lockItemsInOrder(c, lines);
-            for (const Line& line : lines)
-                stockFromLine(c, line, false, result);
+            stockFromLines(c, lines, false, result);
         }
         // A branch closes an open requisition; a requisition head office has
         // accepted (RecqR) or anything else keeps its state.
@@ -204,8 +222,7 @@ bool CloseGRN(TDataForm2& data, Prompts& prompts, qlonglong nr) {
             PurchaseCloseResult result;
             const std::vector<Line> lines = linesOf(c, nr);
             lockItemsInOrder(c, lines);
-            for (const Line& line : lines)
-                stockFromLine(c, line, true, result);
+            stockFromLines(c, lines, true, result);
             Statement(c, u"update invoice_db set InvClose = 'GRNC' where Nr = ?"_s)
                 .Bind(nr)
                 .Execute(true);

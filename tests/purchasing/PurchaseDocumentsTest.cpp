@@ -123,7 +123,14 @@ TEST_F(PurchaseDocumentsTest, ACloseThatFailsHalfwayLeavesEverythingAsItWas) {
     line(inv, u"NEW"_s, 10, 5, 0, 0, 0, u"Refused"_s);
     test::ExecOnTestDb(u"create trigger refuse_new before insert on stock_db for each row if new.Description = "
                        "'Refused' then signal sqlstate '45000' set message_text = 'refused by test'; end if"_s);
-    EXPECT_THROW(ClosePurchaseDocument(*data, inv, false), DatabaseError);
+    try {
+        ClosePurchaseDocument(*data, inv, false);
+        ADD_FAILURE() << "the invoice closed";
+    } catch (const DatabaseError& e) {
+        // The line and its values, then the server's reason.
+        EXPECT_EQ(e.message(), u"Line 2 (\"Refused\", NEW, quantity 5.00, cost 10.00) cannot be taken into stock: "
+                               "refused by test"_s);
+    }
     EXPECT_EQ(doc(inv), u"0 PurcO "_s);
     EXPECT_EQ(stock(u"1"_s), u"A1 1.00   - A -"_s);
     EXPECT_EQ(Statement(data->Connection, u"select PurchaseInvNo from global_db"_s).Value<int>(0), 0);

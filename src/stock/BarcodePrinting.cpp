@@ -29,8 +29,69 @@ BarcodePrintingLogic::BarcodePrintingLogic(TDataForm2& data, Prompts& prompts, L
 
 void BarcodePrintingLogic::Print() {
     const LabelLayout layout = layoutFor(m_data, m_prompts);
+    if (!codesScan()) return;
     m_windows.PrintLabels(u"Output Options"_s, [this](PageWriter& w) { Render(w); }, Paper{false, layout.RowSize()},
                           1);
+}
+
+void BarcodePrintingLogic::forEachItem(
+    const std::function<bool(const Row& item, double qty)>& use) {
+    const SettingsFile& settings = *m_data.Settings;
+    // The range, its ends bound: text comparison, both ends included.
+    const QString rangeColumn =
+        settings.ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false) ? u"LMStockNo"_s : u"Barcode"_s;
+    const QString range =
+        m_view.range ? u" and "_s + rangeColumn + u" Between ? AND ?"_s : QString();
+    if (m_mode == u"StockA") {
+        // Every stocked item with a barcode, read a page at a time by Nr.
+        qlonglong after = 0;
+        for (;;) {
+            Statement select(m_data.Connection, kColumns + u"Where NonStockItem = 'False' and Qty > 0 and Barcode <> ''"_s +
+                                                    range + u" and Nr > ? Order by Nr limit ?"_s);
+            if (m_view.range) select.Bind(m_view.from).Bind(m_view.to);
+            const std::vector<Row> items = select.Bind(after).Bind(kPage).Rows();
+            for (const Row& item : items)
+                if (!use(item, item.Number(5))) return;
+            if (int(items.size()) < kPage) return;
+            after = items.back().Long(0);
+        }
+    }
+    // The lines of the current sale or transfer, each its item's labels.
+    const Dataset& lines =
+        m_mode == u"StockT" ? m_data.StocktrnsferItemTable : m_data.InvoiceItemTable;
+    for (int row = 0; row < lines.RecordCount(); ++row) {
+        Statement select(m_data.Connection, kColumns + u"Where Nr = ?"_s + range);
+        select.Bind(lines.ValueAt(row, u"StockNo"_s));
+        if (m_view.range) select.Bind(m_view.from).Bind(m_view.to);
+        if (const std::optional<Row> item = select.First())
+            if (!use(*item, lines.ValueAt(row, u"Qty"_s).toDouble())) return;
+    }
+}
+
+bool BarcodePrintingLogic::codesScan() {
+    QStringList ignored;
+    const LabelLayout layout =
+        LabelLayout::Load(m_data.ProgramDir, TwoAcross(*m_data.Settings), &ignored);
+    QStringList faults;
+    int more = 0;
+    forEachItem([&](const Row& item, double) {
+        const LabelText text =
+            LabelTextOf(*m_data.Settings, item.Text(1), item.Text(2), item.Text(3), item.Number(4));
+        if (const QString problem = LabelCodeProblem(text.code, layout.symbology);
+            !problem.isEmpty()) {
+            if (faults.size() < 20)
+                faults << text.name + u" ("_s + text.code + u"): "_s + problem;
+            else
+                ++more;
+        }
+        return true;
+    });
+    if (faults.isEmpty()) return true;
+    m_prompts.Message(
+        u"These items' labels would not scan as their codes, so nothing was printed:\n"_s +
+        faults.join(u'\n') +
+        (more ? u"\n\u2026 and "_s + QString::number(more) + u" more."_s : QString()));
+    return false;
 }
 
 int BarcodePrintingLogic::Render(PageWriter& writer) {
@@ -38,49 +99,18 @@ int BarcodePrintingLogic::Render(PageWriter& writer) {
     const bool two = TwoAcross(*m_data.Settings);
     const LabelLayout layout = LabelLayout::Load(m_data.ProgramDir, two, &ignored);
     const SettingsFile& settings = *m_data.Settings;
-    // The range, its ends bound: text comparison, both ends included.
-    const QString rangeColumn =
-        settings.ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false) ? u"LMStockNo"_s : u"Barcode"_s;
-    const QString range = m_view.range ? u" and "_s + rangeColumn + u" Between ? AND ?"_s : QString();
     int printed = 0; // label rows in this job
-    bool stop = false;
-    auto labels = [&](const Row& item, double qty) {
-        const LabelText text = LabelTextOf(settings, item.Text(1), item.Text(2), item.Text(3), item.Number(4));
-        for (int n = LabelRows(qty, two); n > 0 && !stop; --n) {
-            if (m_view.limit != 0 && printed + 1 > m_view.limit) {
-                stop = true;
-                break;
-            }
+    forEachItem([&](const Row& item, double qty) {
+        const LabelText text =
+            LabelTextOf(settings, item.Text(1), item.Text(2), item.Text(3), item.Number(4));
+        for (int n = LabelRows(qty, two); n > 0; --n) {
+            if (m_view.limit != 0 && printed + 1 > m_view.limit) return false;
             if (printed > 0) writer.NewPage();
             DrawLabelRow(writer, layout, text);
             ++printed;
         }
-    };
-    if (m_mode == u"StockA") {
-        // Every stocked item with a barcode, read a page at a time by Nr.
-        qlonglong after = 0;
-        while (!stop) {
-            Statement select(m_data.Connection, kColumns + u"Where NonStockItem = 'False' and Qty > 0 and Barcode <> ''"_s +
-                                                    range + u" and Nr > ? Order by Nr limit ?"_s);
-            if (m_view.range) select.Bind(m_view.from).Bind(m_view.to);
-            const std::vector<Row> items = select.Bind(after).Bind(kPage).Rows();
-            for (const Row& item : items) {
-                labels(item, item.Number(5));
-                if (stop) break;
-            }
-            if (int(items.size()) < kPage) break;
-            after = items.back().Long(0);
-        }
-    } else {
-        // The lines of the current sale or transfer, each its item's labels.
-        const Dataset& lines = m_mode == u"StockT" ? m_data.StocktrnsferItemTable : m_data.InvoiceItemTable;
-        for (int row = 0; row < lines.RecordCount() && !stop; ++row) {
-            Statement select(m_data.Connection, kColumns + u"Where Nr = ?"_s + range);
-            select.Bind(lines.ValueAt(row, u"StockNo"_s));
-            if (m_view.range) select.Bind(m_view.from).Bind(m_view.to);
-            if (const std::optional<Row> item = select.First()) labels(*item, lines.ValueAt(row, u"Qty"_s).toDouble());
-        }
-    }
+        return true;
+    });
     return printed;
 }
 
@@ -96,6 +126,11 @@ void BarcodePrintingLogic::PrintItem(TDataForm2& data, Prompts& prompts, LabelWi
     }
     const LabelText text = LabelTextOf(*data.Settings, stock.Text(u"LMStockNo"_s), stock.Text(u"Barcode"_s),
                                        stock.Text(u"Description"_s), stock.Number(u"SalesPrice"_s));
+    if (const QString problem = LabelCodeProblem(text.code, layout.symbology); !problem.isEmpty()) {
+        prompts.Message(u"The label of "_s + text.name + u" would not scan as its code "_s +
+                        text.code + u": "_s + problem + u". Nothing was printed."_s);
+        return;
+    }
     windows.PrintLabels(u"Output Options"_s, [layout, text](PageWriter& w) { DrawLabelRow(w, layout, text); },
                         Paper{false, layout.RowSize()}, copies);
 }

@@ -9,6 +9,8 @@
 
 namespace zelko {
 
+class Row;
+
 class PageWriter;
 class Prompts;
 class TDataForm2;
@@ -45,6 +47,11 @@ public:
     static void PrintItem(TDataForm2& data, Prompts& prompts, LabelWindows& windows, bool itemQty);
 
 private:
+    // Each item of the mode with its label quantity, until `use` answers false.
+    void forEachItem(const std::function<bool(const Row& item, double qty)>& use);
+    // Every label's bars carry its item's code, or nothing is printed and
+    // the items that would not are named.
+    bool codesScan();
     TDataForm2& m_data;
     Prompts& m_prompts;
     LabelWindows& m_windows;

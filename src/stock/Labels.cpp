@@ -131,6 +131,53 @@ int LabelRows(double qty, bool twoAcross) {
     return int(std::round(twoAcross ? qty / 2 : qty)); // halves away from zero
 }
 
+namespace {
+// The check digit EAN-13 and UPC-A end with, for the digits before it.
+QChar checkDigit(const QString& digits) {
+    int sum = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const int d = digits.at(digits.size() - 1 - i).digitValue();
+        sum += i % 2 == 0 ? 3 * d : d;
+    }
+    return QChar(u'0' + (10 - sum % 10) % 10);
+}
+} // namespace
+
+QString LabelCodeProblem(const QString& code, const QString& symbology) {
+    if (code.isEmpty()) return u"no code"_s;
+    const int kind = symbologyOf(symbology);
+    if (kind == BARCODE_EANX || kind == BARCODE_UPCA) {
+        const qsizetype length = kind == BARCODE_EANX ? 13 : 12;
+        const QString name = kind == BARCODE_EANX ? u"EAN-13"_s : u"UPC-A"_s;
+        bool digits = !code.isEmpty();
+        for (const QChar c : code)
+            digits = digits && c.isDigit() && c.unicode() < 128;
+        if (!digits || code.size() != length) {
+            QString carried;
+            if (digits && code.size() < length) {
+                const QString padded = QString(length - 1 - code.size(), u'0') + code;
+                carried = u"; the bars would carry "_s + padded + checkDigit(padded);
+            }
+            return name + u" holds a code of "_s + QString::number(length) + u" digits"_s + carried;
+        }
+        if (checkDigit(code.left(length - 1)) != code.back())
+            return name + u": the last digit is no check digit"_s;
+        return {};
+    }
+    // Any other symbology: what it cannot encode would print as text.
+    zint_symbol* symbol = ZBarcode_Create();
+    symbol->symbology = kind;
+    symbol->input_mode = UNICODE_MODE;
+    const QByteArray data = code.toUtf8();
+    const int error = ZBarcode_Encode(
+        symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+    QString problem = error >= ZINT_ERROR ? QString::fromUtf8(symbol->errtxt) : QString();
+    if (problem.isEmpty() && kind == BARCODE_CODE39 && code != code.toUpper())
+        problem = u"Code 39 holds capitals only; the bars would carry "_s + code.toUpper();
+    ZBarcode_Delete(symbol);
+    return problem;
+}
+
 bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code, const QString& symbology,
                  double textPoints, QString* problem) {
     zint_symbol* symbol = ZBarcode_Create();

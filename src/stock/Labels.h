@@ -62,6 +62,11 @@ int LabelRows(double qty, bool twoAcross);
 // plain text in the box instead and returns false with the reason.
 bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code, const QString& symbology,
                  double textPoints, QString* problem = nullptr);
+// Why bars of this symbology would not carry exactly this code (empty when
+// they would): EAN-13 and UPC-A pad a short code and add a check digit, so
+// a label would scan as another product; a code the symbology cannot hold
+// would print as text.
+QString LabelCodeProblem(const QString& code, const QString& symbology);
 // One row of labels of the same item, from the page's top-left corner.
 void DrawLabelRow(PageWriter& writer, const LabelLayout& layout, const LabelText& text);
 

@@ -1,11 +1,15 @@
 // Label printing on a real database: which items each mode labels, the
 // number of label rows, the limit, the range, the price, and the stock
 // window's single item.
+#include "stock/BarcodePrinting.h"
+
 #include "core/Statement.h"
 #include "print/PageWriter.h"
-#include "stock/BarcodePrinting.h"
 #include "stock/Labels.h"
 #include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -94,6 +98,27 @@ TEST_F(BarcodePrintingTest, TheStockListLabelsStockedItemsWithABarcode) {
     EXPECT_EQ(print(u"StockA"_s).size(), 6);
     EXPECT_EQ(labels.canvas->Find(u"R 12.50"_s), nullptr);
     EXPECT_EQ(labels.paper, LabelLayout::Default(false).RowSize());
+}
+
+TEST_F(BarcodePrintingTest, LabelsThatWouldScanAsAnotherCodeAreNotPrinted) {
+    item(1, u"6001234567899"_s, 2);
+    item(2, u"600123456789"_s, 2); // a check digit short: another product's code
+    BarcodePrintingLogic logic(*data, prompts, labels, u"StockA"_s);
+    LabelLayout::Load(tmp.path(), true, nullptr); // the layout files, made once
+    for (const QString& name : QDir(tmp.path()).entryList({u"*.rav"_s, u"*.ini"_s}, QDir::Files)) {
+        QFile f(tmp.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll().replace("Symbology=Code128", "Symbology=EAN13");
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    prompts.ExpectMessage(
+        u"These items' labels would not scan as their codes, so nothing was printed:\n"
+        "Item 2 (600123456789): EAN-13 holds a code of 13 digits; the bars would carry "
+        "6001234567899"_s);
+    logic.Print();
+    EXPECT_TRUE(labels.titles.isEmpty());
 }
 
 TEST_F(BarcodePrintingTest, TheLimitAndTheRange) {

@@ -60,6 +60,38 @@ TEST(LabelsTest, ARenderedBarcodeScansBackToItsCode) {
     EXPECT_EQ(scan(row.copy(0, 0, int(two.width * 300), row.height())), u"600100"_s);
 }
 
+TEST(LabelsTest, ALabelNeverCarriesAnotherCodeThanItsItems) {
+    struct Case {
+        QString code, symbology, problem; // empty: the bars carry the code
+    };
+    const Case cases[] = {
+        {u"600123456789"_s, u"EAN13"_s,
+         u"EAN-13 holds a code of 13 digits; the bars would carry 6001234567899"_s},
+        {u"6001234567890"_s, u"EAN13"_s, u"EAN-13: the last digit is no check digit"_s},
+        {u"6001234567899"_s, u"EAN13"_s, {}},
+        {u"03600029145"_s, u"UPCA"_s,
+         u"UPC-A holds a code of 12 digits; the bars would carry 036000291452"_s},
+        {u"036000291452"_s, u"UPCA"_s, {}},
+        {u"abc-1"_s, u"Code39"_s, u"Code 39 holds capitals only; the bars would carry ABC-1"_s},
+        {u"AB-12/x"_s, u"Code128"_s, {}},
+        {QString(), u"Code128"_s, u"no code"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.code + u' ' + c.symbology).toStdString());
+        EXPECT_EQ(LabelCodeProblem(c.code, c.symbology), c.problem);
+        if (!c.problem.isEmpty() || c.symbology == u"Code128") continue;
+        // What passes scans back as the code itself.
+        const QImage image = render(
+            [&](PageWriter& w) {
+                EXPECT_TRUE(DrawBarcode(w, QRectF(0.1, 0.1, 2.0, 0.6), c.code, c.symbology, 0));
+            },
+            QSizeF(2.2, 0.8));
+        const QString read = scan(image);
+        // zbar reads UPC-A as the EAN-13 it is part of.
+        EXPECT_TRUE(read == c.code || read == u'0' + c.code) << read.toStdString();
+    }
+}
+
 TEST(LabelsTest, ACodeCode128CannotTakeIsWrittenAsText) {
     RecordingCanvas canvas;
     PageWriter writer(canvas);

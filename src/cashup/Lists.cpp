@@ -102,7 +102,7 @@ InvoiceList ReadInvoiceList(DbConnection& connection, InvoiceListKind kind, cons
     return list;
 }
 
-void RenderInvoiceList(PageWriter& writer, const InvoiceList& list) {
+LinesReport InvoiceListReport(const InvoiceList& list) {
     const bool layBuys = list.layBuys();
     // 7.25 inches across: A4 portrait within its margins.
     const double money = layBuys ? 0.72 : 0.8;
@@ -118,16 +118,23 @@ void RenderInvoiceList(PageWriter& writer, const InvoiceList& list) {
         columns.push_back({u"Owed"_s, money, PageAlign::Right});
     }
     columns.push_back({u" Ref No"_s, layBuys ? 0.6 : 1.0});
-    BandedList band(writer, list.title, columns);
+    std::vector<QStringList> lines;
+    lines.reserve(list.lines.size());
     for (const InvoiceListLine& l : list.lines) {
         QStringList cells{l.number, l.date, l.by, l.name, FormatMoney(l.excluding), FormatMoney(l.vat),
                           FormatMoney(l.including)};
         if (layBuys) cells << FormatMoney(l.paid.value_or(0)) << FormatMoney(l.owed.value_or(0));
         cells << u' ' + l.reference;
-        band.Line(cells);
+        lines.push_back(std::move(cells));
     }
-    band.Summary({u"Total:"_s, QString(), QString(), QString(), FormatMoney(list.excluding), FormatMoney(list.vat),
-                  FormatMoney(list.including)});
+    return LinesReport(list.title, std::move(columns), std::move(lines),
+                       {u"Total:"_s, QString(), QString(), QString(), FormatMoney(list.excluding),
+                        FormatMoney(list.vat), FormatMoney(list.including)});
+}
+
+void RenderInvoiceList(PageWriter& writer, const InvoiceList& list) {
+    LinesReport report = InvoiceListReport(list);
+    RenderAllPages(report, writer);
 }
 
 CashupList ReadCashupList(DbConnection& connection, const std::optional<QString>& user, const QDate& from,
@@ -165,21 +172,27 @@ CashupList ReadCashupList(DbConnection& connection, const std::optional<QString>
     return list;
 }
 
-void RenderCashupList(PageWriter& writer, const CashupList& list) {
+LinesReport CashupListReport(const CashupList& list) {
     std::vector<ListColumn> columns{{u"CU No."_s, 0.45}, {u"CU Date."_s, 0.7}, {QString(), 1.1}, {u"CU By."_s, 0.6}};
     for (const char16_t* caption :
          {u"R Cash Tot", u"R Credit Card Tot", u"R Cheques Tot", u"R Other Tot", u"C Cash Tot", u"C Credit Card Tot",
           u"C Cheques Tot", u"C Other Tot", u"Cash Diff", u"Crdt Card Diff", u"Cheques Diff", u"Other Diff"})
         columns.push_back({QString::fromUtf16(caption), 0.65, PageAlign::Right});
-    BandedList band(writer, list.title, columns, 6.5);
+    std::vector<QStringList> lines;
+    lines.reserve(list.lines.size());
     for (const CashupListLine& l : list.lines) {
         QStringList cells{l.number, l.date, l.timeStamp, l.user};
         for (double a : l.amounts) cells << FormatMoney(a);
-        band.Line(cells);
+        lines.push_back(std::move(cells));
     }
     QStringList sums{u"Total:"_s, QString(), QString(), QString()};
     for (double s : list.sums) sums << fixed2(s);
-    band.Summary(sums);
+    return LinesReport(list.title, std::move(columns), std::move(lines), sums, 6.5, true);
+}
+
+void RenderCashupList(PageWriter& writer, const CashupList& list) {
+    LinesReport report = CashupListReport(list);
+    RenderAllPages(report, writer);
 }
 
 QStringList ShortsAndOvers(DbConnection& connection, const QDate& from, const QDate& to, const QDate& today) {

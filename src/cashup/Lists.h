@@ -13,6 +13,7 @@
 namespace zelko {
 
 class DbConnection;
+class LinesReport;
 class PageWriter;
 
 enum class InvoiceListKind { DailySales, Sales, OpenLayBuys, ClosedLayBuys, Purchases };
@@ -35,7 +36,9 @@ struct InvoiceList {
 // The daily list takes `user` and `from` (the day); the others from–to.
 InvoiceList ReadInvoiceList(DbConnection& connection, InvoiceListKind kind, const QString& user, const QDate& from,
                             const QDate& to);
-// Portrait, the Part's columns ("Payed" and "Owed" only on lay-buy lists).
+// Portrait, the Part's columns ("Payed" and "Owed" only on lay-buy lists):
+// a page at a time for the preview, or every page.
+LinesReport InvoiceListReport(const InvoiceList& list);
 void RenderInvoiceList(PageWriter& writer, const InvoiceList& list);
 
 struct CashupListLine {
@@ -52,6 +55,7 @@ struct CashupList {
 CashupList ReadCashupList(DbConnection& connection, const std::optional<QString>& user, const QDate& from,
                           const QDate& to);
 // Landscape, the Part's fifteen columns and the time of the cash-up.
+LinesReport CashupListReport(const CashupList& list);
 void RenderCashupList(PageWriter& writer, const CashupList& list);
 
 // "Shorts and Overs": the cash-ups from–to per user, a line each and a

@@ -4,9 +4,10 @@
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Progress.h"
-#include "core/Workbook.h"
 #include "core/Prompts.h"
 #include "core/Statement.h"
+#include "core/Workbook.h"
+#include "print/BandedList.h"
 #include "print/PageWriter.h"
 
 #include <QSaveFile>
@@ -42,23 +43,27 @@ void ListsLogic::PrintDaily() {
     if (m_window == Window::Invoices) {
         const InvoiceList list =
             ReadInvoiceList(m_data.Connection, InvoiceListKind::DailySales, m_view.user, m_view.day, m_view.day);
-        m_windows.PrintPages(list.title, [&list](PageWriter& w) { RenderInvoiceList(w, list); }, false);
+        LinesReport report = InvoiceListReport(list);
+        m_windows.Preview(list.title, report);
     } else {
         const CashupList list = ReadCashupList(m_data.Connection, m_view.user, m_view.day, m_view.day);
-        m_windows.PrintPages(list.title, [&list](PageWriter& w) { RenderCashupList(w, list); }, true);
+        LinesReport report = CashupListReport(list);
+        m_windows.Preview(list.title, report);
     }
 }
 
 void ListsLogic::PrintMonthly(InvoiceListKind kind) {
     if (!checkPeriod()) return;
     const InvoiceList list = ReadInvoiceList(m_data.Connection, kind, m_view.user, m_view.from, m_view.to);
-    m_windows.PrintPages(list.title, [&list](PageWriter& w) { RenderInvoiceList(w, list); }, false);
+    LinesReport report = InvoiceListReport(list);
+    m_windows.Preview(list.title, report);
 }
 
 void ListsLogic::PrintMonthlyCashups() {
     if (!checkPeriod()) return;
     const CashupList list = ReadCashupList(m_data.Connection, std::nullopt, m_view.from, m_view.to);
-    m_windows.PrintPages(list.title, [&list](PageWriter& w) { RenderCashupList(w, list); }, true);
+    LinesReport report = CashupListReport(list);
+    m_windows.Preview(list.title, report);
 }
 
 void OpenInvoiceExport(TDataForm2& data, const QDate& from, const QDate& to, ExportOrder order) {

@@ -14,6 +14,7 @@
 namespace zelko {
 
 class PageWriter;
+class PagedReport;
 class Prompts;
 class TDataForm2;
 
@@ -24,8 +25,8 @@ class Progress;
 class ListWindows {
 public:
     virtual ~ListWindows() = default;
-    virtual void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render,
-                            bool landscape) = 0;
+    // The paged preview: the first page at once, however long the list.
+    virtual void Preview(const QString& title, PagedReport& report) = 0;
     virtual void ShowGridExport() = 0;
 };
 

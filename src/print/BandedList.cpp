@@ -92,4 +92,41 @@ void BandedList::Summary(const QStringList& cells) {
     foot();
 }
 
+LinesReport::LinesReport(QString title, std::vector<ListColumn> columns,
+                         std::vector<QStringList> lines, QStringList summary, double points,
+                         bool landscape)
+    : m_title(std::move(title)), m_columns(std::move(columns)), m_lines(std::move(lines)),
+      m_summary(std::move(summary)), m_points(points), m_landscape(landscape) {}
+
+std::size_t LinesReport::firstLine(int page, int first, int next) const {
+    return page == 0 ? 0 : std::size_t(first) + std::size_t(page - 1) * std::size_t(next);
+}
+
+int LinesReport::PageCount(const PageWriter& writer) {
+    const int first = BandedList::LinesPerPage(writer, true, m_points);
+    const int next = BandedList::LinesPerPage(writer, false, m_points);
+    int pages = 1;
+    while (firstLine(pages, first, next) < m_lines.size())
+        ++pages;
+    // The summary takes a blank line and its own: on the last page, or next.
+    const std::size_t onLast = m_lines.size() - firstLine(pages - 1, first, next);
+    if (onLast + 2 > std::size_t(pages == 1 ? first : next)) ++pages;
+    return pages;
+}
+
+void LinesReport::RenderPage(int page, PageWriter& writer) {
+    const int first = BandedList::LinesPerPage(writer, true, m_points);
+    const int next = BandedList::LinesPerPage(writer, false, m_points);
+    const int pages = PageCount(writer);
+    BandedList list(writer, page == 0 ? m_title : QString(), m_columns, m_points, page + 1);
+    const std::size_t from = std::min(m_lines.size(), firstLine(page, first, next));
+    const std::size_t to = std::min(m_lines.size(), from + std::size_t(page == 0 ? first : next));
+    for (std::size_t i = from; i < to; ++i)
+        list.Line(m_lines[i]);
+    if (page == pages - 1)
+        list.Summary(m_summary);
+    else
+        list.EndPage();
+}
+
 } // namespace zelko

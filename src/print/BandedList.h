@@ -10,6 +10,7 @@
 //     list.Summary({u"Total:"_s, FormatMoney(sum)});
 
 #include "print/PageWriter.h"
+#include "print/PagedReport.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,29 @@ private:
     std::vector<ListColumn> m_columns;
     double m_points;
     int m_firstPage, m_writerPage;
+};
+
+// A banded list whose lines are all known, laid out a page at a time: the
+// preview shows its first page at once however long it is. The summary
+// closes the last page, or a page of its own when that one is full.
+class LinesReport : public PagedReport {
+public:
+    LinesReport(QString title, std::vector<ListColumn> columns, std::vector<QStringList> lines,
+                QStringList summary, double points = 8, bool landscape = false);
+    int PageCount(const PageWriter& writer) override;
+    void RenderPage(int page, PageWriter& writer) override;
+    bool Landscape() const override { return m_landscape; }
+    const QString& Title() const { return m_title; }
+
+private:
+    // The first line of a page, from 0.
+    std::size_t firstLine(int page, int first, int next) const;
+    QString m_title;
+    std::vector<ListColumn> m_columns;
+    std::vector<QStringList> m_lines;
+    QStringList m_summary;
+    double m_points;
+    bool m_landscape;
 };
 
 } // namespace zelko

@@ -3,11 +3,13 @@
 // against the one-invoice-at-a-time sums, the pages of a long list, the
 // cash-up lists and the shorts-and-overs report line by line.
 #include "cashup/Lists.h"
+
 #include "cashup/ListsLogic.h"
 #include "core/Csv.h"
 #include "core/Helpers.h"
 #include "core/Progress.h"
 #include "core/Statement.h"
+#include "print/BandedList.h"
 #include "print/PageWriter.h"
 #include "support/TestDb.h"
 
@@ -117,6 +119,14 @@ TEST_F(ListsTest, OneGroupedStatementGivesTheSumsOfTheOneInvoiceStatements) {
     }
     EXPECT_EQ(page.Texts().count(u"Total:"_s), 1);
     EXPECT_TRUE(page.Texts(page.Pages()).contains(u"Total:"_s));
+    // The preview lays out a page on its own, as the whole list has it.
+    LinesReport report = InvoiceListReport(
+        ReadInvoiceList(data->Connection, InvoiceListKind::Sales, {}, day.addDays(-30), day));
+    RecordingCanvas last;
+    PageWriter lastWriter(last);
+    EXPECT_EQ(report.PageCount(lastWriter), page.Pages());
+    report.RenderPage(page.Pages() - 1, lastWriter);
+    EXPECT_EQ(last.Texts(), page.Texts(page.Pages()));
 }
 
 TEST_F(ListsTest, CashupListsAndTheShortsAndOversReport) {
@@ -184,12 +194,12 @@ TEST_F(ListsTest, CashupListsAndTheShortsAndOversReport) {
 struct RecordingPrinter : ListWindows {
     void ShowGridExport() override { ++exports; }
     int exports = 0;
-    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render, bool landscape) override {
-        titles << title + (landscape ? u" (landscape)"_s : QString());
+    void Preview(const QString& title, PagedReport& report) override {
+        titles << title + (report.Landscape() ? u" (landscape)"_s : QString());
         RecordingCanvas canvas;
-        canvas.SetLandscape(landscape);
+        canvas.SetLandscape(report.Landscape());
         PageWriter writer(canvas);
-        render(writer);
+        RenderAllPages(report, writer);
         pages += canvas.Pages();
     }
     QStringList titles;

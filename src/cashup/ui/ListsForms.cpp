@@ -4,6 +4,7 @@
 #include "core/UserAction.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/ProgressWindow.h"
+#include "print/ui/PagedPreview.h"
 #include "print/ui/PrintOutput.h"
 
 #include <QComboBox>
@@ -93,9 +94,9 @@ void ListsFormBase::act(const std::function<void()>& action) {
     RunAction(m_prompts, action);
 }
 
-void ListsFormBase::PrintPages(const QString& title, const std::function<void(PageWriter&)>& render, bool landscape) {
-    // Lists open in the report preview, which prints them.
-    PreviewPages(this, title, render, landscape);
+void ListsFormBase::Preview(const QString& title, PagedReport& report) {
+    // Lists open in the paged preview, which prints them.
+    PreviewPagedReport(this, m_prompts, title, report);
 }
 
 void ListsFormBase::ShowGridExport() {

@@ -35,7 +35,7 @@ protected:
     void act(const std::function<void()>& action);
 
 private:
-    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render, bool landscape) override;
+    void Preview(const QString& title, PagedReport& report) override;
     void ShowGridExport() override;
 
     TDataForm2& m_data;

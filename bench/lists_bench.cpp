@@ -4,11 +4,11 @@
 // without a printer. Its floor: the same statement over the bare client.
 
 #include "BenchDb.h"
-
 #include "cashup/Lists.h"
 #include "cashup/ListsLogic.h"
-#include "core/Progress.h"
 #include "core/Helpers.h"
+#include "core/Progress.h"
+#include "print/BandedList.h"
 #include "print/PageWriter.h"
 #include "support/TestServer.h"
 
@@ -86,6 +86,22 @@ void BM_MonthlySalesList(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_MonthlySalesList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What the preview shows first: the month read, the list's pages counted
+// and its first page drawn on a screen-sized image.
+void BM_MonthlySalesListFirstPage(benchmark::State& state) {
+    zelko::TDataForm2& data = listData();
+    int pages = 0;
+    for (auto _ : state) {
+        zelko::LinesReport report = zelko::InvoiceListReport(
+            zelko::ReadInvoiceList(data.Connection, zelko::InvoiceListKind::Sales, {}, kFrom, kTo));
+        zelko::ImagePage shown(QSizeF(8.27, 11.69), 110);
+        pages = report.PageCount(shown.Writer());
+        report.RenderPage(0, shown.Writer());
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_MonthlySalesListFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_MonthlySalesList_Floor(benchmark::State& state) {
     listData();

@@ -73,15 +73,20 @@ QByteArray LabelLayout::DefaultFileText(bool twoAcross) {
                "\nBold=" + (f.bold ? "yes" : "no") + "\nAlign=" +
                (f.align == PageAlign::Right ? "right" : f.align == PageAlign::Center ? "center" : "left") + "\n";
     };
-    return QByteArray("; ZelkoPOS label layout: one row of labels, the page of a label print.\n"
-                      "; Sizes and positions in inches from a label's top-left corner; Size in points;\n"
-                      "; Bold yes or no; Align left, center or right. Edit to fit the label stock;\n"
-                      "; delete the file to get the defaults back.\n"
-                      "\n[Label]\nWidth=") +
+    return QByteArray(
+               "; ZelkoPOS label layout: one row of labels, the page of a label print.\n"
+               "; Sizes and positions in inches from a label's top-left corner; Size in points;\n"
+               "; Bold yes or no; Align left, center or right. Edit to fit the label stock;\n"
+               "; delete the file to get the defaults back.\n"
+               "\n[Label]\nWidth=") +
            QByteArray::number(l.width) + "\nHeight=" + QByteArray::number(l.height) +
-           "\nColumns=" + QByteArray::number(l.columns) + "\nColumnGap=" + QByteArray::number(l.columnGap) +
-           "\n; Code128 (any Latin-1 text), Code39, EAN13, UPCA or QRCode\nSymbology=Code128\n" +
-           field("Barcode1", l.barcode, "the barcode; Size: its digits under the bars, 0 for none") +
+           "\nColumns=" + QByteArray::number(l.columns) +
+           "\nColumnGap=" + QByteArray::number(l.columnGap) +
+           "\n; Code128 (any Latin-1 text), Code39, EAN13, UPCA or QRCode\nSymbology=Code128\n"
+           "; the label printer's dots per inch (203, 300, 600): bars are whole dots wide\nDpi=" +
+           QByteArray::number(l.dpi) + "\n" +
+           field("Barcode1", l.barcode,
+                 "the barcode; Size: its digits under the bars, 0 for none") +
            field("Name", l.name, "the item's description") +
            field("Price", l.price, "\"R 12.50\", empty when the price is not shown");
 }
@@ -106,6 +111,7 @@ LabelLayout LabelLayout::Load(const QString& programDir, bool twoAcross, QString
     l.columns = int(columns);
     readNumber(file, u"Label/ColumnGap"_s, &l.columnGap, 0, 5, problems);
     if (file.contains(u"Label/Symbology"_s)) l.symbology = file.value(u"Label/Symbology"_s).toString();
+    readNumber(file, u"Label/Dpi"_s, &l.dpi, 100, 2400, problems);
     readField(file, u"Barcode1"_s, &l.barcode, problems);
     readField(file, u"Name"_s, &l.name, problems);
     readField(file, u"Price"_s, &l.price, problems);
@@ -178,13 +184,15 @@ QString LabelCodeProblem(const QString& code, const QString& symbology) {
     return problem;
 }
 
-bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code, const QString& symbology,
-                 double textPoints, QString* problem) {
+bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
+                 const QString& symbology, double textPoints, QString* problem, double dpi) {
     zint_symbol* symbol = ZBarcode_Create();
     symbol->symbology = symbologyOf(symbology);
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0;
-    symbol->whitespace_width = 10; // the quiet zones a scanner needs
+    const bool linear = symbol->symbology != BARCODE_QRCODE;
+    // Linear codes get their quiet zones here, in whole modules.
+    symbol->whitespace_width = linear ? 0 : 10;
     const QByteArray data = code.toUtf8();
     const int error = data.isEmpty() ? ZINT_ERROR_INVALID_DATA
                                      : ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()),
@@ -201,21 +209,61 @@ bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code, con
     }
     const zint_vector* v = symbol->vector;
     const double barsHeight = std::max(0.05, box.height() - textHeight);
-    const double sx = box.width() / v->width, sy = barsHeight / v->height;
-    for (const zint_vector_rect* r = v->rectangles; r; r = r->next)
-        if (r->colour == -1)
-            writer.FillRect(QRectF(box.x() + r->x * sx, box.y() + r->y * sy, r->width * sx, r->height * sy));
+    const double sy = barsHeight / v->height;
+    bool fits = true;
+    // The bars' extent and the narrowest bar, one module of a linear code
+    // (the vector may carry quiet zones of its own, EAN and UPC do).
+    double minX = 0, maxX = 0, unit = 0;
+    for (const zint_vector_rect* r = v->rectangles; r; r = r->next) {
+        if (r->colour != -1) continue;
+        if (unit == 0 || r->x < minX) minX = unit == 0 ? r->x : std::min(minX, double(r->x));
+        maxX = std::max(maxX, double(r->x + r->width));
+        unit = unit == 0 ? r->width : std::min(unit, double(r->width));
+    }
+    if (linear && unit > 0 && dpi > 0) {
+        // Whole printer dots a module: the widest that fits with the quiet
+        // zones, which give way first (10 modules each side down to none).
+        const int modules = int(std::lround((maxX - minX) / unit));
+        const int boxDots = int(std::floor(box.width() * dpi + 1e-9));
+        int quiet = 10, dots = 0;
+        for (; quiet >= 0; --quiet)
+            if ((dots = boxDots / (modules + 2 * quiet)) >= 1) break;
+        if (dots < 1) {
+            fits = false;
+            quiet = 0;
+        }
+        const double module = dots >= 1 ? dots / dpi : box.width() / modules;
+        const double used = module * (modules + 2 * quiet);
+        // Centred in the box, starting on a dot.
+        const double left =
+            std::round((box.x() + (box.width() - used) / 2) * dpi) / dpi + quiet * module;
+        for (const zint_vector_rect* r = v->rectangles; r; r = r->next)
+            if (r->colour == -1)
+                writer.FillRect(
+                    QRectF(left + std::round((r->x - minX) / unit) * module, box.y() + r->y * sy,
+                           std::max(1.0, std::round(r->width / unit)) * module, r->height * sy));
+        if (!fits && problem)
+            *problem =
+                u"the code needs more room than a printer dot a module gives; it may not scan"_s;
+    } else {
+        const double sx = box.width() / v->width;
+        for (const zint_vector_rect* r = v->rectangles; r; r = r->next)
+            if (r->colour == -1)
+                writer.FillRect(QRectF(box.x() + r->x * sx, box.y() + r->y * sy, r->width * sx,
+                                       r->height * sy));
+    }
     if (textPoints > 0)
         writer.DrawText(QRectF(box.x(), box.y() + barsHeight, box.width(), textHeight), code, font, PageAlign::Center);
     ZBarcode_Delete(symbol);
-    return true;
+    return fits;
 }
 
 void DrawLabelRow(PageWriter& writer, const LabelLayout& layout, const LabelText& text) {
     for (int c = 0; c < layout.columns; ++c) {
         const double left = c * (layout.width + layout.columnGap);
         auto at = [left](const LabelField& f) { return f.box.translated(left, 0); };
-        DrawBarcode(writer, at(layout.barcode), text.code, layout.symbology, layout.barcode.points);
+        DrawBarcode(writer, at(layout.barcode), text.code, layout.symbology, layout.barcode.points,
+                    nullptr, layout.dpi);
         writer.DrawText(at(layout.name), text.name, PageFont{u"Arial"_s, layout.name.points, layout.name.bold},
                         layout.name.align);
         if (!text.price.isEmpty())

@@ -27,6 +27,7 @@ struct LabelLayout {
     int columns = 1;
     double columnGap = 0;
     QString symbology = QStringLiteral("Code128");
+    double dpi = 300;                // the label printer's resolution: bars are whole dots wide
     LabelField barcode, name, price; // barcode.points: its digits under the bars, 0 for none
     // One row of labels: the page of a label print.
     QSizeF RowSize() const { return {columns * width + (columns - 1) * columnGap, height}; }
@@ -59,9 +60,12 @@ int LabelRows(double qty, bool twoAcross);
 
 // Draws a barcode of the code into the box; when the symbology cannot
 // encode it (Code 128 takes Latin-1 text, not empty), writes the code as
-// plain text in the box instead and returns false with the reason.
-bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code, const QString& symbology,
-                 double textPoints, QString* problem = nullptr);
+// plain text in the box instead and returns false with the reason. A linear
+// barcode's modules are whole dots at `dpi` (its quiet zones shrink first);
+// one that cannot fit at a dot a module is drawn stretched and reported.
+bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
+                 const QString& symbology, double textPoints, QString* problem = nullptr,
+                 double dpi = 300);
 // Why bars of this symbology would not carry exactly this code (empty when
 // they would): EAN-13 and UPC-A pad a short code and add a check digit, so
 // a label would scan as another product; a code the symbology cannot hold

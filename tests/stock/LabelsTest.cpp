@@ -38,9 +38,9 @@ QString scan(const QImage& image) {
     return text;
 }
 
-// A label row drawn at 300 dpi, as a printer would.
-QImage render(const std::function<void(PageWriter&)>& draw, const QSizeF& paper) {
-    ImagePage page(paper, 300);
+// A label row drawn at a printer's resolution.
+QImage render(const std::function<void(PageWriter&)>& draw, const QSizeF& paper, double dpi = 300) {
+    ImagePage page(paper, dpi);
     draw(page.Writer());
     return page.Image();
 }
@@ -90,6 +90,36 @@ TEST(LabelsTest, ALabelNeverCarriesAnotherCodeThanItsItems) {
         // zbar reads UPC-A as the EAN-13 it is part of.
         EXPECT_TRUE(read == c.code || read == u'0' + c.code) << read.toStdString();
     }
+}
+
+TEST(LabelsTest, LongCodesScanAtTheLabelPrintersResolution) {
+    // The default label's barcode box, at 203 and 300 dots per inch: each
+    // module is whole dots wide, so the bars read back.
+    const LabelLayout two = LabelLayout::Default(true);
+    struct Case {
+        double dpi;
+        QString code;
+    };
+    for (const Case& c : {Case{203, u"ABCD-1234/xyz-56"_s}, Case{300, u"ABCD-1234/xyz-56"_s},
+                          Case{300, u"Item code 0123456789 abcdefghi"_s}}) {
+        SCOPED_TRACE(QString(QString::number(c.dpi) + u' ' + c.code).toStdString());
+        QString problem;
+        const QImage image = render(
+            [&](PageWriter& w) {
+                EXPECT_TRUE(
+                    DrawBarcode(w, two.barcode.box, c.code, u"Code128"_s, 0, &problem, c.dpi))
+                    << problem.toStdString();
+            },
+            QSizeF(two.width, two.height), c.dpi);
+        EXPECT_EQ(scan(image), c.code);
+    }
+    // A code too long for a dot a module is drawn and said so.
+    RecordingCanvas canvas;
+    PageWriter writer(canvas);
+    QString problem;
+    EXPECT_FALSE(DrawBarcode(writer, QRectF(0, 0, 0.5, 0.5), QString(60, u'x'), u"Code128"_s, 0,
+                             &problem, 203));
+    EXPECT_FALSE(problem.isEmpty());
 }
 
 TEST(LabelsTest, ACodeCode128CannotTakeIsWrittenAsText) {

@@ -197,14 +197,18 @@ QByteArray newSaleFloor(zelko::bench::BareClient& bare) {
     return QByteArray::number(bare.LastInsertId());
 }
 
-// A scan: find the item by its barcode, store the line, read it back, sum
-// the invoice.
+// A scan: find the item by its barcode, store the line (with the sale's
+// state read under lock in the same transaction), read it back, sum the
+// invoice.
 void scanFloor(zelko::bench::BareClient& bare, const QByteArray& code, const QByteArray& invoice) {
     bare.Query("select Nr, Description, SalesPrice, SalesPrice2, CostPrice, LMStockNo, ModelNo "
                "from stock_db where Barcode = '" + code + "' and BranchNo is null order by Nr limit 1");
+    bare.Query("start transaction");
+    bare.Query("select InvClose from invoice_db where Nr = " + invoice + " for update");
     bare.Query("insert into invoiceitem_db (Description, StockNo, LinkId, Qty, Price, CostPrice, "
                "Discount, LMStockNo, ModelNo) values ('Item', 1, " + invoice +
                ", 1, 10.00, 5.00, 0, 'IT1', 'M1')");
+    bare.Query("commit");
     bare.Query("select * from invoiceitem_db where Nr in (" + QByteArray::number(bare.LastInsertId()) + ")");
     bare.Query("SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total "
                "FROM invoiceitem_db where LinkId = " + invoice);
@@ -247,7 +251,7 @@ void BM_ScanToLine_Floor(benchmark::State& state) {
         ++onSale;
         scanFloor(bare, t.nextBarcode().toUtf8(), invoice);
     }
-    state.counters["statements"] = 4;
+    state.counters["statements"] = 7;
 }
 BENCHMARK(BM_ScanToLine_Floor)->Unit(benchmark::kMillisecond);
 

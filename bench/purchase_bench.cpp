@@ -76,6 +76,15 @@ void BM_ClosePurchaseInvoice_Floor(benchmark::State& state) {
         c.Query("update invoice_db set InvNo = LAST_INSERT_ID() where Nr = " + n);
         c.Query("select Nr, StockNo, Description, ExtraDescr, ModelNo, LMStockNo, Barcode, CostPrice, Price, Price2, "
                 "Qty from invoiceitem_db where LinkId = " + n + " order by Nr");
+        // The lines' items locked in the order of their numbers first.
+        QByteArray codes, nrs;
+        for (int i = 0; i < kLines - kNew; ++i) {
+            const int item = 1 + (round * 7919 + i * 4999) % items();
+            codes += (i ? ",'IT" : "'IT") + QByteArray::number(item) + "'";
+            nrs += (i ? "," : "") + QByteArray::number(item);
+        }
+        c.Query("select Nr from stock_db where BranchNo is null and LMStockNo in (" + codes + ")");
+        c.Query("select Nr from stock_db where Nr in (" + nrs + ") order by Nr for update");
         for (int i = 0; i < kLines; ++i) {
             const int item = 1 + (round * 7919 + i * 4999) % items();
             const QByteArray code = i < kLines - kNew ? "IT" + QByteArray::number(item) : QByteArray();

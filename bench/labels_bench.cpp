@@ -5,9 +5,9 @@
 // filled rectangle per label instead of a barcode.
 
 #include "BenchDb.h"
-
 #include "core/SettingsFile.h"
 #include "print/PageWriter.h"
+#include "print/ui/PagedPreview.h"
 #include "stock/BarcodePrinting.h"
 #include "stock/Labels.h"
 #include "support/TestServer.h"
@@ -44,9 +44,10 @@ zelko::TDataForm2& labelData() {
 }
 
 struct ToPdf : zelko::LabelWindows {
-    void PrintLabels(const QString&, const std::function<void(zelko::PageWriter&)>& render, const zelko::Paper& paper,
-                     int) override {
-        zelko::WritePdf(path, render, paper);
+    void PrintLabels(const QString&, zelko::PagedReport& labels, int) override {
+        zelko::WritePdf(
+            path, [&labels](zelko::PageWriter& w) { zelko::RenderAllPages(labels, w); },
+            zelko::Paper{false, labels.PaperSize()});
     }
     QString path = scratch().filePath(u"labels.pdf"_s);
 };
@@ -63,6 +64,38 @@ void BM_LabelsToPdf(benchmark::State& state) {
     state.counters["bytes"] = double(QFile(pdf.path).size());
 }
 BENCHMARK(BM_LabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The label preview of 50,000 label rows (each item's quantity of 20 over
+// the bench's items): the rows read and the first page shown, with the
+// process's resident memory before and after. The pages are laid out when
+// shown, never held.
+void BM_LabelPreview50k(benchmark::State& state) {
+    zelko::TDataForm2& data = labelData();
+    zelko::bench::SilentPrompts prompts;
+    ToPdf none;
+    zelko::test::ExecOn(zelko::bench::DatabaseName(u"labels"_s), u"update stock_db set Qty = 20"_s);
+    auto residentMb = [] {
+        QFile status(u"/proc/self/status"_s);
+        if (!status.open(QIODevice::ReadOnly)) return 0.0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        return 0.0;
+    };
+    const double before = residentMb();
+    int rows = 0;
+    for (auto _ : state) {
+        zelko::BarcodePrintingLogic logic(data, prompts, none, u"StockA"_s);
+        zelko::LabelRowsReport labels = logic.Rows();
+        zelko::PagedPreview preview(labels, prompts, u"Output Options"_s);
+        rows = preview.PageCount();
+        state.counters["rss_mb"] = residentMb();
+    }
+    state.counters["rss_before_mb"] = before;
+    state.counters["rows"] = rows;
+    zelko::test::ExecOn(zelko::bench::DatabaseName(u"labels"_s), u"update stock_db set Qty = 2"_s);
+}
+BENCHMARK(BM_LabelPreview50k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LabelsToPdf_Floor(benchmark::State& state) {
     labelData();

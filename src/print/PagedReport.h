@@ -2,6 +2,7 @@
 // A report laid out one page at a time, on demand: the preview shows the
 // first page without waiting for the last, and printing walks them all.
 
+#include <QSizeF>
 #include <functional>
 
 namespace zelko {
@@ -16,6 +17,10 @@ public:
     // Draws page `page` (from 0) on the writer's current page.
     virtual void RenderPage(int page, PageWriter& writer) = 0;
     virtual bool Landscape() const { return false; }
+    // The paper of a page, in inches: A4 unless the report has its own (labels).
+    virtual QSizeF PaperSize() const {
+        return Landscape() ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69);
+    }
 };
 
 // Every page in order on one writer (a printer, a PDF file, a test).

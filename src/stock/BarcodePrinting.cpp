@@ -28,10 +28,20 @@ BarcodePrintingLogic::BarcodePrintingLogic(TDataForm2& data, Prompts& prompts, L
     : m_data(data), m_prompts(prompts), m_windows(windows), m_mode(mode) {}
 
 void BarcodePrintingLogic::Print() {
-    const LabelLayout layout = layoutFor(m_data, m_prompts);
-    if (!codesScan()) return;
-    m_windows.PrintLabels(u"Output Options"_s, [this](PageWriter& w) { Render(w); }, Paper{false, layout.RowSize()},
-                          1);
+    layoutFor(m_data, m_prompts); // its problems said once
+    // Every label's bars carry its item's code, or nothing is printed and
+    // the items that would not are named.
+    QStringList faults;
+    int more = 0;
+    LabelRowsReport labels = Rows(&faults, &more);
+    if (!faults.isEmpty()) {
+        m_prompts.Message(
+            u"These items' labels would not scan as their codes, so nothing was printed:\n"_s +
+            faults.join(u'\n') +
+            (more ? u"\n\u2026 and "_s + QString::number(more) + u" more."_s : QString()));
+        return;
+    }
+    m_windows.PrintLabels(u"Output Options"_s, labels, 1);
 }
 
 void BarcodePrintingLogic::forEachItem(
@@ -68,50 +78,36 @@ void BarcodePrintingLogic::forEachItem(
     }
 }
 
-bool BarcodePrintingLogic::codesScan() {
-    QStringList ignored;
-    const LabelLayout layout =
-        LabelLayout::Load(m_data.ProgramDir, TwoAcross(*m_data.Settings), &ignored);
-    QStringList faults;
-    int more = 0;
-    forEachItem([&](const Row& item, double) {
-        const LabelText text =
-            LabelTextOf(*m_data.Settings, item.Text(1), item.Text(2), item.Text(3), item.Number(4));
-        if (const QString problem = LabelCodeProblem(text.code, layout.symbology);
-            !problem.isEmpty()) {
-            if (faults.size() < 20)
-                faults << text.name + u" ("_s + text.code + u"): "_s + problem;
-            else
-                ++more;
-        }
-        return true;
-    });
-    if (faults.isEmpty()) return true;
-    m_prompts.Message(
-        u"These items' labels would not scan as their codes, so nothing was printed:\n"_s +
-        faults.join(u'\n') +
-        (more ? u"\n\u2026 and "_s + QString::number(more) + u" more."_s : QString()));
-    return false;
-}
-
-int BarcodePrintingLogic::Render(PageWriter& writer) {
+LabelRowsReport BarcodePrintingLogic::Rows(QStringList* faults, int* more) {
     QStringList ignored;
     const bool two = TwoAcross(*m_data.Settings);
-    const LabelLayout layout = LabelLayout::Load(m_data.ProgramDir, two, &ignored);
+    LabelLayout layout = LabelLayout::Load(m_data.ProgramDir, two, &ignored);
     const SettingsFile& settings = *m_data.Settings;
-    int printed = 0; // label rows in this job
+    std::vector<LabelText> rows;
     forEachItem([&](const Row& item, double qty) {
         const LabelText text =
             LabelTextOf(settings, item.Text(1), item.Text(2), item.Text(3), item.Number(4));
+        if (faults)
+            if (const QString problem = LabelCodeProblem(text.code, layout.symbology);
+                !problem.isEmpty()) {
+                if (faults->size() < 20)
+                    faults->append(text.name + u" ("_s + text.code + u"): "_s + problem);
+                else if (more)
+                    ++*more;
+            }
         for (int n = LabelRows(qty, two); n > 0; --n) {
-            if (m_view.limit != 0 && printed + 1 > m_view.limit) return false;
-            if (printed > 0) writer.NewPage();
-            DrawLabelRow(writer, layout, text);
-            ++printed;
+            if (m_view.limit != 0 && int(rows.size()) + 1 > m_view.limit) return false;
+            rows.push_back(text); // the item's texts, shared by its rows
         }
         return true;
     });
-    return printed;
+    return LabelRowsReport(std::move(layout), std::move(rows));
+}
+
+int BarcodePrintingLogic::Render(PageWriter& writer) {
+    LabelRowsReport labels = Rows();
+    RenderAllPages(labels, writer);
+    return labels.Rows();
 }
 
 void BarcodePrintingLogic::PrintItem(TDataForm2& data, Prompts& prompts, LabelWindows& windows, bool itemQty) {
@@ -131,8 +127,8 @@ void BarcodePrintingLogic::PrintItem(TDataForm2& data, Prompts& prompts, LabelWi
                         text.code + u": "_s + problem + u". Nothing was printed."_s);
         return;
     }
-    windows.PrintLabels(u"Output Options"_s, [layout, text](PageWriter& w) { DrawLabelRow(w, layout, text); },
-                        Paper{false, layout.RowSize()}, copies);
+    LabelRowsReport label(layout, {text});
+    windows.PrintLabels(u"Output Options"_s, label, copies);
 }
 
 } // namespace zelko

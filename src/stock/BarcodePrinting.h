@@ -5,12 +5,15 @@
 // within a range of codes and up to a limit, one label row a page.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace zelko {
 
 class Row;
 
+class LabelRowsReport;
+class PagedReport;
 class PageWriter;
 class Prompts;
 class TDataForm2;
@@ -21,8 +24,7 @@ public:
     virtual ~LabelWindows() = default;
     // "Output Options" (the printer preselected, a preview or a PDF file),
     // then the pages; the printer prints them `copies` times.
-    virtual void PrintLabels(const QString& title, const std::function<void(PageWriter&)>& render,
-                             const Paper& paper, int copies) = 0;
+    virtual void PrintLabels(const QString& title, PagedReport& labels, int copies) = 0;
 };
 
 class BarcodePrintingLogic {
@@ -41,6 +43,9 @@ public:
     void Print();
     // The labels of the mode, a row a page; the rows drawn.
     int Render(PageWriter& writer);
+    // The label rows of the mode, up to the limit; with `faults`, the items
+    // whose bars would not carry their code (the first 20, *more the rest).
+    LabelRowsReport Rows(QStringList* faults = nullptr, int* more = nullptr);
 
     // The stock window's label of its current item: one copy, or with
     // "Barcode Item Qty" as many as its quantity gives.
@@ -49,9 +54,6 @@ public:
 private:
     // Each item of the mode with its label quantity, until `use` answers false.
     void forEachItem(const std::function<bool(const Row& item, double qty)>& use);
-    // Every label's bars carry its item's code, or nothing is printed and
-    // the items that would not are named.
-    bool codesScan();
     TDataForm2& m_data;
     Prompts& m_prompts;
     LabelWindows& m_windows;

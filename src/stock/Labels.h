@@ -6,10 +6,12 @@
 // vectors (zint), sharp on a label printer and in a PDF.
 
 #include "print/PageWriter.h"
+#include "print/PagedReport.h"
 
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace zelko {
 
@@ -73,5 +75,24 @@ bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
 QString LabelCodeProblem(const QString& code, const QString& symbology);
 // One row of labels of the same item, from the page's top-left corner.
 void DrawLabelRow(PageWriter& writer, const LabelLayout& layout, const LabelText& text);
+
+// Label rows, a row a page of the layout's size, drawn when shown: a run
+// of 50,000 rows holds their texts (shared per item), not their pages.
+class LabelRowsReport : public PagedReport {
+public:
+    LabelRowsReport(LabelLayout layout, std::vector<LabelText> rows)
+        : m_layout(std::move(layout)), m_rows(std::move(rows)) {}
+    int PageCount(const PageWriter&) override { return int(m_rows.size()); }
+    void RenderPage(int page, PageWriter& writer) override {
+        if (page >= 0 && page < int(m_rows.size()))
+            DrawLabelRow(writer, m_layout, m_rows[std::size_t(page)]);
+    }
+    QSizeF PaperSize() const override { return m_layout.RowSize(); }
+    int Rows() const { return int(m_rows.size()); }
+
+private:
+    LabelLayout m_layout;
+    std::vector<LabelText> m_rows;
+};
 
 } // namespace zelko

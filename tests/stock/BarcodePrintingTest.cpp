@@ -17,15 +17,14 @@ using namespace zelko;
 namespace {
 
 struct RecordingLabels : LabelWindows {
-    void PrintLabels(const QString& title, const std::function<void(PageWriter&)>& render, const Paper& paper,
-                     int copies) override {
+    void PrintLabels(const QString& title, PagedReport& labels, int copies) override {
         titles << title;
-        this->paper = paper.size;
+        this->paper = labels.PaperSize();
         this->copies = copies;
         canvas = std::make_unique<RecordingCanvas>();
-        canvas->SetPaper(paper.size);
+        canvas->SetPaper(paper);
         PageWriter writer(*canvas);
-        render(writer);
+        RenderAllPages(labels, writer);
     }
     // The name on each label row, in order (two across: once per row).
     QStringList rows() const {

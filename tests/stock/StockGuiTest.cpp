@@ -1,29 +1,30 @@
-#include "stock/StockFixture.h"
-#include "stock/ui/BarcodePrintingForm.h"
-#include "stock/ui/ImportForm.h"
-#include "stock/ui/StockReportsForm.h"
-#include "stock/ui/StockForm.h"
-#include "stock/ui/StockSearchForm.h"
+#include "core/Statement.h"
 #include "core/ui/DatasetGrid.h"
 #include "print/ui/PagedPreview.h"
+#include "stock/Labels.h"
+#include "stock/StockFixture.h"
 #include "stock/StockReports.h"
+#include "stock/ui/BarcodePrintingForm.h"
+#include "stock/ui/ImportForm.h"
+#include "stock/ui/StockForm.h"
+#include "stock/ui/StockReportsForm.h"
+#include "stock/ui/StockSearchForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
-#include <QSpinBox>
-#include <QTableView>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QWheelEvent>
-#include "core/Statement.h"
-#include <QToolButton>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -181,6 +182,18 @@ TEST_F(StockGuiTest, ThePreviewShowsAPageAtATimeFromTheKeyboard) {
     QTest::keyClick(&preview, Qt::Key_Home);
     EXPECT_EQ(preview.Page(), 0);
     EXPECT_FALSE(preview.PageImage->pixmap().isNull());
+}
+
+TEST_F(StockGuiTest, ALongRunOfLabelsPreviewsAPageAtATimeOnTheLabelsPaper) {
+    const LabelLayout layout = LabelLayout::Default(true);
+    LabelRowsReport labels(
+        layout, std::vector<LabelText>(50000, LabelText{u"600100"_s, u"Blue pen"_s, u"R 12.50"_s}));
+    PagedPreview preview(labels, prompts, u"Output Options"_s);
+    EXPECT_EQ(preview.PageCount(), 50000);
+    preview.ShowPage(49999);
+    EXPECT_EQ(preview.PageLabel->text(), u"Page 50000 of 50000"_s);
+    // One label row on screen, at the preview's 110 dots an inch.
+    EXPECT_EQ(preview.PageImage->pixmap().width(), int(layout.RowSize().width() * 110));
 }
 
 TEST_F(StockGuiTest, TheImportWindowShowsTheFileAsItStands) {

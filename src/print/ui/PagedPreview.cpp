@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPageSize>
 #include <QPainter>
 #include <QPixmap>
 #include <QPrintDialog>
@@ -76,7 +77,7 @@ void PagedPreview::ShowPage(int page) {
 }
 
 QSizeF PagedPreview::paper() const {
-    return m_report.Landscape() ? QSizeF(11.69, 8.27) : QSizeF(8.27, 11.69);
+    return m_report.PaperSize();
 }
 
 void PagedPreview::keyPressEvent(QKeyEvent* event) {
@@ -93,7 +94,14 @@ void PagedPreview::print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(FileNameFor(m_title));
     printer.setFullPage(true);
-    printer.setPageOrientation(m_report.Landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (const QSizeF size = m_report.PaperSize();
+        size == QSizeF(8.27, 11.69) || size == QSizeF(11.69, 8.27)) {
+        printer.setPageOrientation(m_report.Landscape() ? QPageLayout::Landscape
+                                                        : QPageLayout::Portrait);
+    } else { // a label row: a page of its own size
+        printer.setPageSize(QPageSize(size, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+        printer.setPageOrientation(QPageLayout::Portrait);
+    }
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(m_title);
     dialog.setMinMax(1, m_pages);

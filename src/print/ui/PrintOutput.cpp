@@ -3,6 +3,8 @@
 #include "core/DatabaseError.h"
 #include "core/Prompts.h"
 #include "print/PageWriter.h"
+#include "print/PagedReport.h"
+#include "print/ui/PagedPreview.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -14,8 +16,8 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTimer>
-#include <optional>
 #include <QVBoxLayout>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -59,8 +61,30 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
     PrintWithOutputChoice(parent, prompts, title, render, Paper{landscape, {}}, 1);
 }
 
+namespace {
+void printWithChoice(QWidget* parent, Prompts& prompts, const QString& title,
+                     const std::function<void(PageWriter&)>& render, const Paper& paper, int copies,
+                     PagedReport* paged);
+} // namespace
+
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
                            const std::function<void(PageWriter&)>& render, const Paper& paper, int copies) {
+    printWithChoice(parent, prompts, title, render, paper, copies, nullptr);
+}
+
+void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
+                           PagedReport& report, int copies) {
+    const QSizeF size = report.PaperSize();
+    const bool a4 = size == QSizeF(8.27, 11.69) || size == QSizeF(11.69, 8.27);
+    printWithChoice(
+        parent, prompts, title, [&report](PageWriter& w) { RenderAllPages(report, w); },
+        Paper{report.Landscape(), a4 ? QSizeF() : size}, copies, &report);
+}
+
+namespace {
+void printWithChoice(QWidget* parent, Prompts& prompts, const QString& title,
+                     const std::function<void(PageWriter&)>& render, const Paper& paper, int copies,
+                     PagedReport* paged) {
     QDialog choice(parent);
     choice.setObjectName(u"PrintOutputDialog"_s);
     choice.setWindowTitle(title);
@@ -98,7 +122,10 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
         break;
     }
     case ToPreview:
-        PreviewPages(parent, title, render, paper);
+        if (paged)
+            PreviewPagedReport(parent, prompts, title, *paged);
+        else
+            PreviewPages(parent, title, render, paper);
         break;
     case ToFile: {
         FileDialogOptions pdfFile;
@@ -125,6 +152,8 @@ void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& tit
     }
     }
 }
+
+} // namespace
 
 void PreviewPages(QWidget* parent, const QString& title, const std::function<void(PageWriter&)>& render,
                   bool landscape) {

@@ -23,6 +23,11 @@ QString FileNameFor(const QString& title);
 void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
                            const std::function<void(PageWriter&)>& render, const struct Paper& paper, int copies);
 
+// The same over a paged report: its preview lays out a page when shown,
+// so a long run of labels is never held in memory whole.
+void PrintWithOutputChoice(QWidget* parent, Prompts& prompts, const QString& title,
+                           class PagedReport& report, int copies);
+
 // The report preview, maximised: the pages on screen, from which the user
 // prints them (the print dialog also offers a PDF file).
 void PreviewPages(QWidget* parent, const QString& title, const std::function<void(PageWriter&)>& render,

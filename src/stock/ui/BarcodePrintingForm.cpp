@@ -17,9 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace zelko {
 
-void LabelOutput::PrintLabels(const QString& title, const std::function<void(PageWriter&)>& render,
-                              const Paper& paper, int copies) {
-    PrintWithOutputChoice(m_parent, m_prompts, title, render, paper, copies);
+void LabelOutput::PrintLabels(const QString& title, PagedReport& labels, int copies) {
+    PrintWithOutputChoice(m_parent, m_prompts, title, labels, copies);
 }
 
 TBarcodePrintingForm::TBarcodePrintingForm(TDataForm2& data, Prompts& prompts, const QString& mode, QWidget* parent)

@@ -17,8 +17,7 @@ namespace zelko {
 class LabelOutput : public LabelWindows {
 public:
     LabelOutput(QWidget* parent, Prompts& prompts) : m_parent(parent), m_prompts(prompts) {}
-    void PrintLabels(const QString& title, const std::function<void(PageWriter&)>& render, const Paper& paper,
-                     int copies) override;
+    void PrintLabels(const QString& title, PagedReport& labels, int copies) override;
 
 private:
     QWidget* m_parent;

@@ -1,13 +1,13 @@
 #include "app/UserForm.h"
 
 #include "accounting/ui/LMSettingsForm.h"
-
 #include "core/DataForm2.h"
 #include "core/Dataset.h"
 #include "core/Prompts.h"
 #include "core/UserAction.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/DatasetModel.h"
+#include "core/ui/NamedComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,7 +181,7 @@ QWidget* TUserForm::buildOptions() {
             form->addRow(check);
             control = check;
         } else if (o.kind == K::List) {
-            auto* list = new QComboBox;
+            auto* list = new NamedComboBox;
             list->addItems(o.items);
             connect(list, &QComboBox::textActivated, this,
                     [this, o](const QString& item) { act([this, o, item] { m_logic.Change(o, item); }); });

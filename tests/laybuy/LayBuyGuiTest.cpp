@@ -4,6 +4,7 @@
 #include "laybuy/ui/LayBuyForm.h"
 #include "pos/PosFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -58,6 +59,11 @@ TEST_F(LayBuyGuiTest, TheSetUpIsFilledInAndAcceptedFromTheKeyboard) {
     EXPECT_EQ(QApplication::focusWidget(), form.SetupTypeBox);
     QTest::keyClick(form.SetupTypeBox, Qt::Key_Down);
     EXPECT_EQ(form.SetupTypeBox->currentText(), u"Cash"_s);
+    // Holding a value, the list keeps its name for a screen reader.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form.SetupTypeBox);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), u"Payment type:"_s);
+    EXPECT_EQ(list->text(QAccessible::Value), u"Cash"_s);
     QTest::keyClick(form.SetupTypeBox, Qt::Key_Tab); // leaving the list chooses
     auto* calculate = qobject_cast<QPushButton*>(QApplication::focusWidget());
     ASSERT_NE(calculate, nullptr);

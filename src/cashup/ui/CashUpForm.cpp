@@ -1,11 +1,12 @@
 #include "cashup/ui/CashUpForm.h"
 
+#include "cashup/ui/DenominationDialog.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/UserAction.h"
-#include "cashup/ui/DenominationDialog.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/NamedComboBox.h"
 #include "core/ui/ProgressWindow.h"
 #include "pos/Receipts.h"
 #include "print/ui/PrintOutput.h"
@@ -41,7 +42,7 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
 
     auto* userGroup = new QGroupBox(u"User Info"_s);
     auto* userRow = new QHBoxLayout(userGroup);
-    UserBox = new QComboBox;
+    UserBox = new NamedComboBox;
     UserBox->setObjectName(u"JvDBLookupCombo1"_s);
     UserBox->setAccessibleName(u"Select User:"_s);
     connect(UserBox, &QComboBox::textActivated, this,

@@ -6,6 +6,7 @@
 #include "core/UserAction.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/NamedComboBox.h"
 #include "pos/InvoiceLogic.h"
 #include "pos/Receipts.h"
 #include "print/ui/PrintOutput.h"
@@ -50,7 +51,7 @@ QPushButton* button(const QString& caption, const QString& name) {
 }
 
 QComboBox* paymentTypes(const QString& name, const QString& caption) {
-    auto* box = new QComboBox;
+    auto* box = new NamedComboBox; // "Payment type:" also once it holds a type
     box->setObjectName(name);
     box->setAccessibleName(caption);
     box->addItems(LayBuyLogic::kPaymentTypes);

@@ -155,7 +155,8 @@ bool MainLogic::DatabaseLogin() {
             if (!found || users.Text(u"UserName"_s) != m_view.dbLogin) {
                 users.Append();
                 users.SetValue(u"UserName"_s, m_view.dbLogin);
-                users.SetValue(u"Password"_s, HashPassword(m_view.dbPassword));
+                users.SetValue(u"Password"_s,
+                               StoredPassword(m_view.dbPassword, users.FieldWidth(u"Password"_s)));
                 users.SetValue(u"Rights"_s, 5);
                 try {
                     users.Post();
@@ -201,7 +202,7 @@ bool MainLogic::UserLogin() {
         m_view.focusUserPassword = true;
         return false;
     }
-    if (match == PasswordMatch::YesOldForm) {
+    if (match == PasswordMatch::YesOldForm && HashesFit(users.FieldWidth(u"Password"_s))) {
         // A password still in the old form is replaced by its hash now; a
         // failure is shown and the login goes on.
         RunAction(m_prompts, [&] {

@@ -188,7 +188,7 @@ void SetupLogic::SetPassword() {
     Dataset& users = m_data.User_db;
     if (!users.Active() || users.IsEmpty()) return;
     if (users.Editing()) users.Post(); // the row as typed first
-    const QString hashed = HashPassword(m_view.password1);
+    const QString hashed = StoredPassword(m_view.password1, users.FieldWidth(u"Password"_s));
     users.Edit();
     users.SetValue(u"Password"_s, hashed);
     try {

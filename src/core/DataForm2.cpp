@@ -63,14 +63,20 @@ void guardUsers(Dataset& users, DbConnection& connection, const int& loggedInNr)
         const qlonglong nr = u.StoredValue(u"Nr"_s).toLongLong();
         if (deleting && nr == loggedInNr)
             throw StoreRefused(u"You cannot delete the user who is logged in."_s);
-        if (u.StoredValue(u"Rights"_s).toInt() < 5 ||
-            (!deleting && u.Value(u"Rights"_s).toInt() >= 5))
-            return;
+        if (!deleting && u.Value(u"Rights"_s).toInt() >= 5) return;
+        // The rights-5 users as stored now, under lock: another Setup may
+        // have changed them since this one read its rows.
         int others = 0;
+        bool isOne = false;
         for (const Row& r :
-             Statement(connection, u"select Nr from user_db where Rights >= 5 for update"_s).Rows())
-            if (r.Long(0) != nr) ++others;
-        if (others == 0)
+             Statement(connection, u"select Nr from user_db where Rights >= 5 for update"_s)
+                 .Rows()) {
+            if (r.Long(0) == nr)
+                isOne = true;
+            else
+                ++others;
+        }
+        if (isOne && others == 0)
             throw StoreRefused(
                 deleting
                     ? u"The last user with rights 5 cannot be deleted: nobody could run Setup any more."_s

@@ -28,6 +28,14 @@ QString HashPassword(const QString& password) {
     return QString::fromLatin1(hashed);
 }
 
+bool HashesFit(int columnWidth) {
+    return columnWidth <= 0 || columnWidth >= int(crypto_pwhash_STRBYTES) - 1;
+}
+
+QString StoredPassword(const QString& password, int columnWidth) {
+    return HashesFit(columnWidth) ? HashPassword(password) : EncodePassword(password);
+}
+
 bool IsPasswordHash(const QString& stored) {
     return stored.startsWith(u"$argon2"_s);
 }

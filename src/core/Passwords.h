@@ -14,6 +14,11 @@ class DbConnection;
 
 // The hash to store; an empty password stays empty.
 QString HashPassword(const QString& password);
+// What to store in a Password column of this width: the hash, or the old
+// form while the column is too narrow for one (a database the program
+// could not bring up to date).
+QString StoredPassword(const QString& password, int columnWidth);
+bool HashesFit(int columnWidth);
 // A stored value that is a hash, not the old shifted form.
 bool IsPasswordHash(const QString& stored);
 

@@ -71,6 +71,9 @@ int AgingRun(TDataForm2& data, Prompts& prompts, Progress& progress) {
             return int(open.size());
         } catch (const DatabaseError& e) {
             if (e.Retryable() && attempt < kAttempts) continue;
+            // A commit whose answer was lost may have stored the run: the
+            // connection's own words say so, not "no lay-buy was aged".
+            if (e.ConnectionLost()) throw;
             throw DatabaseError(u"The aging run stopped"_s +
                                     (current.isEmpty() ? QString() : u" at lay-buy "_s + current) +
                                     u" and no lay-buy was aged: "_s + e.message(),

@@ -1,5 +1,6 @@
 #include "laybuy/LayBuyLogic.h"
 
+#include "core/Connection.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Prompts.h"
@@ -25,6 +26,17 @@ constexpr int kAttempts = 4;
 constexpr int kLockWaitTimeout = 1205;
 const QString kChangedElsewhere =
     u"Another workstation is changing this lay-buy right now. Nothing was stored: try again in a moment."_s;
+
+// The row read under lock; its lock waited for three seconds, then said so
+// (not a lock error the work would wait out again).
+std::optional<Row> lockedRow(DbConnection& connection, const QString& sql, const QVariant& nr) {
+    try {
+        return Statement(connection, sql).Bind(nr).First();
+    } catch (const DatabaseError& e) {
+        if (e.code() == kLockWaitTimeout) throw DatabaseError(kChangedElsewhere);
+        throw;
+    }
+}
 const QString kOnlyOpenLayBuys = u"Payments are taken only on an open lay-buy (\"LaybO\")."_s;
 } // namespace
 
@@ -172,11 +184,10 @@ void LayBuyLogic::Accept() {
             // answer lost after a commit, never makes a lay-buy twice, and a
             // sale closed meanwhile never becomes one.
             const std::optional<Row> stored =
-                Statement(m_data.Connection,
+                lockedRow(m_data.Connection,
                           u"select InvClose, InvNo, InvDate, BranchNo from invoice_db "
-                          "where Nr = ? for update wait 3"_s)
-                    .Bind(m_saleNr)
-                    .First();
+                          "where Nr = ? for update wait 3"_s,
+                          m_saleNr);
             if (!stored) throw DatabaseError(u"The sale is no longer stored."_s);
             if (stored->Text(0) != u"Open") {
                 work.Commit();
@@ -215,7 +226,6 @@ void LayBuyLogic::Accept() {
             break;
         } catch (const DatabaseError& e) {
             if (inv.Editing()) inv.Cancel(); // the sale as stored
-            if (e.code() == kLockWaitTimeout) throw DatabaseError(kChangedElsewhere, e.code());
             if (e.Retryable() && attempt < kAttempts) continue;
             throw;
         }
@@ -256,12 +266,11 @@ void LayBuyLogic::DoPayment() {
             Transaction work(m_data.Connection);
             // The lay-buy's row under lock: two tills paying the same lay-buy
             // take turns, and each sees what the other paid.
-            const std::optional<Row> stored =
-                Statement(m_data.Connection,
-                          u"select InvClose, InvNo, InvTotal, BranchNo, Days30, Days60, Days90, Days120 "
-                          "from invoice_db where Nr = ? for update wait 3"_s)
-                    .Bind(inv.Value(u"Nr"_s))
-                    .First();
+            const std::optional<Row> stored = lockedRow(
+                m_data.Connection,
+                u"select InvClose, InvNo, InvTotal, BranchNo, Days30, Days60, Days90, Days120 "
+                "from invoice_db where Nr = ? for update wait 3"_s,
+                inv.Value(u"Nr"_s));
             if (!stored) throw DatabaseError(u"The lay-buy is no longer stored."_s);
             const qint64 owing =
                 Cents(stored->Number(2)) -
@@ -311,7 +320,6 @@ void LayBuyLogic::DoPayment() {
             break;
         } catch (const DatabaseError& e) {
             if (inv.Editing()) inv.Cancel();
-            if (e.code() == kLockWaitTimeout) throw DatabaseError(kChangedElsewhere, e.code());
             if (e.Retryable() && attempt < kAttempts) continue;
             throw;
         }

@@ -87,6 +87,9 @@ LabelRowsReport BarcodePrintingLogic::Rows(QStringList* faults, int* more) {
     forEachItem([&](const Row& item, double qty) {
         const LabelText text =
             LabelTextOf(settings, item.Text(1), item.Text(2), item.Text(3), item.Number(4));
+        const int wanted = LabelRows(qty, two);
+        if (wanted <= 0) return true; // no label: its code is not asked about
+        if (m_view.limit != 0 && int(rows.size()) >= m_view.limit) return false;
         if (faults)
             if (const QString problem = LabelCodeProblem(text.code, layout.symbology);
                 !problem.isEmpty()) {
@@ -95,7 +98,7 @@ LabelRowsReport BarcodePrintingLogic::Rows(QStringList* faults, int* more) {
                 else if (more)
                     ++*more;
             }
-        for (int n = LabelRows(qty, two); n > 0; --n) {
+        for (int n = wanted; n > 0; --n) {
             if (m_view.limit != 0 && int(rows.size()) + 1 > m_view.limit) return false;
             rows.push_back(text); // the item's texts, shared by its rows
         }

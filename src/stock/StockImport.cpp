@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csv.h>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -237,13 +238,14 @@ int StockImportLogic::Import() {
     const int today = DateToInt(QDate::currentDate());
     DbConnection& c = m_data.Connection;
     // Rows go in a few hundred to a statement. Their numbers are
-    // consecutive unless the server hands them out interleaved; then one
-    // row to a statement.
-    const bool consecutive =
-        Statement(c, u"select @@innodb_autoinc_lock_mode"_s).Value<int>(1) != 2;
+    // consecutive unless the server hands them out interleaved or in steps
+    // of more than one; then one row to a statement.
+    const std::optional<Row> autoinc =
+        Statement(c, u"select @@innodb_autoinc_lock_mode, @@auto_increment_increment"_s).First();
+    const bool consecutive = autoinc && autoinc->Int(0) != 2 && autoinc->Int(1) == 1;
     const std::size_t batch = consecutive ? 500 : 1;
-    // One batch's rows, each with its LM stock number once its Nr is known.
-    auto store = [&](std::size_t from, std::size_t to) {
+    // A batch's rows; the Nr of the first.
+    auto insertRows = [&](std::size_t from, std::size_t to) {
         QStringList marks;
         for (std::size_t i = from; i < to; ++i)
             marks << u"(?, ?, ?, ?, ?, ?, 'False')"_s;
@@ -261,43 +263,49 @@ int StockImportLogic::Import() {
                 .Bind(today);
         }
         insert.Execute();
-        const qlonglong first = insert.LastInsertId().toLongLong();
+        return insert.LastInsertId().toLongLong();
+    };
+    // Their LM stock numbers, now that their Nr are known.
+    auto numberRows = [&](std::size_t from, std::size_t to, qlonglong first) {
         QString cases;
         for (std::size_t i = from; i < to; ++i)
             cases += u" when ? then ?"_s;
         Statement numbers(c, u"update stock_db set LMStockNo = case Nr"_s + cases +
-                                 u" end where Nr between ? and ?"_s);
+                                 u" else LMStockNo end where Nr between ? and ?"_s);
         for (std::size_t i = from; i < to; ++i) {
             const qlonglong nr = first + qlonglong(i - from);
             numbers.Bind(nr).Bind(StockLogic::MakeLMStockNo(items[i].description, int(nr)));
         }
         numbers.Bind(first).Bind(first + qlonglong(to - from) - 1).Execute(true);
     };
+    auto refused = [&](std::size_t i, const DatabaseError& e) {
+        return DatabaseError(u"Line "_s + QString::number(items[i].line) + u" (\""_s +
+                                 items[i].description + u"\"): "_s + e.message(),
+                             e.code());
+    };
     {
         Transaction work(c);
         ProgressRun run(m_progress, u"Import Stock"_s, int(items.size()));
         for (std::size_t from = 0; from < items.size(); from += batch) {
             const std::size_t to = std::min(items.size(), from + batch);
+            qlonglong first = 0;
             try {
-                store(from, to);
+                first = insertRows(from, to);
             } catch (const DatabaseError& e) {
-                if (e.ConnectionLost() || e.Retryable() || to - from == 1)
-                    throw DatabaseError(u"Line "_s + QString::number(items[from].line) + u": "_s +
-                                            e.message(),
-                                        e.code());
-                // The statement alone was undone: its rows one at a time
-                // name the line the server refuses.
+                if (e.ConnectionLost() || e.Retryable() || to - from == 1) throw refused(from, e);
+                // The insert alone was undone: its rows one at a time name
+                // the line the server refuses.
                 for (std::size_t i = from; i < to; ++i) {
                     try {
-                        store(i, i + 1);
+                        numberRows(i, i + 1, insertRows(i, i + 1));
                     } catch (const DatabaseError& one) {
-                        throw DatabaseError(u"Line "_s + QString::number(items[i].line) +
-                                                u" (\""_s + items[i].description + u"\"): "_s +
-                                                one.message(),
-                                            one.code());
+                        throw refused(i, one);
                     }
                 }
+                run.StepTo(int(to));
+                continue;
             }
+            numberRows(from, to, first);
             run.StepTo(int(to));
         }
         work.Commit();

@@ -221,6 +221,13 @@ int check(Books& books, const Controls& controls) {
             << ", transactions " << money(double(want) / 100.0) << "\n";
         ++faults;
     }
+    // Lines whose account and period have no totals row at all.
+    for (auto left = expected.begin(); left != expected.end(); ++left) {
+        if (left.value() == 0) continue;
+        out << "account " << left.key().first << " period " << left.key().second
+            << ": no totals row, transactions " << money(double(left.value()) / 100.0) << "\n";
+        ++faults;
+    }
     out << (faults ? QString::number(faults) + u" faults"_s : u"the books are in order"_s) << "\n";
     return faults ? 1 : 0;
 }
@@ -246,6 +253,7 @@ int main(int argc, char** argv) {
         if (command == u"documents") return documents(books);
         if (command == u"batches") return batches(books);
         Controls controls;
+        if (args.size() % 2 != 0) return usage(); // an option without its account
         for (int i = 2; i + 1 < args.size(); i += 2) {
             bool ok = false;
             const qlonglong id = args[i + 1].toLongLong(&ok);

@@ -97,6 +97,19 @@ void BM_LabelPreview50k(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelPreview50k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Its floor: the items read as the rows are, over the bare client.
+void BM_LabelPreview50k_Floor(benchmark::State& state) {
+    labelData();
+    zelko::bench::BareClient client(zelko::bench::DatabaseName(u"labels"_s));
+    for (auto _ : state)
+        for (int after = 0; after < kItems; after += 500)
+            client.Query(
+                "SELECT Nr, LMStockNo, Barcode, Description, SalesPrice, Qty FROM stock_db Where "
+                "NonStockItem = 'False' and Qty > 0 and Barcode <> '' and Nr > " +
+                QByteArray::number(after) + " Order by Nr limit 500");
+}
+BENCHMARK(BM_LabelPreview50k_Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_LabelsToPdf_Floor(benchmark::State& state) {
     labelData();
     zelko::bench::BareClient client(zelko::bench::DatabaseName(u"labels"_s));

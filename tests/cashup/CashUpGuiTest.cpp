@@ -64,6 +64,27 @@ TEST_F(CashUpGuiTest, AManagerCountsTheCashAndSeesTheDifference) {
               u"120.00 100.00"_s);
 }
 
+TEST_F(CashUpGuiTest, ChoosingAUserShowsThatUsersCashUpNotTheNewestOfAll) {
+    LoginAs(u"boss"_s, 5);
+    Statement(data->Connection, u"insert into user_db (UserName, Rights) values ('zoe', 3)"_s)
+        .Execute();
+    Statement(
+        data->Connection,
+        u"insert into cashup_db (`Date`, `User`, `TimeStamp`, CountCashTotal) values "
+        "(20261211, 'zoe', '2026/12/11 18:00', 42), (20261212, 'boss', '2026/12/12 18:00', 999)"_s)
+        .Execute();
+    TCashUpForm form(*data, prompts);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(form.CountEdit[0]->text(), u"999.00"_s); // the boss's own
+    form.UserBox->setFocus();
+    QTest::keyClick(form.UserBox, Qt::Key_Down); // zoe, from the keyboard
+    EXPECT_EQ(form.UserBox->currentText(), u"zoe"_s);
+    EXPECT_EQ(form.CountEdit[0]->text(), u"42.00"_s);
+}
+
 TEST_F(CashUpGuiTest, TheEndOfShiftDatesFollowTheirTicksAndTheRangeNeedsTheRight) {
     LoginAs(u"till"_s, 4);
     TCashUpForm form(*data, prompts);

@@ -308,6 +308,20 @@ TEST_F(LayBuyTest, ADepositOfTheWholeTotalPaysTheLayBuyUpAtOnce) {
     EXPECT_EQ(layBuyWindows.drawer, 1);
 }
 
+TEST_F(LayBuyTest, AWholeDepositWhoseStockCannotBeTakenOffLeavesTheSaleOpen) {
+    saleOf1000();
+    test::RefuseOnTestDb(u"stock_db"_s, u"update"_s);
+    prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(accept(u"3"_s, u"1000"_s));
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"Open"_s); // shown as stored
+    EXPECT_EQ(scalar(u"select concat(InvClose, ' ', InvNo) from invoice_db"_s).toString(),
+              u"Open 0"_s);
+    EXPECT_EQ(transRows(), 0);
+    EXPECT_DOUBLE_EQ(bedsOnHand(), 5);
+    EXPECT_EQ(layBuyWindows.drawer, 0);
+}
+
 TEST_F(LayBuyTest, PaymentsAreTakenOnlyOnALayBuyStillOpenAsStored) {
     saleOf1000();
     prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);

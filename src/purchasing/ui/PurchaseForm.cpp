@@ -165,7 +165,7 @@ QWidget* TPurchaseForm::detailsPage() {
                                                    {u"InvClose"_s, u"Inv Close"_s, GridColumn::Plain, true},
                                                    {u"ShiftSet"_s, u"Send to LM"_s, GridColumn::Plain, true},
                                                    {u"SyncHQ"_s, u"SyncHQ"_s, GridColumn::Plain, true}});
-    connect(DocumentGrid, &DatasetGrid::keyActivity, this, [this] { act([this] { m_logic.ShowTotalsAndStatus(); }); });
+    // The totals follow the document moved to (queueTotals, on its move).
 
     m_detailGroup = new QGroupBox(u"Purchase Invoice Detail"_s);
     auto* form = new QFormLayout(m_detailGroup);

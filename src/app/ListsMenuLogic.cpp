@@ -1,5 +1,6 @@
 #include "app/ListsMenuLogic.h"
 
+#include "accounting/StockFromBooks.h"
 #include "core/DataForm2.h"
 #include "laybuy/LayBuyAging.h"
 
@@ -56,6 +57,14 @@ void ListsMenuLogic::Press(Command command) {
     if (command == Command::ListsInvoiceLists) return m_windows.OpenInvoiceLists();
     if (command == Command::ListsCashupLists) return m_windows.OpenCashupLists();
     if (command == Command::ListsStockReports) return m_windows.OpenStockReports();
+    if (command == Command::ListsStockFromLM) {
+        const StockSyncCounts done = StockFromBooks(m_data, m_prompts, m_progress);
+        if (done.read > 0)
+            m_view.status = QString::number(done.created) + u" items made, "_s +
+                            QString::number(done.changed) +
+                            u" brought up to date from the books."_s;
+        return;
+    }
     m_view.status = QString::fromUtf16(RuleFor(command).caption) + u" is not part of this release yet."_s;
 }
 

@@ -1,0 +1,313 @@
+#include "accounting/StockFromBooks.h"
+
+#include "accounting/Books.h"
+#include "core/DataForm2.h"
+#include "core/DatabaseError.h"
+#include "core/Helpers.h"
+#include "core/Progress.h"
+#include "core/Prompts.h"
+#include "core/SettingsFile.h"
+#include "core/Statement.h"
+#include "core/Transaction.h"
+
+#include <QDate>
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+std::optional<QString> ModelNoOf(const QString& description) {
+    const qsizetype open = description.lastIndexOf(u'(');
+    const qsizetype close = description.lastIndexOf(u')');
+    if (open < 0 || close < 0) return std::nullopt;
+    if (close < open) return QString();
+    return description.mid(open + 1, close - open - 1);
+}
+
+namespace {
+
+const QString kNotFinished =
+    u"Stock Sync didn't finish, with an error, Please Try Again or contact support!"_s;
+constexpr int kChunk = 1000;
+// Local widths the books' texts are written into.
+constexpr int kModelNoWidth = 20;
+
+// A books record as the item should hold it: money and quantities in cents.
+struct Wanted {
+    QString code, description, extraDescr, barcode;
+    std::optional<QString> modelNo;
+    qint64 cost, price, price2, alertQty, qty;
+};
+
+qint64 withTax(double exclusive) {
+    // Written with two fixed decimals, as the books' price with the 14 %.
+    return Cents(QString::number(exclusive * 1.14, 'f', 2).toDouble());
+}
+
+Wanted wantedOf(const Row& r) {
+    Wanted w;
+    w.code = r.Text(2);
+    w.description = r.Text(3);
+    w.extraDescr = r.Text(4);
+    w.barcode = r.Text(5);
+    if (w.modelNo = ModelNoOf(w.description); w.modelNo)
+        *w.modelNo = w.modelNo->left(kModelNoWidth);
+    w.cost = withTax(r.Number(6));
+    w.price = withTax(r.Number(7));
+    w.price2 = withTax(r.Number(8));
+    w.alertQty = Cents(RoundBiased(-2, r.Number(9)));
+    w.qty = Cents(RoundBiased(-2, r.Number(10)));
+    return w;
+}
+
+// The server compares codes without case and trailing blanks: so does the run.
+QString keyOf(const QString& code) {
+    QString key = code.toCaseFolded();
+    while (key.endsWith(u' '))
+        key.chop(1);
+    return key;
+}
+
+QVariant money(qint64 cents) {
+    return QString::number(double(cents) / 100.0, 'f', 2);
+}
+
+// An item of head office as stored (or as about to be inserted).
+struct Item {
+    qlonglong nr = 0; // 0: inserted at the end of the thousand
+    QString description, extraDescr, barcode, modelNo;
+    qint64 cost = 0, price = 0, price2 = 0, alertQty = 0, qty = 0, startingQty = 0;
+};
+
+// The documents whose lines still take stock off or on when they close.
+constexpr const char16_t* kOpenStates = u"('Open', 'LaybO', 'RecqO', 'OrdrO', 'PurcO', 'GRNO')";
+
+class Sync {
+public:
+    Sync(DbConnection& c, StockSyncCounts& counts)
+        : m_c(c), m_counts(counts), m_today(DateToInt(QDate::currentDate())) {}
+
+    // The work of one thousand: done again as a whole after a deadlock.
+    void Thousand(const std::vector<Row>& records) {
+        RetryingLocks(m_c, [&] {
+            const StockSyncCounts before = m_counts;
+            try {
+                Transaction work(m_c);
+                readItems(records);
+                for (const Row& r : records) {
+                    const Wanted w = wantedOf(r);
+                    if (keyOf(w.code).isEmpty()) continue; // a record without a code names no item
+                    apply(w);
+                }
+                insertNew();
+                work.Commit();
+            } catch (...) {
+                m_counts = before;
+                throw;
+            }
+        });
+    }
+
+private:
+    void readItems(const std::vector<Row>& records) {
+        m_items.clear();
+        m_new.clear();
+        QStringList places;
+        QVariantList codes;
+        for (const Row& r : records)
+            if (!keyOf(r.Text(2)).isEmpty()) codes.append(r.Text(2));
+        if (codes.isEmpty()) return;
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            places.append(u"?"_s);
+        Statement select(
+            m_c, u"select Nr, LMStockNo, Description, ExtraDescr, Barcode, ModelNo, CostPrice, "
+                 u"SalesPrice, "
+                 "SalesPrice2, AlertQty, Qty, StartingQty from stock_db where BranchNo is null and "
+                 "LMStockNo in ("_s +
+                     places.join(u", "_s) + u") order by Nr for update"_s);
+        for (const QVariant& code : codes)
+            select.Bind(code);
+        for (const Row& r : select.Rows()) {
+            Item item;
+            item.nr = r.Long(0);
+            item.description = r.Text(2);
+            item.extraDescr = r.Text(3);
+            item.barcode = r.Text(4);
+            item.modelNo = r.Text(5);
+            item.cost = Cents(r.Number(6));
+            item.price = Cents(r.Number(7));
+            item.price2 = Cents(r.Number(8));
+            item.alertQty = Cents(r.Number(9));
+            item.qty = Cents(r.Number(10));
+            item.startingQty = Cents(r.Number(11));
+            m_items[keyOf(r.Text(1))].push_back(std::move(item));
+        }
+    }
+
+    void apply(const Wanted& w) {
+        std::vector<Item>& items = m_items[keyOf(w.code)];
+        if (items.size() > 1) {
+            // Two items with one code: both go, one is made afresh from the
+            // books, and the open documents' lines follow to it.
+            const Item made = newItem(w);
+            const qlonglong nr = insert(w, made);
+            QStringList gone;
+            for (const Item& old : items)
+                gone.append(QString::number(old.nr));
+            const QString list = gone.join(u',');
+            Statement(m_c, u"update invoiceitem_db i join invoice_db d on d.Nr = i.LinkId set "
+                           u"i.StockNo = ? where "
+                           "d.InvClose in "_s +
+                               QString::fromUtf16(kOpenStates) + u" and i.StockNo in ("_s + list +
+                               u')')
+                .Bind(nr)
+                .Execute(true);
+            Statement(m_c,
+                      u"delete from stock_db where BranchNo is null and Nr in ("_s + list + u')')
+                .Execute(true);
+            m_counts.replaced += int(items.size());
+            items = {made};
+            items.front().nr = nr;
+            return;
+        }
+        if (items.empty()) {
+            m_new.push_back(w.code);
+            items.push_back(newItem(w));
+            items.front().nr = -1; // inserted at the end of the thousand
+            ++m_counts.created;
+            return;
+        }
+        Item& item = items.front();
+        QStringList sets;
+        QVariantList values;
+        auto change = [&](const char16_t* column, auto& held, const auto& wanted,
+                          const QVariant& stored) {
+            if (held == wanted) return;
+            held = wanted;
+            sets.append(QString::fromUtf16(column) + u" = ?"_s);
+            values.append(stored);
+        };
+        if (item.description != w.description) {
+            change(u"Description", item.description, w.description, w.description);
+            if (w.modelNo) change(u"ModelNo", item.modelNo, *w.modelNo, *w.modelNo);
+        }
+        change(u"ExtraDescr", item.extraDescr, w.extraDescr, w.extraDescr);
+        change(u"Barcode", item.barcode, w.barcode, w.barcode);
+        change(u"CostPrice", item.cost, w.cost, money(w.cost));
+        change(u"SalesPrice", item.price, w.price, money(w.price));
+        change(u"SalesPrice2", item.price2, w.price2, money(w.price2));
+        change(u"AlertQty", item.alertQty, w.alertQty, money(w.alertQty));
+        change(u"Qty", item.qty, w.qty, money(w.qty));
+        change(u"StartingQty", item.startingQty, item.qty, money(item.qty));
+        if (sets.isEmpty()) return;
+        if (item.nr < 0) return; // a pending insert takes the values as they now are
+        Statement update(m_c, u"update stock_db set "_s + sets.join(u", "_s) +
+                                  u", DateChanged = ? where Nr = ?"_s);
+        for (const QVariant& v : values)
+            update.Bind(v);
+        update.Bind(m_today).Bind(item.nr).Execute(true);
+        ++m_counts.changed;
+    }
+
+    static Item newItem(const Wanted& w) {
+        Item item;
+        item.description = w.description;
+        item.extraDescr = w.extraDescr;
+        item.barcode = w.barcode;
+        item.modelNo = w.modelNo.value_or(QString());
+        item.cost = w.cost;
+        item.price = w.price;
+        item.price2 = w.price2;
+        item.alertQty = w.alertQty;
+        item.qty = item.startingQty = w.qty;
+        return item;
+    }
+
+    static QVariantList insertValues(const QString& code, const Item& i, int today) {
+        return {code,           i.description,   i.extraDescr,
+                i.barcode,      i.modelNo,       money(i.cost),
+                money(i.price), money(i.price2), money(i.alertQty),
+                money(i.qty),   money(i.qty),    today,
+                today};
+    }
+    static QString insertHead() {
+        return u"insert into stock_db (LMStockNo, Description, ExtraDescr, Barcode, ModelNo, "
+               u"CostPrice, SalesPrice, "
+               "SalesPrice2, AlertQty, Qty, StartingQty, DateCreated, DateChanged, NonStockItem, "
+               "Changed, BranchNo) "
+               "values "_s;
+    }
+    static constexpr const char16_t* kRow =
+        u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'False', 'N', null)";
+
+    qlonglong insert(const Wanted& w, const Item& item) {
+        Statement one(m_c, insertHead() + QString::fromUtf16(kRow));
+        for (const QVariant& v : insertValues(w.code, item, m_today))
+            one.Bind(v);
+        one.Execute();
+        ++m_counts.created;
+        return one.LastInsertId().toLongLong();
+    }
+
+    // The new items of the thousand, in one statement, with the values the
+    // later records of the same code gave them.
+    void insertNew() {
+        if (m_new.empty()) return;
+        QStringList rows;
+        for (std::size_t i = 0; i < m_new.size(); ++i)
+            rows.append(QString::fromUtf16(kRow));
+        Statement insert(m_c, insertHead() + rows.join(u", "_s));
+        for (const QString& code : m_new)
+            for (const QVariant& v : insertValues(code, m_items[keyOf(code)].front(), m_today))
+                insert.Bind(v);
+        insert.Execute();
+    }
+
+    DbConnection& m_c;
+    StockSyncCounts& m_counts;
+    const int m_today;
+    QHash<QString, std::vector<Item>> m_items;
+    std::vector<QString> m_new; // codes of the items to insert
+};
+
+} // namespace
+
+StockSyncCounts StockFromBooks(TDataForm2& data, Prompts& prompts, Progress& progress) {
+    StockSyncCounts counts;
+    if (const QString problem = Books::PathProblem(*data.Settings); !problem.isEmpty()) {
+        prompts.Message(problem);
+        return counts;
+    }
+    try {
+        Books books(Books::Path(*data.Settings));
+        books.Attach({u"Stock.DB"_s}, true);
+        const int total = books.Value(u"select count(*) from Stock.DB"_s).toInt();
+        ProgressRun run(progress, u"Syncing LM Stock"_s, total);
+        Sync sync(data.Connection, counts);
+        // In the file's own order, a thousand at a time, each read a seek:
+        // the package is never kept from its file for long.
+        qlonglong last = 0;
+        for (;;) {
+            const std::vector<Row> records =
+                books.Rows(u"select rowid, WStockID, SStockCode, SDescription, SExtraDesc, "
+                           u"SBarCodeNumber, FUnitCost, "
+                           "FSellingPrice1, FSellingPrice2, FReorderQty, FQtyOnHand from Stock.DB "
+                           "where rowid > ? order by rowid "
+                           "limit "_s +
+                               QString::number(kChunk),
+                           {last});
+            if (records.empty()) break;
+            sync.Thousand(records);
+            counts.read += int(records.size());
+            run.StepTo(counts.read);
+            last = records.back().Long(0);
+        }
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(kNotFinished + u"\n\n"_s + e.message(), e.code());
+    }
+    prompts.Message(u"Finished with Sync"_s);
+    return counts;
+}
+
+} // namespace zelko

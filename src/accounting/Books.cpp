@@ -311,6 +311,31 @@ std::vector<Row> Books::Read(const QString& file, const QString& sql, const QVar
     return rows;
 }
 
+QString Books::InUse(const QStringList& files) const {
+    QString held;
+    const QString connection = newConnectionName();
+    {
+        QSqlDatabase db = openFile(connection, u":memory:"_s, 0);
+        for (const QString& file : files) {
+            QSqlQuery q(db);
+            const QString schema = BooksSchema(file);
+            const QString uri =
+                QUrl::fromLocalFile(filePath(file)).toString(QUrl::FullyEncoded) + u"?mode=ro"_s;
+            // A file locked for writing by the package can still be read;
+            // one it holds whole cannot.
+            if (!q.prepare(u"attach database ? as \""_s + schema + u'"') ||
+                (q.addBindValue(uri), !q.exec()) ||
+                !q.exec(u"select 1 from \""_s + schema + u"\".DB limit 1"_s)) {
+                held = file;
+                break;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return held;
+}
+
 void Books::Begin() {
     Exec(m_depth == 0 ? u"begin immediate"_s : u"savepoint unit"_s + QString::number(m_depth));
     ++m_depth;

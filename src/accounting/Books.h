@@ -66,6 +66,9 @@ public:
     std::vector<Row> Read(const QString& file, const QString& sql, const QVariantList& values = {});
     QVariant Value(const QString& sql, const QVariantList& values = {}, const QVariant& fallback = {});
     int Exec(const QString& sql, const QVariantList& values = {});
+    // The first of these table files another program holds so that it
+    // cannot be read now (asked without waiting); empty when all can be.
+    QString InUse(const QStringList& files) const;
     // A unit of work over several attached files, committed atomically.
     // Units nest: one begun inside another is a savepoint of it, so its
     // Rollback undoes only its own part and its Commit stores nothing until

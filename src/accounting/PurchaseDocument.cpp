@@ -9,6 +9,7 @@
 #include "core/Helpers.h"
 #include "core/SettingsFile.h"
 #include "core/Statement.h"
+#include "core/Transaction.h"
 
 #include <QDateTime>
 
@@ -30,9 +31,12 @@ PurchasePosting::PurchasePosting(const SettingsFile& s)
 
 bool ReadPurchaseToPost(DbConnection& connection, qlonglong nr, PurchaseToPost* p) {
     const std::optional<Row> head =
-        Statement(connection, u"select Nr, BranchNo, InvNo, InvBy, GLDebNo, InvoiceType, RefNo, InvTotal, ClientName, "
-                              "ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode, ClientTelW, ClientTelC, ClientEMail, "
-                              "ClientVatNo from invoice_db where Nr = ?"_s)
+        Statement(
+            connection,
+            u"select Nr, BranchNo, InvNo, InvBy, GLDebNo, InvoiceType, RefNo, InvTotal, "
+            u"ClientName, "
+            "ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode, ClientTelW, ClientTelC, ClientEMail, "
+            "ClientVatNo, InvDate from invoice_db where Nr = ?"_s)
             .Bind(nr)
             .First();
     if (!head) return false;
@@ -53,6 +57,7 @@ bool ReadPurchaseToPost(DbConnection& connection, qlonglong nr, PurchaseToPost* 
     p->clientTelC = r.Text(14);
     p->clientEMail = r.Text(15);
     p->clientVatNo = r.Text(16);
+    p->invDate = r.Int(17);
     for (const Row& l : Statement(connection, u"select Nr, Description, LMStockNo, Barcode, ModelNo, ExtraDescr, "
                                               "StockNo, Qty, Price, Price2, Discount, CostPrice from invoiceitem_db "
                                               "where LinkId = ? order by Nr"_s)
@@ -134,21 +139,55 @@ qlonglong CreateCreditorAccount(Books& books, DbConnection& connection, Purchase
     return id;
 }
 
-bool WritePurchaseDocument(Books& books, const PurchasePosting& settings, DbConnection& connection,
-                           PurchaseToPost& p, ExtractBuffer& log, const QString& number, const QDate& date) {
+QStringList PurchaseSendFiles() {
+    return {u"DocHead.DB"_s, u"DocLine.DB"_s, u"User.db"_s,     u"Account.DB"_s, u"message.DB"_s,
+            u"Groups.db"_s,  u"Stock.DB"_s,   u"creditor.DB"_s, u"Totals.DB"_s};
+}
+
+PurchaseSent WritePurchaseDocument(Books& books, const PurchasePosting& settings,
+                                   DbConnection& connection, PurchaseToPost& p, ExtractBuffer& log,
+                                   const QString& number, const QDate& date,
+                                   const QStringList& alsoKnownAs, QString* storedAs) {
     auto logLine = [&](const QString& message) {
         log.Add(Quoted(p.branchNo + u'/' + p.invNo) + u',' + Quoted(message) + u',' + Quoted(p.invBy));
     };
+    const QVariant account = books.Value(
+        u"select WAccountID from Account.DB where SAccountCode = ? and (WAccountTypeID = 2)"_s,
+        {p.glDebNo});
+    // Its own document, written by a send that stopped before its mark, is
+    // never written twice; another document of the number is not replaced.
+    qint64 amountCents = 0;
+    for (const PurchaseToPost::Line& line : p.lines)
+        amountCents += Cents(RoundBiased(-2, line.qty * (line.costPrice * 1.14)));
+    QStringList numbers{number};
+    for (const QString& other : alsoKnownAs)
+        if (!numbers.contains(other)) numbers.append(other);
+    for (const QString& n : numbers) {
+        const std::vector<Row> there = books.Rows(
+            u"select WAccountID, substr(DDate, 1, 10), FDocAmount from DocHead.DB where SDocNo = ?"_s,
+            {n});
+        if (there.empty()) continue;
+        const Row& d = there.front();
+        if (!account.isNull() && d.Long(0) == account.toLongLong() &&
+            d.Text(1) == date.toString(Qt::ISODate) && Cents(d.Number(2)) == amountCents) {
+            logLine(
+                u"Inv already in Ledgermate with the same account, date and amount, marked as sent"_s);
+            if (storedAs) *storedAs = n;
+            return PurchaseSent::AlreadyThere;
+        }
+        if (n == number) {
+            logLine(u"Inv already exist in Ledgermate, Invoice skipped"_s);
+            return PurchaseSent::Skipped;
+        }
+    }
     const QVariant user = books.Value(u"select WUserID from User.db where SUserName = ?"_s, {p.invBy});
     if (user.isNull()) {
         logLine(u"LM User Not Found, Invoice skipped"_s);
-        return false;
+        return PurchaseSent::Skipped;
     }
-    const QVariant account = books.Value(
-        u"select WAccountID from Account.DB where SAccountCode = ? and (WAccountTypeID = 2)"_s, {p.glDebNo});
     if (account.isNull()) {
         logLine(u"LM Account Not Found!, Invoice skipped"_s);
-        return false;
+        return PurchaseSent::Skipped;
     }
     const QVariant salesman = books.Value(u"select WGroupID from Groups.db where SDescription = ?"_s, {p.invBy}, 0);
 
@@ -182,7 +221,7 @@ bool WritePurchaseDocument(Books& books, const PurchasePosting& settings, DbConn
             failed = true;
         }
     }
-    if (failed) return false;
+    if (failed) return PurchaseSent::Skipped;
 
     double amount = 0, tax = 0;
     books.Begin();
@@ -213,7 +252,41 @@ bool WritePurchaseDocument(Books& books, const PurchasePosting& settings, DbConn
         books.Rollback();
         throw;
     }
-    return true;
+    if (storedAs) *storedAs = number;
+    return PurchaseSent::Written;
+}
+
+PurchaseSent SendPurchaseInvoice(Books& books, const PurchasePosting& settings,
+                                 DbConnection& connection, qlonglong nr, ExtractBuffer& log,
+                                 bool withBranch) {
+    Transaction work(connection);
+    const std::optional<Row> stored =
+        Statement(connection,
+                  u"select InvClose, ShiftSet from invoice_db where Nr = ? for update"_s)
+            .Bind(nr)
+            .First();
+    if (!stored || stored->Text(0) != u"PurcC") return PurchaseSent::NotFound;
+    if (!stored->Text(1).isEmpty()) return PurchaseSent::Marked;
+    PurchaseToPost p;
+    ReadPurchaseToPost(connection, nr, &p);
+    if (p.glDebNo.isEmpty() ||
+        books.Rows(u"select SAccountCode from Account.DB where SAccountCode = ?"_s, {p.glDebNo})
+            .empty())
+        CreateCreditorAccount(books, connection, p);
+    const QString number = u'P' + (withBranch ? p.branchNo : QString()) + p.invNo;
+    QString storedAs;
+    const PurchaseSent sent =
+        WritePurchaseDocument(books, settings, connection, p, log, number, IntToDate(p.invDate),
+                              {u'P' + p.branchNo + p.invNo, u'P' + p.invNo}, &storedAs);
+    // Marked once its document is in the books, in the work that holds the
+    // invoice: a send stopped before this finds its document next time.
+    if (sent == PurchaseSent::Written || sent == PurchaseSent::AlreadyThere)
+        Statement(connection, u"update invoice_db set ShiftSet = ? where Nr = ?"_s)
+            .Bind(storedAs)
+            .Bind(nr)
+            .Execute(true);
+    work.Commit();
+    return sent;
 }
 
 bool PostPurchaseDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const QString& number,
@@ -222,12 +295,15 @@ bool PostPurchaseDocument(Books& books, TDataForm2& data, ExtractBuffer& log, co
     PurchaseToPost purchase;
     if (!ReadPurchaseToPost(data.Connection, inv.Value(u"Nr"_s).toLongLong(), &purchase))
         throw DatabaseError(u"Invoice not found?"_s);
-    const bool posted =
-        WritePurchaseDocument(books, PurchasePosting(*data.Settings), data.Connection, purchase, log, number, date);
+    QString storedAs;
+    const PurchaseSent sent =
+        WritePurchaseDocument(books, PurchasePosting(*data.Settings), data.Connection, purchase,
+                              log, number, date, {}, &storedAs);
+    const bool posted = sent == PurchaseSent::Written || sent == PurchaseSent::AlreadyThere;
     // Marked only once the document is in the books.
     if (posted)
         Statement(data.Connection, u"update invoice_db set ShiftSet = ? where Nr = ?"_s)
-            .Bind(number)
+            .Bind(storedAs)
             .Bind(purchase.nr)
             .Execute(true);
     inv.RefreshRecord(); // the GLDebNo or the lines' codes may have changed too

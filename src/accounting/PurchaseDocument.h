@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace zelko {
@@ -27,6 +28,7 @@ struct PurchaseToPost {
     };
     qlonglong nr = 0;
     QString branchNo, invNo, invBy, glDebNo, invoiceType, refNo;
+    int invDate = 0;
     QString clientName, clientAdr[3], clientPCode, clientTelW, clientTelC, clientEMail, clientVatNo;
     double invTotal = 0;
     std::vector<Line> lines;
@@ -40,17 +42,45 @@ struct PurchasePosting {
     qlonglong inputTaxId, outputTaxId, costOfSales, salesAccount, stockControl;
 };
 
-// Writes the purchase as document `number` of `date` (no check that the
-// number exists: callers pick purchases not yet sent). "DocHead.DB",
-// "DocLine.DB", "User.db", "Account.DB", "message.DB", "Groups.db" and
-// "Stock.DB" attached. Reasons for skipping it are error-log lines. True
-// when written; the caller marks the purchase.
-bool WritePurchaseDocument(Books& books, const PurchasePosting& settings, DbConnection& connection,
-                           PurchaseToPost& purchase, ExtractBuffer& log, const QString& number, const QDate& date);
+// What became of a purchase invoice sent to the books.
+enum class PurchaseSent {
+    Written,      // its document is in the books now, the invoice marked
+    AlreadyThere, // the books held its document (same account, date and
+                  // amount: a send stopped before its mark); marked now
+    Marked,       // it was marked as sent already: nothing done
+    NotFound,     // no such purchase invoice
+    Skipped,      // not posted; the reasons are error-log lines
+};
+
+// Writes the purchase as document `number` of `date` unless the books
+// hold it already: under `number` with another account, date or amount it
+// is skipped ("Inv already exist in Ledgermate"); under `number` or one of
+// `alsoKnownAs` with the same ones it is AlreadyThere, *storedAs naming the
+// number found. "DocHead.DB", "DocLine.DB", "User.db", "Account.DB",
+// "message.DB", "Groups.db" and "Stock.DB" attached. Reasons for skipping it
+// are error-log lines. The caller marks the purchase.
+PurchaseSent WritePurchaseDocument(Books& books, const PurchasePosting& settings,
+                                   DbConnection& connection, PurchaseToPost& purchase,
+                                   ExtractBuffer& log, const QString& number, const QDate& date,
+                                   const QStringList& alsoKnownAs = {},
+                                   QString* storedAs = nullptr);
+// The closed purchase invoice of this key sent into the books: read again
+// under lock (a second workstation waits, then finds it marked), its
+// creditor account made when it has none or the books lack it, its
+// document written as "P<BranchNo><InvNo>" (withBranch) or "P<InvNo>" on
+// its InvDate, and ShiftSet set to that number in the same local
+// transaction, after the books committed. A purchase that is no closed
+// purchase invoice any more is NotFound. "creditor.DB" and "Totals.DB"
+// attached too.
+PurchaseSent SendPurchaseInvoice(Books& books, const PurchasePosting& settings,
+                                 DbConnection& connection, qlonglong nr, ExtractBuffer& log,
+                                 bool withBranch);
 // The purchase of the current InvoiceTable row posted as document `number`,
 // then marked (ShiftSet) and the row read again. True when posted.
 bool PostPurchaseDocument(Books& books, TDataForm2& data, ExtractBuffer& log, const QString& number,
                           const QDate& date);
+// The files a purchase invoice is sent with.
+QStringList PurchaseSendFiles();
 
 // A new "Stock.DB" record from a purchase line; when its code is not the
 // line's LM stock number (an empty one, or one wider than the books keep)

@@ -1,6 +1,7 @@
 #include "cashup/EndOfShift.h"
 
 #include "accounting/Books.h"
+#include "accounting/PurchaseDocument.h"
 #include "accounting/ReceiptsBatch.h"
 #include "accounting/SalesDocument.h"
 #include "core/DataForm2.h"
@@ -283,6 +284,54 @@ void EndOfShift::postPayments(Books& books, const std::vector<Payment>& payments
         progress.Step();
     }
     if (!posted.empty()) close(batchDate);
+}
+
+void EndOfShift::SendPurchases() {
+    if (Refused(m_prompts, Command::SendPurchaseInvToLM, m_data.Rights())) return;
+    // Without the books nothing can be sent: said before anything is selected.
+    if (const QString problem = Books::PathProblem(*m_data.Settings); !problem.isEmpty()) {
+        m_prompts.Message(problem);
+        return;
+    }
+    if (!m_prompts.YesNo(
+            u"Are you sure you want to Close all Purchase invoices! (NOT REVERSABLE)"_s))
+        return;
+    std::vector<qlonglong> purchases;
+    for (const Row& r : Statement(m_data.Connection,
+                                  u"select Nr, InvClose from invoice_db where InvClose = 'PurcC' "
+                                  "and ((BranchNo = 0) or (BranchNo is null)) and ShiftSet = ''"_s +
+                                      rangeClause() + u" order by InvNo"_s)
+                            .Rows())
+        purchases.push_back(r.Long(0));
+    Books books(Books::Path(*m_data.Settings));
+    const PurchasePosting posting(*m_data.Settings);
+    if (books
+            .Read(u"Tax.DB"_s, u"select WAccountID from Tax.DB where WAccountID = ?"_s,
+                  {posting.inputTaxId})
+            .empty()) {
+        m_prompts.Message(u"LM Tax ID nor found run stopped?"_s);
+        return;
+    }
+    books.Attach(PurchaseSendFiles());
+    m_log.Clear();
+    m_log.Add(u"\"Inv No\",\"Description\""_s);
+    {
+        ProgressRun progress(m_progress, u"Closing Purchase orders"_s, int(purchases.size()));
+        for (const qlonglong nr : purchases) {
+            const PurchaseSent sent =
+                SendPurchaseInvoice(books, posting, m_data.Connection, nr, m_log, false);
+            if (sent == PurchaseSent::NotFound)
+                m_log.Add(Quoted(u"Nr "_s + QString::number(nr)) + u',' +
+                          Quoted(u"Inv can't be found inv skipped"_s) + u',' +
+                          Quoted(m_data.LoggedInUser));
+            else if (sent == PurchaseSent::Skipped)
+                m_log.Add(Quoted(u"Nr "_s + QString::number(nr)) + u',' +
+                          Quoted(u"Something went wrong Purchase inv skipped"_s) + u',' +
+                          Quoted(m_data.LoggedInUser));
+            progress.Step();
+        }
+    }
+    m_log.SaveWithDialog(m_prompts);
 }
 
 } // namespace zelko

@@ -58,6 +58,12 @@ public:
     void PerUser(const QString& user, bool cashUpUnaccepted);
     void AllUsers(bool cashUpUnaccepted);
 
+    // "Send Purchase Inv to LM": every closed purchase invoice of head office
+    // not yet in the books (within the range when it is ticked), in number
+    // order, each its own document with its creditor and stock records made
+    // where missing; marked (ShiftSet "P<InvNo>") once it is in the books.
+    void SendPurchases();
+
     // The error log of the last run (its lines stay until the next run).
     const ExtractBuffer& Log() const { return m_log; }
 

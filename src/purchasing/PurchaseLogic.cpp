@@ -1,12 +1,16 @@
 #include "purchasing/PurchaseLogic.h"
 
+#include "accounting/AccountSearch.h"
+#include "accounting/Books.h"
 #include "core/DataForm2.h"
+#include "core/DatabaseError.h"
 #include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
 #include "core/SettingsFile.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
+#include "purchasing/BooksExchange.h"
 #include "purchasing/PurchaseDocuments.h"
 #include "purchasing/PurchasePrint.h"
 #include "stock/StockView.h"
@@ -86,6 +90,7 @@ void PurchaseLogic::Open() {
     }
     m_data.InvoiceTable.Last();
     m_view.headerLocked = true;
+    m_view.booksThere = Books::PathProblem(*m_data.Settings).isEmpty();
     ShowTotalsAndStatus();
 }
 
@@ -159,6 +164,11 @@ void PurchaseLogic::CloseDocument() {
         ClosePurchaseDocument(m_data, nr, m_branch);
     reopen(nr);
     m_view.headerLocked = true;
+    if (m_mode.isEmpty() && !m_branch) {
+        // The closed purchase invoice into the books, when the user wants it.
+        OfferPurchaseSend(m_data, m_prompts, nr);
+        reopen(nr);
+    }
 }
 
 void PurchaseLogic::DeleteDocument() {
@@ -276,6 +286,39 @@ void PurchaseLogic::Print() {
     const PurchasePrintLayout layout = PurchasePrintLayout::FromSettings(*m_data.Settings);
     m_windows.PrintPages(u"POS Invoice"_s,
                          [doc, kind, layout](PageWriter& w) { PrintPurchaseDocument(doc, kind, layout, w); });
+}
+
+void PurchaseLogic::CreditorSearch() {
+    if (refuseAdding()) return;
+    if (const QString problem = Books::PathProblem(*m_data.Settings); !problem.isEmpty()) {
+        m_prompts.Message(problem);
+        return;
+    }
+    Books books(Books::Path(*m_data.Settings)); // bound for the search, released after it
+    books.Attach({u"Account.DB"_s}, true);
+    AccountSearch search;
+    search.Open(books, u"Purchases"_s, {});
+    if (!m_windows.ChooseAccount(search) || !search.Current()) return;
+    Dataset& inv = m_data.InvoiceTable;
+    try {
+        search.CopyDetails(books, inv);
+        inv.Post();
+    } catch (const DatabaseError&) {
+        if (inv.Editing()) inv.Cancel();
+        throw;
+    }
+    ShowTotalsAndStatus();
+}
+
+void PurchaseLogic::ImportFromBooks() {
+    // Below rights 5, only while a purchase invoice is being made.
+    if (m_data.CurrentRights() < 5 && state() != u"PurcO") return;
+    const qlonglong at = current();
+    if (ImportPurchasesFromBooks(m_data, m_prompts,
+                                 [this](const std::vector<BooksPeriod>& periods) {
+                                     return m_windows.ChoosePeriod(periods);
+                                 }) > 0)
+        reopen(at);
 }
 
 bool PurchaseLogic::CloseQuery() {

@@ -12,6 +12,8 @@
 
 namespace zelko {
 
+class AccountSearch;
+struct BooksPeriod;
 class PageWriter;
 class Prompts;
 class TDataForm2;
@@ -22,6 +24,10 @@ public:
     virtual void OpenStockSearch() = 0;   // "Insert From Stock", mode "Purchases"
     virtual void OpenGrnQuantities() = 0; // TGrnForm
     virtual void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) = 0;
+    // The account search over the books' creditors; true when one was chosen.
+    virtual bool ChooseAccount(AccountSearch& search) = 0;
+    // TPeriodForm over the books' periods: the row current when it closed.
+    virtual int ChoosePeriod(const std::vector<BooksPeriod>& periods) = 0;
 };
 
 class PurchaseLogic {
@@ -35,6 +41,7 @@ public:
         QString detailsCaption; // "Purchase Inv Details", …
         Button create, edit, save, close, print;
         bool creditorSearchVisible = false, creditorEnabled = false;
+        bool booksThere = false; // the books' directory exists: the creditor search may be used
         bool grnQtyVisible = false, conversionsVisible = false, importPageVisible = false,
              transferVisible = false;
         bool linesEditable = true, price2Visible = true;
@@ -73,6 +80,11 @@ public:
     void ConvertToOrder();
     void CreateTransfer(int branchIndex);
     void Print();
+    // "Search for LM Creditor": the chosen creditor's name, details and code
+    // stored on the document.
+    void CreditorSearch();
+    // Import / "Purchase invoices from Ledgermate".
+    void ImportFromBooks();
     // True when the window may close (an unsaved header is given up on Yes).
     bool CloseQuery();
     void CloseWindow();

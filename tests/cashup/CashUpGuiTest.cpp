@@ -98,9 +98,12 @@ TEST_F(CashUpGuiTest, TheEndOfShiftDatesFollowTheirTicksAndTheRangeNeedsTheRight
     for (QWidget* w : {static_cast<QWidget*>(form.EndOfShiftDate), static_cast<QWidget*>(form.RangeBegin),
                        static_cast<QWidget*>(form.RangeEnd)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    // Without a books directory the end of shift cannot be asked for.
+    // Without a books directory the end of shift cannot be asked for; the
+    // purchase send can, and wants rights 5.
     EXPECT_FALSE(form.Button3->isEnabled());
-    EXPECT_FALSE(form.JvBitBtn1->isEnabled());
+    ASSERT_TRUE(form.JvBitBtn1->isEnabled());
+    prompts.ExpectMessage(u"You don't have permision to go in here!"_s);
+    QTest::mouseClick(form.JvBitBtn1, Qt::LeftButton);
 
     form.EnableEndofShiftDate->setFocus();
     QTest::keyClick(form.EnableEndofShiftDate, Qt::Key_Space);

@@ -31,6 +31,8 @@ struct Windows : PurchaseWindows {
         render(writer);
         printed = canvas.Texts();
     }
+    bool ChooseAccount(AccountSearch&) override { return false; }
+    int ChoosePeriod(const std::vector<BooksPeriod>&) override { return -1; }
     int searches = 0, grns = 0;
     QStringList titles, printed;
 };

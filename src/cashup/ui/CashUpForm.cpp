@@ -166,7 +166,7 @@ QWidget* TCashUpForm::endOfShiftGroup() {
     JvBitBtn1 = new QPushButton(u"Send Purchase Inv to LM"_s);
     JvBitBtn1->setObjectName(u"JvBitBtn1"_s);
     JvBitBtn1->setToolTip(u"Close all open Purchase orders for all users"_s);
-    JvBitBtn1->setEnabled(false); // comes with the purchase documents
+    // Enabled whatever the books: without them the run says so.
     for (QPushButton* b : {Button3, Button4, JvBitBtn1}) b->setAutoDefault(false);
 
     auto dateEdit = [](const QString& name, const QString& hint, const QDate& date) {
@@ -209,6 +209,8 @@ QWidget* TCashUpForm::endOfShiftGroup() {
         act([this] { m_shift.PerUser(UserBox->currentText(), m_logic.Unaccepted()); });
     });
     connect(Button4, &QPushButton::clicked, this, [this] { act([this] { m_shift.AllUsers(m_logic.Unaccepted()); }); });
+    connect(JvBitBtn1, &QPushButton::clicked, this,
+            [this] { act([this] { m_shift.SendPurchases(); }); });
 
     auto label = [](const QString& text, QWidget* buddy) {
         auto* l = new QLabel(text);

@@ -38,7 +38,7 @@ public:
     // "End of Shift to Ledgermate"
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
-    QPushButton* JvBitBtn1 = nullptr; // purchase invoices: not part of this release
+    QPushButton* JvBitBtn1 = nullptr; // "Send Purchase Inv to LM"
     QCheckBox* EnableEndofShiftDate = nullptr;
     QDateEdit* EndOfShiftDate = nullptr;
     QCheckBox* RangeCheck = nullptr;

@@ -1,5 +1,6 @@
 #include "purchasing/ui/PurchaseForm.h"
 
+#include "accounting/ui/AccountSearchForm.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Prompts.h"
@@ -7,6 +8,7 @@
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
 #include "print/ui/PrintOutput.h"
+#include "purchasing/ui/PeriodForm.h"
 #include "stock/ui/StockSearchForm.h"
 
 #include <QApplication>
@@ -142,7 +144,8 @@ TPurchaseForm::TPurchaseForm(TDataForm2& data, Prompts& prompts, const QString& 
     QMenu* file = menu->addMenu(u"&File"_s);
     file->addAction(u"Delete selected Purchase Inv"_s, this, [this] { act([this] { m_logic.DeleteDocument(); }); });
     QMenu* imports = menu->addMenu(u"&Import"_s);
-    imports->addAction(u"Purchase invoices from Ledgermate"_s)->setEnabled(false); // with the accounting exchange
+    ImportAction = imports->addAction(u"Purchase invoices from Ledgermate"_s, this,
+                                      [this] { act([this] { m_logic.ImportFromBooks(); }); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
@@ -205,10 +208,9 @@ QWidget* TPurchaseForm::detailsPage() {
             inv.SetValue(u"InvDate"_s, DateToInt(d));
         });
     });
-    m_creditorSearch = button(u"Search for LM Creditor"_s, this, [] {});
-    m_creditorSearch->setToolTip(u"The accounting exchange of purchases comes with a later release."_s);
-    m_creditorSearch->setEnabled(false);
-    form->addRow(m_creditorSearch);
+    CreditorSearchButton = button(u"Search for LM Creditor"_s, this,
+                                  [this] { act([this] { m_logic.CreditorSearch(); }); });
+    form->addRow(CreditorSearchButton);
 
     CreateButton = button(u"Create"_s, this, [this] {
         act([this] { m_logic.Create(); });
@@ -319,7 +321,8 @@ void TPurchaseForm::ApplyView() {
     ToInvoiceButton->setVisible(v.conversionsVisible);
     ToOrderButton->setVisible(v.conversionsVisible);
     m_transferGroup->setVisible(v.transferVisible);
-    m_creditorSearch->setVisible(v.creditorSearchVisible);
+    CreditorSearchButton->setVisible(v.creditorSearchVisible);
+    CreditorSearchButton->setEnabled(!v.headerLocked && v.booksThere);
     for (QLineEdit* e : m_header) e->setReadOnly(v.headerLocked);
     m_creditor->setReadOnly(v.headerLocked || !v.creditorEnabled);
     DateEdit->setReadOnly(v.headerLocked);
@@ -383,6 +386,17 @@ void TPurchaseForm::PurchaseLineAdded() {
         LineGrid->setCurrentIndex(cost);
         LineGrid->edit(cost);
     });
+}
+
+bool TPurchaseForm::ChooseAccount(AccountSearch& search) {
+    TAccountSearchForm form(search, this);
+    return form.exec() == QDialog::Accepted;
+}
+
+int TPurchaseForm::ChoosePeriod(const std::vector<BooksPeriod>& periods) {
+    TPeriodForm form(periods, this);
+    form.exec();
+    return form.CurrentRow();
 }
 
 void TPurchaseForm::OpenGrnQuantities() {

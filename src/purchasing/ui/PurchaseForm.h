@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -51,6 +52,8 @@ public:
                 *ToOrderButton = nullptr, *TransferButton = nullptr, *InsertButton = nullptr,
                 *FromStockButton = nullptr;
     QLabel *ExclLabel = nullptr, *InclLabel = nullptr;
+    QPushButton* CreditorSearchButton = nullptr;
+    QAction* ImportAction = nullptr;
 
 protected:
     void reject() override;
@@ -59,6 +62,8 @@ protected:
 private:
     void OpenStockSearch() override;
     void OpenGrnQuantities() override;
+    bool ChooseAccount(AccountSearch& search) override;
+    int ChoosePeriod(const std::vector<BooksPeriod>& periods) override;
     // A line taken from the stock search: its cost is typed next.
     void PurchaseLineAdded() override;
     // The totals follow every stored line and every move, once the change
@@ -75,7 +80,6 @@ private:
     FieldBinder* m_binder = nullptr;
     QList<QLineEdit*> m_header;
     QLineEdit* m_creditor = nullptr;
-    QPushButton* m_creditorSearch = nullptr;
     QGroupBox* m_detailGroup = nullptr;
     QGroupBox* m_transferGroup = nullptr;
     QComboBox* m_branches = nullptr;

@@ -329,6 +329,8 @@ QString Books::InUse(const QStringList& files) const {
                 held = file;
                 break;
             }
+            q.finish();
+            q.exec(u"detach database \""_s + schema + u'"'); // ten at most at a time
         }
         db.close();
     }

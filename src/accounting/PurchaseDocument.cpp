@@ -259,20 +259,34 @@ PurchaseSent WritePurchaseDocument(Books& books, const PurchasePosting& settings
 PurchaseSent SendPurchaseInvoice(Books& books, const PurchasePosting& settings,
                                  DbConnection& connection, qlonglong nr, ExtractBuffer& log,
                                  bool withBranch) {
-    Transaction work(connection);
-    const std::optional<Row> stored =
-        Statement(connection,
-                  u"select InvClose, ShiftSet from invoice_db where Nr = ? for update"_s)
-            .Bind(nr)
-            .First();
-    if (!stored || stored->Text(0) != u"PurcC") return PurchaseSent::NotFound;
-    if (!stored->Text(1).isEmpty()) return PurchaseSent::Marked;
+    // The invoice as stored, under lock: a second workstation waits, then
+    // finds it marked.
+    auto storedState = [&]() -> std::optional<PurchaseSent> {
+        const std::optional<Row> stored =
+            Statement(connection,
+                      u"select InvClose, ShiftSet from invoice_db where Nr = ? for update"_s)
+                .Bind(nr)
+                .First();
+        if (!stored || stored->Text(0) != u"PurcC") return PurchaseSent::NotFound;
+        if (!stored->Text(1).isEmpty()) return PurchaseSent::Marked;
+        return std::nullopt;
+    };
     PurchaseToPost p;
+    {
+        // The creditor account first, its code stored with the invoice the
+        // moment the books have it: a send stopped later finds it there.
+        Transaction creditor(connection);
+        if (const std::optional<PurchaseSent> done = storedState()) return *done;
+        ReadPurchaseToPost(connection, nr, &p);
+        if (p.glDebNo.isEmpty() ||
+            books.Rows(u"select SAccountCode from Account.DB where SAccountCode = ?"_s, {p.glDebNo})
+                .empty())
+            CreateCreditorAccount(books, connection, p);
+        creditor.Commit();
+    }
+    Transaction work(connection);
+    if (const std::optional<PurchaseSent> done = storedState()) return *done;
     ReadPurchaseToPost(connection, nr, &p);
-    if (p.glDebNo.isEmpty() ||
-        books.Rows(u"select SAccountCode from Account.DB where SAccountCode = ?"_s, {p.glDebNo})
-            .empty())
-        CreateCreditorAccount(books, connection, p);
     const QString number = u'P' + (withBranch ? p.branchNo : QString()) + p.invNo;
     QString storedAs;
     const PurchaseSent sent =

@@ -2,7 +2,8 @@
 // kill it with SIGKILL in the middle. Says "step N" after each record it
 // carried, every message as "message: …" and every error log line as
 // "log: …"; answers Yes to the question and cancels the save dialog.
-//   end_of_shift_process DATABASE SETTINGS_FILE LOGGED_IN_USER_NR
+// With "purchases" it sends the waiting purchase invoices instead.
+//   end_of_shift_process DATABASE SETTINGS_FILE LOGGED_IN_USER_NR [purchases]
 #include "cashup/EndOfShift.h"
 #include "core/DataForm2.h"
 #include "core/Progress.h"
@@ -43,7 +44,7 @@ struct SteppingProgress : Progress {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
     TDataForm2 data(QStringLiteral("local"));
     const test::ServerInfo server = test::TestServer();
     if (!data.Connection.Open(server.host, QString::fromLocal8Bit(argv[1]), server.user, server.password)) return 2;
@@ -54,7 +55,13 @@ int main(int argc, char** argv) {
     AnsweringPrompts prompts;
     SteppingProgress progress;
     EndOfShift shift(data, prompts, progress);
-    const bool done = RunAction(prompts, [&] { shift.AllUsers(false); });
+    const bool purchases = argc == 5 && QByteArray(argv[4]) == "purchases";
+    const bool done = RunAction(prompts, [&] {
+        if (purchases)
+            shift.SendPurchases();
+        else
+            shift.AllUsers(false);
+    });
     for (const QString& line : shift.Log().Lines()) say(QStringLiteral("log: ") + line);
     return done ? 0 : 1;
 }

@@ -2,15 +2,17 @@
 // documents, receipt batches per period, lay-buy payment batches and their
 // markers; the refusals before a run; fixed dates and ranges; a failure
 // after the books committed; and a run killed by SIGKILL and started again.
+#include "cashup/EndOfShift.h"
+
 #include "accounting/Books.h"
 #include "accounting/SalesDocument.h"
-#include "cashup/EndOfShift.h"
 #include "core/Helpers.h"
 #include "core/Progress.h"
 #include "core/Statement.h"
 #include "core/UserAction.h"
 #include "support/TestDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -510,3 +512,193 @@ TEST_F(EndOfShiftTest, ASaleOutsideEveryPeriodHasABatchOfItsOwn) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- purchases
+
+class SendPurchasesTest : public EndOfShiftTest {
+protected:
+    void SetUp() override {
+        EndOfShiftTest::SetUp();
+        data->Settings->WriteString(u"LMSetup"_s, u"LMInputTaxId"_s, u"8"_s);
+        Books b(dir);
+        b.Attach({u"Account.DB"_s});
+        b.Exec(u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID) "
+               u"values "
+               "('S001', 'Paper Co', 60, 2)"_s);
+        test::ExecOnTestDb(
+            u"insert into stock_db (LMStockNo, Description, SalesPrice) values ('PEN1', 'Pen', 11.40)"_s);
+    }
+    // A closed purchase invoice of two pens at `cost`; its Nr.
+    qlonglong purchase(int invNo, const QVariant& branch, const QDate& date,
+                       const QString& supplier = u"S001"_s, const QString& by = u"anna"_s,
+                       const QString& sent = QString(), double cost = 5) {
+        Statement insert(data->Connection,
+                         u"insert into invoice_db (InvNo, BranchNo, InvBy, InvClose, GLDebNo, "
+                         "ClientName, InvDate, ShiftSet) values (?, ?, ?, 'PurcC', ?, 'Paper Co', "
+                         "?, ?)"_s);
+        insert.Bind(invNo)
+            .Bind(branch)
+            .Bind(by)
+            .Bind(supplier)
+            .Bind(DateToInt(date))
+            .Bind(sent)
+            .Execute();
+        const qlonglong nr = insert.LastInsertId().toLongLong();
+        Statement(data->Connection,
+                  u"insert into invoiceitem_db (Description, LMStockNo, Qty, Price, CostPrice, "
+                  "Discount, LinkId) values ('Pen', 'PEN1', 2, 11.40, ?, 0, ?)"_s)
+            .Bind(cost)
+            .Bind(nr)
+            .Execute();
+        return nr;
+    }
+    bool send(const QString& savedAs = QString()) {
+        prompts.ExpectYesNo(
+            u"Are you sure you want to Close all Purchase invoices! (NOT REVERSABLE)"_s, true);
+        prompts.ExpectSaveFile(u"Csv Extraction"_s, savedAs);
+        return RunAction(prompts, [&] { shift().SendPurchases(); });
+    }
+};
+
+TEST_F(SendPurchasesTest, HeadOfficesWaitingPurchaseInvoicesGoIntoTheBooksOnce) {
+    const qlonglong seven = purchase(7, 0, {2007, 3, 5});
+    const qlonglong noAccount = purchase(8, QVariant(), {2007, 3, 6}, QString());
+    const qlonglong atBranch = purchase(9, 3, {2007, 3, 6});
+    const qlonglong sentBefore = purchase(5, 0, {2007, 3, 6}, u"S001"_s, u"anna"_s, u"P5"_s);
+    const qlonglong unknownUser = purchase(10, 0, {2007, 3, 7}, u"S001"_s, u"nobody"_s);
+    ASSERT_TRUE(send(tmp.filePath(u"log.csv"_s)));
+    EXPECT_EQ(progress.captions.last(), u"Closing Purchase orders"_s);
+    EXPECT_EQ(progress.maxima.last(), 3);
+    // A supplier without an account gets one, its code on the invoice.
+    const QString code =
+        Statement(data->Connection, u"select GLDebNo from invoice_db where Nr = ?"_s)
+            .Bind(noAccount)
+            .Value<QString>();
+    EXPECT_TRUE(code.startsWith(u"CPA"_s)) << code.toStdString();
+    EXPECT_EQ(shiftSet(seven), u"P7"_s);
+    EXPECT_EQ(shiftSet(noAccount), u"P8"_s);
+    EXPECT_EQ(shiftSet(atBranch), QString());
+    EXPECT_EQ(shiftSet(sentBefore), u"P5"_s);
+    EXPECT_EQ(shiftSet(unknownUser), QString());
+    EXPECT_EQ(
+        column(
+            u"select SDocNo, WTypeID, substr(DDate, 1, 10), FDocAmount from DocHead.DB order by SDocNo"_s),
+        u"P7 12 2007-03-05 11.40 | P8 12 2007-03-06 11.40"_s);
+    const QStringList log = csvLines(tmp.filePath(u"log.csv"_s));
+    EXPECT_EQ(log.value(0), u"\"Inv No\",\"Description\""_s);
+    EXPECT_TRUE(log.contains(u"\"0/10\",\"LM User Not Found, Invoice skipped\",\"nobody\""_s))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(u"\"Nr "_s + QString::number(unknownUser) +
+                             u"\",\"Something went wrong Purchase inv skipped\",\"boss\""_s));
+    expectBooksInOrder();
+
+    // Again: only the one that failed is tried, and fails again.
+    ASSERT_TRUE(send());
+    EXPECT_EQ(column(u"select count(*) from DocHead.DB"_s), u"2"_s);
+    EXPECT_EQ(progress.maxima.last(), 1);
+    prompts.VerifyAllAnswered();
+}
+
+TEST_F(SendPurchasesTest, TheRangeTheRefusalsAndTheBooksHeldByAnotherProgram) {
+    const qlonglong first = purchase(1, 0, {2007, 3, 1});
+    const qlonglong last = purchase(2, 0, {2007, 3, 31});
+    const qlonglong after = purchase(3, 0, {2007, 4, 1});
+    // Rights 5, a path, the input tax account: each checked before anything is written.
+    LoginAs(u"till"_s, 4);
+    prompts.ExpectMessage(u"You don't have permision to go in here!"_s);
+    shift().SendPurchases();
+    LoginAs(u"boss2"_s, 5);
+    data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, tmp.filePath(u"gone"_s));
+    prompts.ExpectMessage(u"Ledgermate path not valid!"_s);
+    shift().SendPurchases();
+    data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, dir);
+    data->Settings->WriteString(u"LMSetup"_s, u"LMInputTaxId"_s, u"99"_s);
+    prompts.ExpectYesNo(u"Are you sure you want to Close all Purchase invoices! (NOT REVERSABLE)"_s,
+                        true);
+    prompts.ExpectMessage(u"LM Tax ID nor found run stopped?"_s);
+    shift().SendPurchases();
+    data->Settings->WriteString(u"LMSetup"_s, u"LMInputTaxId"_s, u"8"_s);
+
+    // The counters' file held by another program: the run stops with the
+    // reason and nothing is marked or half written.
+    {
+        QProcess hold;
+        hold.start(QStringLiteral(ZELKO_HOLD_TOOL),
+                   {QDir(dir).filePath(u"Global.DB"_s), u"4000"_s});
+        ASSERT_TRUE(hold.waitForReadyRead(10000));
+        prompts.ExpectYesNo(
+            u"Are you sure you want to Close all Purchase invoices! (NOT REVERSABLE)"_s, true);
+        prompts.ExpectMessageStartingWith(QString());
+        EXPECT_FALSE(RunAction(prompts, [&] { shift().SendPurchases(); }));
+        hold.waitForFinished(10000);
+    }
+    EXPECT_EQ(column(u"select count(*) from DocHead.DB"_s), u"0"_s);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db where ShiftSet <> ''"_s)
+                  .Value<int>(),
+              0);
+
+    // The range takes its first and last day.
+    ASSERT_TRUE(shift().SetRange(true));
+    shift().Options().begin = QDate(2007, 3, 1);
+    shift().Options().end = QDate(2007, 3, 31);
+    ASSERT_TRUE(send());
+    EXPECT_EQ(shiftSet(first), u"P1"_s);
+    EXPECT_EQ(shiftSet(last), u"P2"_s);
+    EXPECT_EQ(shiftSet(after), QString());
+    expectBooksInOrder();
+    prompts.VerifyAllAnswered();
+}
+
+TEST_F(SendPurchasesTest, ASendKilledAnywhereAndStartedAgainGivesTheBooksOfOneCleanRun) {
+    for (int i = 1; i <= 40; ++i)
+        purchase(i, i % 3 ? QVariant(0) : QVariant(), QDate(2007, 3, 1).addDays(i % 28), u"S001"_s,
+                 u"anna"_s, QString(), 1 + i % 9);
+    auto runProcess = [&](int killAtStep) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(ZELKO_END_OF_SHIFT_PROCESS),
+                {test::TestDatabaseName(), tmp.filePath(u"zelkopos.ini"_s),
+                 QString::number(data->LoggedInUserNr), u"purchases"_s});
+        EXPECT_TRUE(p.waitForStarted());
+        QString said;
+        while (p.state() != QProcess::NotRunning) {
+            if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
+            while (p.canReadLine()) {
+                const QString line = QString::fromUtf8(p.readLine()).trimmed();
+                said += line + u'\n';
+                if (killAtStep > 0 && line == u"step "_s + QString::number(killAtStep)) {
+                    ::kill(pid_t(p.processId()), SIGKILL);
+                    p.waitForFinished(60000);
+                    return said;
+                }
+            }
+        }
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+        return said;
+    };
+    const int killAt = 1 + int(QRandomGenerator::global()->bounded(39));
+    SCOPED_TRACE(killAt);
+    ASSERT_TRUE(runProcess(killAt).contains(u"step "_s + QString::number(killAt)));
+    runProcess(0);
+    expectBooksInOrder();
+    const QString rerun = booksContent(dir);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db where ShiftSet = ''"_s)
+                  .Value<int>(-1),
+              0);
+
+    test::ExecOnTestDb(u"update invoice_db set ShiftSet = ''"_s);
+    dir = tmp.filePath(u"clean"_s);
+    makeBooks(dir);
+    {
+        Books b(dir);
+        b.Attach({u"Account.DB"_s});
+        b.Exec(u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID) "
+               u"values "
+               "('S001', 'Paper Co', 60, 2)"_s);
+    }
+    data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, dir);
+    runProcess(0);
+    EXPECT_EQ(rerun, booksContent(dir));
+    EXPECT_EQ(rerun.count(u"P"_s), 40);
+}

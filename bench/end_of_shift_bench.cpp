@@ -332,4 +332,234 @@ void BM_EndOfShift_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_EndOfShift_Floor)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// ---------------------------------------------------------------------------
+// "Send Purchase Inv to LM" over ZELKO_BENCH_PURCHASES closed purchase
+// invoices (default 2,000) of ten lines each into an empty set of books.
+
+int purchases() {
+    return zelko::bench::Size("ZELKO_BENCH_PURCHASES", 2000);
+}
+constexpr int kPurchaseLines = 10;
+const QString kPurchaseTag = u"purchsend"_s;
+
+zelko::TDataForm2& purchaseData() {
+    zelko::TDataForm2& data = zelko::bench::Database(kPurchaseTag, [](const QString& db) {
+        QStringList heads, lines, items;
+        for (int i = 1; i <= purchases(); ++i)
+            heads.append(u"(%1, %1, 0, 'anna', 'PurcC', 'S001', 'Paper Co', %2, '')"_s.arg(i).arg(
+                20261201 + i % 10));
+        for (qsizetype from = 0; from < heads.size(); from += 2000)
+            zelko::test::ExecOn(
+                db, u"insert into invoice_db (Nr, InvNo, BranchNo, InvBy, InvClose, GLDebNo, "
+                    "ClientName, InvDate, ShiftSet) values "_s +
+                        heads.mid(from, 2000).join(u','));
+        for (int i = 1; i <= purchases(); ++i)
+            for (int l = 0; l < kPurchaseLines; ++l)
+                lines.append(u"(%1, 'Item %2', 'S%2', 2, 11.40, 5, 0)"_s.arg(i).arg((i + l) % 50));
+        for (qsizetype from = 0; from < lines.size(); from += 5000)
+            zelko::test::ExecOn(
+                db, u"insert into invoiceitem_db (LinkId, Description, LMStockNo, Qty, Price, "
+                    "CostPrice, Discount) values "_s +
+                        lines.mid(from, 5000).join(u','));
+        for (int i = 0; i < 50; ++i)
+            items.append(u"('S%1', 'Item %1', 11.40, 0)"_s.arg(i));
+        zelko::test::ExecOn(
+            db,
+            u"insert into stock_db (LMStockNo, Description, SalesPrice, SalesPrice2) values "_s +
+                items.join(u','));
+        zelko::test::ExecOn(
+            db,
+            u"insert into user_db (Nr, UserName, Password, Rights) values (1, 'boss', '', 5)"_s);
+    });
+    if (!data.Settings) {
+        data.Settings =
+            std::make_unique<zelko::SettingsFile>(scratch().filePath(u"purchases.ini"_s));
+        data.Settings->WriteString(u"LMSetup"_s, u"LMInputTaxId"_s, u"7"_s);
+        data.LoggedInUser = u"boss"_s;
+        data.LoggedInUserNr = 1;
+        data.LoggedInRights = 5;
+    }
+    return data;
+}
+
+// Empty books with the supplier's account and the items' records up to date.
+QString purchaseBooks(int run) {
+    const QString dir = emptyBooks(run);
+    zelko::Books books(dir);
+    books.Attach({u"Account.DB"_s, u"Stock.DB"_s});
+    books.Exec(
+        u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID) values "
+        "('S001', 'Paper Co', 9, 2)"_s);
+    books.Exec(u"update Stock.DB set FSellingPrice1 = 10, FSellingPrice2 = 0"_s);
+    return dir;
+}
+
+zelko::bench::BareClient& purchaseBare() {
+    static zelko::bench::BareClient client(zelko::bench::DatabaseName(kPurchaseTag));
+    return client;
+}
+
+void BM_SendPurchases(benchmark::State& state) {
+    zelko::TDataForm2& data = purchaseData();
+    zelko::bench::SilentPrompts prompts(true);
+    zelko::bench::NoProgress progress;
+    static int run = 2000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        purchaseBare().Query("update invoice_db set ShiftSet = ''");
+        data.Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, purchaseBooks(++run));
+        zelko::EndOfShift shift(data, prompts, progress);
+        state.ResumeTiming();
+        shift.SendPurchases();
+        if (shift.Log().Lines().size() != 1)
+            state.SkipWithError(shift.Log().Lines().value(1).toStdString().c_str());
+    }
+    state.counters["documents"] = purchases();
+}
+BENCHMARK(BM_SendPurchases)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void purchaseFloorRun(const QString& dir) {
+    zelko::bench::BareClient& server = purchaseBare();
+    std::vector<qlonglong> nrs;
+    {
+        MYSQL* m = mysql_init(nullptr);
+        const zelko::test::ServerInfo s = zelko::test::TestServer();
+        mysql_real_connect(m, s.host.toUtf8().constData(), s.user.toUtf8().constData(),
+                           s.password.toUtf8().constData(),
+                           zelko::bench::DatabaseName(kPurchaseTag).toUtf8().constData(), 0,
+                           nullptr, 0);
+        mysql_query(m, "select Nr, InvClose from invoice_db where InvClose = 'PurcC' and "
+                       "((BranchNo = 0) or (BranchNo "
+                       "is null)) and ShiftSet = '' order by InvNo");
+        MYSQL_RES* r = mysql_store_result(m);
+        while (MYSQL_ROW row = mysql_fetch_row(r))
+            nrs.push_back(std::atoll(row[0]));
+        mysql_free_result(r);
+        mysql_close(m);
+    }
+    Sqlite l;
+    sqlite3_open(scratch().filePath(u"purchase-floor-main.db"_s).toUtf8().constData(), &l.db);
+    sqlite3_busy_timeout(l.db, 3000);
+    for (const char* file : {"DocHead", "DocLine", "User", "Account", "message", "Groups", "Stock",
+                             "creditor", "Totals"}) {
+        const QString name = QString::fromLatin1(file);
+        const QString path = QDir(dir).filePath(
+            name + (name == u"User"_s || name == u"Groups"_s ? u".db"_s : u".DB"_s));
+        sqlite3_exec(
+            l.db,
+            QByteArray("attach database '" + path.toUtf8() + "' as \"" + file + "\"").constData(),
+            nullptr, nullptr, nullptr);
+    }
+    sqlite3_stmt* code = l.prepare("select SAccountCode from Account.DB where SAccountCode = ?");
+    sqlite3_stmt* account = l.prepare(
+        "select WAccountID from Account.DB where SAccountCode = ? and (WAccountTypeID = 2)");
+    sqlite3_stmt* exists = l.prepare(
+        "select WAccountID, substr(DDate, 1, 10), FDocAmount from DocHead.DB where SDocNo = ?");
+    sqlite3_stmt* user = l.prepare("select WUserID from User.db where SUserName = ?");
+    sqlite3_stmt* group = l.prepare("select WGroupID from Groups.db where SDescription = ?");
+    sqlite3_stmt* record =
+        l.prepare("select rowid, FSellingPrice1, FSellingPrice2, SDescription, SExtraDesc from "
+                  "Stock.DB where SStockCode = ? order by WStockID limit 1");
+    sqlite3_stmt* stockId =
+        l.prepare("select WStockID from Stock.DB where SStockCode = ? order by WStockID limit 1");
+    sqlite3_stmt* message =
+        l.prepare("insert into message.DB (WMessageID, SDescription) values (?, ?)");
+    sqlite3_stmt* head = l.prepare("insert into DocHead.DB (WDocID, WUserID, SDocNo, WTypeID, "
+                                   "WAccountID, WPaymentTypeID, WSourceTypeID, "
+                                   "BPrinted, BPosted, BRepeating, WSalesmanID, WCurrencyID, "
+                                   "WPostal1ID, WPostal2ID, WPostal3ID, WPostalCodeID, "
+                                   "WMessage1ID, WMessage2ID, WMessage3ID, WDelAddress1ID, "
+                                   "WDelAddress2ID, WDelAddress3ID, WDelCodeID, "
+                                   "SReference, DDate, DAllocatedDate) values (?, ?, ?, 12, ?, 1, "
+                                   "0, 0, 0, 0, ?, 0, 0, 0, 0, 0, ?, 0, 0, 0, 0, "
+                                   "0, 0, '', ?, ?)");
+    sqlite3_stmt* line = l.prepare("insert into DocLine.DB (WDocID, WDocLineID, WStockID, "
+                                   "WLineTypeID, WDescriptionID, FQtyOrdered, FQtyShipped, "
+                                   "FSellingPrice, FItemDiscount, WTaxID, FInclusiveAmt, "
+                                   "FExclusiveAmt, FTaxAmount) values (?, ?, ?, 90, ?, ?, ?, "
+                                   "?, ?, 7, ?, ?, ?)");
+    sqlite3_stmt* amounts = l.prepare(
+        "update DocHead.DB set FDocAmount = ?, FTaxAmount = ?, DSysDate = ? where WDocID = ?");
+    sqlite3_int64 nextMessage = reserve(dir, "WNewMessageID", 1024),
+                  messageEnd = nextMessage + 1024;
+    sqlite3_int64 nextDoc = reserve(dir, "WNewDocID", 1024), docEnd = nextDoc + 1024;
+    auto take = [&](sqlite3_int64& next, sqlite3_int64& end, const char* counter) {
+        if (next == end) {
+            next = reserve(dir, counter, 1024);
+            end = next + 1024;
+        }
+        return next++;
+    };
+    for (const qlonglong nr : nrs) {
+        const QByteArray key = QByteArray::number(nr);
+        auto read = [&] {
+            server.Query("select InvClose, ShiftSet from invoice_db where Nr = " + key +
+                         " for update");
+            server.Query("select Nr, BranchNo, InvNo, InvBy, GLDebNo, InvoiceType, RefNo, "
+                         "InvTotal, ClientName, "
+                         "ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode, ClientTelW, ClientTelC, "
+                         "ClientEMail, "
+                         "ClientVatNo, InvDate from invoice_db where Nr = " +
+                         key);
+            server.Query("select Nr, Description, LMStockNo, Barcode, ModelNo, ExtraDescr, "
+                         "StockNo, Qty, Price, Price2, "
+                         "Discount, CostPrice from invoiceitem_db where LinkId = " +
+                         key + " order by Nr");
+        };
+        server.Query("begin");
+        read();
+        step(code, "S001");
+        server.Query("commit");
+        server.Query("begin");
+        read();
+        const sqlite3_int64 accountId = step(account, "S001");
+        const QByteArray number = "P" + key;
+        step(exists, number.constData());
+        step(exists, QByteArray("P0" + key).constData());
+        const sqlite3_int64 userId = step(user, "anna");
+        const sqlite3_int64 groupId = step(group, "anna");
+        std::vector<sqlite3_int64> stocks;
+        for (int n = 0; n < kPurchaseLines; ++n) {
+            const QByteArray item = "S" + QByteArray::number((nr + n) % 50);
+            server.Query("select LMStockNo, SalesPrice, SalesPrice2, Description, ExtraDescr from "
+                         "stock_db where "
+                         "LMStockNo = '" +
+                         item + "' and BranchNo is null limit 1");
+            step(record, item.constData());
+            stocks.push_back(step(stockId, item.constData()));
+        }
+        sqlite3_exec(l.db, "begin immediate", nullptr, nullptr, nullptr);
+        const sqlite3_int64 doc = take(nextDoc, docEnd, "WNewDocID");
+        const sqlite3_int64 name = take(nextMessage, messageEnd, "WNewMessageID");
+        step(message, name, "Paper Co");
+        step(head, doc, userId, number.constData(), accountId, groupId, name, "2026-12-01",
+             "2026-12-01");
+        for (int n = 0; n < kPurchaseLines; ++n) {
+            const sqlite3_int64 description = take(nextMessage, messageEnd, "WNewMessageID");
+            step(message, description, "Item");
+            step(line, doc, sqlite3_int64(n + 1), stocks[std::size_t(n)], description, 2.0, 2.0,
+                 5.0, 0.0, 11.40, 10.0, 1.40);
+        }
+        step(amounts, kPurchaseLines * 11.40, kPurchaseLines * 1.40, "2026-12-13 10:00:00", doc);
+        sqlite3_exec(l.db, "commit", nullptr, nullptr, nullptr);
+        server.Query("update invoice_db set ShiftSet = '" + number + "' where Nr = " + key);
+        server.Query("commit");
+    }
+}
+
+void BM_SendPurchases_Floor(benchmark::State& state) {
+    purchaseData();
+    static int run = 3000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        purchaseBare().Query("update invoice_db set ShiftSet = ''");
+        const QString dir = purchaseBooks(++run);
+        QFile::remove(scratch().filePath(u"purchase-floor-main.db"_s));
+        state.ResumeTiming();
+        purchaseFloorRun(dir);
+    }
+    state.counters["documents"] = purchases();
+}
+BENCHMARK(BM_SendPurchases_Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace

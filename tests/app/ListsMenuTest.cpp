@@ -67,8 +67,9 @@ TEST_F(ListsMenuTest, EveryPressChecksItsRightsFirst) {
     EXPECT_EQ(windows.cashUp, 1);
     menu.Press(Command::ListsStockFromHQ);
     EXPECT_EQ(menu.view().status, u"Stock from HQ is not part of this release yet."_s);
-    for (Command refused : {Command::ListsInvoiceLists, Command::ListsCashupLists, Command::ListsStockReports,
-                            Command::ListsRemoveOpenInvoices, Command::ListsAgingRun}) {
+    for (Command refused :
+         {Command::ListsInvoiceLists, Command::ListsCashupLists, Command::ListsStockReports,
+          Command::ListsStockFromLM, Command::ListsRemoveOpenInvoices, Command::ListsAgingRun}) {
         prompts.ExpectMessage(u"You don't have permision to go in here!"_s);
         menu.Press(refused);
         EXPECT_TRUE(menu.view().status.isEmpty());

@@ -170,6 +170,43 @@ TEST_F(BooksExchangeTest, WhatStopsASendLeavesItWaiting) {
     prompts.VerifyAllAnswered();
 }
 
+struct NoWindows : PurchaseWindows {
+    void OpenStockSearch() override {}
+    void OpenGrnQuantities() override {}
+    void PrintPages(const QString&, const std::function<void(PageWriter&)>&) override {}
+    bool ChooseAccount(AccountSearch&) override { return false; }
+    int ChoosePeriod(const std::vector<BooksPeriod>&) override { return -1; }
+};
+
+TEST_F(BooksExchangeTest, AClosingWithoutTheBooksAsksNothingAndALaterOneOffersTheSend) {
+    data->Settings->WriteString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s);
+    data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, tmp.filePath(u"nowhere"_s));
+    test::ExecOnTestDb(
+        u"insert into invoice_db (InvNo, BranchNo, InvBy, InvClose, GLDebNo, ClientName, InvDate, "
+        "ShiftSet) values (0, 0, 'anna', 'PurcO', 'S001', 'Paper Co', 20260305, '')"_s);
+    test::ExecOnTestDb(u"insert into invoiceitem_db (Description, LMStockNo, Qty, Price, "
+                       u"CostPrice, Discount, LinkId) "
+                       "values ('Pen', 'PEN1', 2, 11.40, 5, 0, 1)"_s);
+    NoWindows windows;
+    PurchaseLogic logic(*data, prompts, windows, QString());
+    logic.Open();
+    prompts.ExpectYesNo(u"Are you sure you want to close this Purchase Invoice?"_s, true);
+    ASSERT_TRUE(RunAction(prompts, [&] { logic.CloseDocument(); }));
+    EXPECT_EQ(shiftSet(1), QString());
+    data->Settings->WriteString(u"LMSetup"_s, u"LMPath"_s, dir);
+    prompts.ExpectYesNo(u"Are you sure you want to close this Purchase Invoice?"_s, true);
+    prompts.ExpectYesNo(u"Do you want to send the Purchase inv into Ledgermate now?"_s, true);
+    ASSERT_TRUE(RunAction(prompts, [&] { logic.CloseDocument(); }));
+    EXPECT_EQ(shiftSet(1), u"P01"_s);
+    EXPECT_EQ(data->InvoiceTable.Text(u"ShiftSet"_s), u"P01"_s); // the list shows it
+    // Closed once: the second close took no stock and no new number.
+    EXPECT_EQ(Statement(data->Connection,
+                        u"select concat(InvNo, ' ', (select Qty from stock_db)) from invoice_db"_s)
+                  .Value<QString>(),
+              u"1 2.00"_s);
+    prompts.VerifyAllAnswered();
+}
+
 TEST_F(BooksExchangeTest, ASendStoppedBeforeItsMarkIsMarkedNotWrittenAgain) {
     const qlonglong nr = purchase(0, 7);
     test::RefuseOnTestDb(u"invoice_db"_s, u"update"_s);

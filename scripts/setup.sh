@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libqt6sql6-sqlite
   qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libxlsxwriter-dev unzip
-  libcsv-dev libzint-dev libzbar-dev libsodium-dev
+  libcsv-dev libzint-dev libzbar-dev libsodium-dev libfreexl-dev libzip-dev
   mariadb-server mariadb-client libmariadb-dev
   fonts-liberation adwaita-icon-theme poppler-utils iputils-ping
 )

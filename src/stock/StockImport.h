@@ -6,6 +6,8 @@
 // in within one transaction, each with its LM stock number, so a failure
 // leaves the stock file as it was.
 
+#include "sheets/CsvFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -15,15 +17,6 @@ namespace zelko {
 class Progress;
 class Prompts;
 class TDataForm2;
-
-struct CsvFile {
-    QStringList columns;             // the first line's names as they stand, quotes included
-    std::vector<QStringList> rows;   // the other records
-    std::vector<int> lines;          // each record's line in the file
-};
-// Reads a CSV file: quoted fields with commas, quotes and line breaks, a
-// UTF-8 byte-order mark, CR LF or LF line ends. False with the reason.
-bool ReadCsvFile(const QString& path, CsvFile* file, QString* error);
 
 class StockImportLogic {
 public:

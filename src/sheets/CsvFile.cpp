@@ -1,0 +1,121 @@
+#include "sheets/CsvFile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <csv.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+
+struct Collector {
+    std::vector<QStringList> records;
+    QStringList current;
+};
+
+// The first line's names as they stand: split on commas outside quotes,
+// the quotes kept.
+QStringList rawHeader(const QByteArray& line) {
+    QStringList names;
+    QString field;
+    bool quoted = false;
+    for (const QChar c : QString::fromUtf8(line)) {
+        if (c == u'"') quoted = !quoted;
+        if (c == u',' && !quoted) {
+            names.append(field.trimmed());
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    names.append(field.trimmed());
+    return names;
+}
+
+// Windows-1252, the code page spreadsheets on Windows write CSV files in,
+// to UTF-8: Latin-1 but for the printable characters of 0x80-0x9F.
+QByteArray windows1252ToUtf8(const QByteArray& bytes) {
+    static const char16_t high[32] = {
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    QString text;
+    text.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        text += u >= 0x80 && u < 0xA0 ? QChar(high[u - 0x80]) : QChar(char16_t(u));
+    }
+    return text.toUtf8();
+}
+
+} // namespace
+
+bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    QByteArray text = f.readAll();
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        text.remove(0, 3);
+    } else {
+        // A file that is not UTF-8 is read as Windows-1252, as spreadsheets
+        // on Windows write it ("Café" is not turned into "Caf\uFFFD").
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(text); // decoded when converted
+        if (utf8.hasError()) text = windows1252ToUtf8(text);
+    }
+    // The header line, as it stands.
+    qsizetype end = 0;
+    for (bool quoted = false; end < text.size(); ++end) {
+        if (text[end] == '"') quoted = !quoted;
+        if (!quoted && (text[end] == '\n' || text[end] == '\r')) break;
+    }
+    *out = CsvFile();
+    out->columns = rawHeader(text.left(end));
+    int headerLines = 1;
+    // The records after it, read by libcsv; each record's line counted.
+    Collector c;
+    csv_parser parser;
+    if (csv_init(&parser, CSV_APPEND_NULL) != 0) {
+        *error = u"the CSV reader cannot start"_s;
+        return false;
+    }
+    auto field = [](void* data, size_t size, void* self) {
+        auto* col = static_cast<Collector*>(self);
+        col->current.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
+    };
+    auto record = [](int, void* self) {
+        auto* col = static_cast<Collector*>(self);
+        col->records.push_back(std::move(col->current));
+        col->current.clear();
+    };
+    const QByteArray body = text.mid(end);
+    // Fed a byte at a time, so that each record's first line is known: a
+    // record starts where the parser leaves its between-records state
+    // (blank lines and leading blanks keep it there).
+    std::vector<int> starts;
+    int line = headerLines;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char ch = body[i];
+        const bool between = parser.pstate == 0;
+        if (csv_parse(&parser, body.constData() + i, 1, field, record, &c) != 1) break;
+        if (between && parser.pstate != 0) starts.push_back(line);
+        if (ch == '\n' || (ch == '\r' && (i + 1 == body.size() || body[i + 1] != '\n'))) ++line;
+    }
+    if (csv_error(&parser) != CSV_SUCCESS || csv_fini(&parser, field, record, &c) != 0) {
+        *error = QString::fromUtf8(csv_strerror(csv_error(&parser)));
+        csv_free(&parser);
+        return false;
+    }
+    csv_free(&parser);
+    out->rows = std::move(c.records);
+    out->lines = std::move(starts);
+    out->lines.resize(out->rows.size(), 0);
+    return true;
+}
+
+} // namespace zelko

@@ -1,0 +1,20 @@
+#pragma once
+// A CSV file read by libcsv: the header line's names as they stand, the
+// records after it with the line each starts on.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace zelko {
+
+struct CsvFile {
+    QStringList columns;           // the first line's names as they stand, quotes included
+    std::vector<QStringList> rows; // the other records
+    std::vector<int> lines;        // each record's line in the file
+};
+// Reads a CSV file: quoted fields with commas, quotes and line breaks, a
+// UTF-8 byte-order mark, CR LF or LF line ends. False with the reason.
+bool ReadCsvFile(const QString& path, CsvFile* file, QString* error);
+
+} // namespace zelko

@@ -1,0 +1,117 @@
+#include "sheets/Spreadsheet.h"
+
+#include "sheets/CsvFile.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+
+QString extension(const QString& path) {
+    return QFileInfo(path).suffix().toLower();
+}
+
+// A CSV file is one sheet, named as the file.
+class CsvBook : public Spreadsheet {
+public:
+    explicit CsvBook(const QString& path) : m_path(path) {
+        QString error;
+        if (!ReadCsvFile(path, &m_file, &error)) throw SheetError(error);
+    }
+    QStringList Sheets() override { return {QFileInfo(m_path).fileName()}; }
+    SheetTable Read(const QString&, const std::function<void(int)>& rowsRead) override {
+        SheetTable t;
+        // The header's names without the quotes around them.
+        for (QString name : m_file.columns) {
+            name = name.trimmed();
+            if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+                name = name.mid(1, name.size() - 2).replace(u"\"\""_s, u"\""_s);
+            t.columns.append(name.trimmed());
+        }
+        t.rows.reserve(m_file.rows.size());
+        for (std::size_t i = 0; i < m_file.rows.size(); ++i) {
+            QStringList row = m_file.rows[i];
+            row.resize(t.columns.size());
+            t.rows.push_back(std::move(row));
+            t.lines.push_back(m_file.lines[i]);
+            if (rowsRead && (i + 1) % 1000 == 0) rowsRead(int(i + 1));
+        }
+        return t;
+    }
+
+private:
+    QString m_path;
+    CsvFile m_file;
+};
+
+} // namespace
+
+namespace sheets {
+
+std::unique_ptr<Spreadsheet> OpenCsv(const QString& path) {
+    return std::make_unique<CsvBook>(path);
+}
+
+QString NumberText(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+void TableBuilder::Cell(int row, int column, const QString& text) {
+    if (text.isEmpty() || column < 0) return;
+    if (row != m_rowNumber) {
+        finishRow();
+        m_rowNumber = row;
+    }
+    if (!m_header && column >= m_table.columns.size()) return; // past the named columns
+    if (column >= m_row.size()) m_row.resize(column + 1);
+    m_row[column] = text;
+}
+
+void TableBuilder::finishRow() {
+    if (m_row.isEmpty()) return;
+    if (m_header) {
+        // The first row with a value names the columns.
+        for (const QString& name : m_row)
+            m_table.columns.append(name.trimmed());
+        m_header = false;
+    } else {
+        const qsizetype width = m_table.columns.size();
+        for (int blank = m_lastStored + 1; blank < m_rowNumber; ++blank) {
+            m_table.rows.emplace_back(width);
+            m_table.lines.push_back(blank);
+        }
+        m_row.resize(width);
+        m_table.rows.push_back(std::move(m_row));
+        m_table.lines.push_back(m_rowNumber);
+        if (m_rowsRead && m_table.rows.size() % 1000 == 0) m_rowsRead(int(m_table.rows.size()));
+    }
+    m_lastStored = m_rowNumber;
+    m_row = QStringList();
+}
+
+SheetTable TableBuilder::Take() {
+    finishRow();
+    return std::move(m_table);
+}
+
+} // namespace sheets
+
+std::unique_ptr<Spreadsheet> Spreadsheet::Open(const QString& path) {
+    if (!QFileInfo(path).isFile()) throw SheetError(u"There is no file "_s + path + u'.');
+    const QString kind = extension(path);
+    if (kind == u"xls") return sheets::OpenXls(path);
+    if (kind == u"xlsx") return sheets::OpenXlsx(path);
+    if (kind == u"ods") return sheets::OpenOds(path);
+    if (kind == u"csv") return sheets::OpenCsv(path);
+    throw SheetError(u"A ."_s + kind + u" file is no spreadsheet this program reads."_s);
+}
+
+bool Spreadsheet::IsWorkbook(const QString& path) {
+    const QString kind = extension(path);
+    return kind == u"xls" || kind == u"xlsx" || kind == u"ods";
+}
+
+} // namespace zelko

@@ -1,0 +1,70 @@
+// The four readers over files made by other writers (files/make_fixtures.py):
+// the sheets of a workbook, names with spaces and quotes, the header's
+// names, blank rows, numbers in their shortest form, empty cells; and the
+// files they cannot read.
+#include "sheets/Spreadsheet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+QString fixture(const QString& name) {
+    return QDir(QStringLiteral(ZELKO_SHEET_FILES)).filePath(name);
+}
+
+TEST(SpreadsheetTest, EveryFormatGivesTheSameSheet) {
+    const QStringList header{
+        u"Description"_s, u"Price 1 Incl"_s, u"Price 2 Incl"_s, u"Cost Excl"_s, u"Model No"_s,
+        u"Qty"_s,         u"ExtraDescr"_s,   u"Lm Stock No"_s,  u"Stock No"_s,  u"Barcode"_s};
+    const std::vector<QStringList> rows{
+        {u"Kettle"_s, u"114"_s, u"100"_s, u"80.125"_s, u"KT-200"_s, u"2"_s, u"steel"_s, u"AB12"_s,
+         u"500"_s, u"6001"_s},
+        QStringList(10),
+        {u"New mug"_s, u"20"_s, {}, {}, u"M1"_s, {}, {}, {}, {}, {}},
+        {u"Pen"_s, u"11.4"_s, u"0"_s, u"5"_s, {}, u"10"_s, {}, u"PEN1"_s, {}, u"6002"_s}};
+    for (const QString& file :
+         {u"prices.xls"_s, u"prices.xlsx"_s, u"prices.ods"_s, u"prices.csv"_s}) {
+        SCOPED_TRACE(file.toStdString());
+        const std::unique_ptr<Spreadsheet> book = Spreadsheet::Open(fixture(file));
+        const bool workbook = Spreadsheet::IsWorkbook(file);
+        const QStringList sheets = workbook
+                                       ? QStringList{u"Price list"_s, u"O'Neil's list"_s, u"Bad"_s}
+                                       : QStringList{u"prices.csv"_s};
+        EXPECT_EQ(book->Sheets(), sheets);
+        const SheetTable t = book->Read(book->Sheets().first());
+        EXPECT_EQ(t.columns, header);
+        EXPECT_EQ(t.rows, rows);
+        EXPECT_EQ(t.lines, (std::vector<int>{2, 3, 4, 5}));
+        if (workbook) {
+            const SheetTable quoted = book->Read(u"O'Neil's list"_s);
+            ASSERT_EQ(quoted.rows.size(), 1u);
+            EXPECT_EQ(quoted.rows[0].first(), u"Tray"_s);
+            EXPECT_THROW(book->Read(u"Nothing"_s), SheetError);
+        }
+    }
+}
+
+TEST(SpreadsheetTest, FilesThatCannotBeReadSaySo) {
+    QTemporaryDir tmp;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(tmp.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    for (const QString& path :
+         {tmp.filePath(u"missing.xlsx"_s), write(u"text.xls"_s, "no workbook"),
+          write(u"text.xlsx"_s, "no zip"), write(u"text.ods"_s, "PK no zip either"),
+          write(u"notes.txt"_s, "a,b")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_THROW(Spreadsheet::Open(path), SheetError);
+    }
+}
+
+} // namespace

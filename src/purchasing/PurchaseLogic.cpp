@@ -13,6 +13,7 @@
 #include "purchasing/BooksExchange.h"
 #include "purchasing/PurchaseDocuments.h"
 #include "purchasing/PurchasePrint.h"
+#include "purchasing/SheetImport.h"
 #include "stock/StockView.h"
 
 #include <QDate>
@@ -319,6 +320,17 @@ void PurchaseLogic::ImportFromBooks() {
                                      return m_windows.ChoosePeriod(periods);
                                  }) > 0)
         reopen(at);
+}
+
+int PurchaseLogic::ImportFromSheet(SheetImport& sheet) {
+    if (m_data.InvoiceTable.Editing()) m_data.InvoiceTable.Post();
+    if (m_data.PurchaseItemTable.Editing()) m_data.PurchaseItemTable.Post();
+    const int made = sheet.ImportInto(current());
+    if (made > 0) {
+        m_data.PurchaseItemTable.Refresh();
+        ShowTotalsAndStatus();
+    }
+    return made;
 }
 
 bool PurchaseLogic::CloseQuery() {

@@ -15,6 +15,7 @@ namespace zelko {
 class AccountSearch;
 struct BooksPeriod;
 class PageWriter;
+class SheetImport;
 class Prompts;
 class TDataForm2;
 
@@ -85,6 +86,9 @@ public:
     void CreditorSearch();
     // Import / "Purchase invoices from Ledgermate".
     void ImportFromBooks();
+    // "Import Items" of the "Import Stock Items" page: the sheet's rows as
+    // lines of the current document; the lines made.
+    int ImportFromSheet(SheetImport& sheet);
     // True when the window may close (an unsaved header is given up on Yes).
     bool CloseQuery();
     void CloseWindow();

@@ -7,22 +7,29 @@
 #include "core/UserAction.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/NamedComboBox.h"
+#include "core/ui/ProgressWindow.h"
 #include "print/ui/PrintOutput.h"
 #include "purchasing/ui/PeriodForm.h"
 #include "stock/ui/StockSearchForm.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -92,19 +99,58 @@ TGrnForm::~TGrnForm() {
     m_data.GRNTable.Close();
 }
 
+// ------------------------------------------------------------ the sheet's preview
+
+// The sheet as it stands, read-only; the rows that name no item in green.
+class SheetModel : public QAbstractTableModel {
+public:
+    explicit SheetModel(const SheetImport& sheet, QObject* parent)
+        : QAbstractTableModel(parent), m_sheet(sheet) {}
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_sheet.Table().rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_sheet.Table().columns.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        // Asked by row number only while the table holds it (a progress
+        // window may paint while the sheet is being replaced).
+        if (!index.isValid() || std::size_t(index.row()) >= m_sheet.Table().rows.size()) return {};
+        if (role == Qt::DisplayRole)
+            return m_sheet.Table().rows[std::size_t(index.row())].value(index.column());
+        if (role == Qt::BackgroundRole && m_sheet.IsNew(std::size_t(index.row())))
+            return QColor(Qt::green);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        if (orientation == Qt::Horizontal) return m_sheet.Table().columns.value(section);
+        const std::vector<int>& lines = m_sheet.Table().lines;
+        return std::size_t(section) < lines.size() ? QVariant(lines[std::size_t(section)])
+                                                   : QVariant();
+    }
+
+private:
+    const SheetImport& m_sheet;
+};
+
 // ------------------------------------------------------------ the purchase window
 
-TPurchaseForm::TPurchaseForm(TDataForm2& data, Prompts& prompts, const QString& mode, QWidget* parent)
-    : QDialog(parent), m_data(data), m_prompts(prompts), m_logic(data, prompts, *this, mode) {
+TPurchaseForm::TPurchaseForm(TDataForm2& data, Prompts& prompts, const QString& mode,
+                             QWidget* parent)
+    : QDialog(parent), m_data(data), m_prompts(prompts), m_logic(data, prompts, *this, mode),
+      m_progress(new ProgressWindow(this)), m_sheet(data, prompts, *m_progress) {
     setObjectName(u"PurchaseForm"_s);
     m_binder = new FieldBinder(data.InvoiceTable, this);
     m_binder->onError = [this](const QString& m) { m_prompts.Message(m); };
     Pages = new QTabWidget;
     Pages->addTab(detailsPage(), QString());
     Pages->addTab(itemsPage(), u"Items"_s);
-    auto* import = new QLabel(u"The spreadsheet import of lines comes with a later release."_s);
-    Pages->addTab(import, u"Import Stock Items"_s);
-    Pages->setTabEnabled(2, false);
+    Pages->addTab(importPage(), u"Import Stock Items"_s);
     connect(Pages, &QTabWidget::currentChanged, this, [this](int page) {
         act([this, page] {
             if (m_data.InvoiceTable.Editing()) m_data.InvoiceTable.Post();
@@ -151,6 +197,72 @@ TPurchaseForm::TPurchaseForm(TDataForm2& data, Prompts& prompts, const QString& 
     layout->setMenuBar(menu);
     layout->addWidget(Pages, 1);
     layout->addLayout(bottom);
+}
+
+QWidget* TPurchaseForm::importPage() {
+    auto* page = new QWidget;
+    FileEdit = new QLineEdit;
+    FileEdit->setObjectName(u"FileEdit"_s);
+    FileEdit->setReadOnly(true);
+    auto* fileLabel = new QLabel(u"Excel File to Import:"_s);
+    fileLabel->setBuddy(FileEdit);
+    BrowseButton = button(u"Browse"_s, this, [this] {
+        act([this] { m_sheet.Browse(); });
+        showSheet();
+    });
+    SheetBox = new NamedComboBox;
+    SheetBox->setObjectName(u"SheetBox"_s);
+    SheetBox->setAccessibleName(u"Select Sheet"_s);
+    auto* sheetLabel = new QLabel(u"Select Sheet"_s);
+    sheetLabel->setBuddy(SheetBox);
+    ConnectButton = button(u"Connect to Selected Sheet"_s, this, [this] {
+        act([this] { m_sheet.ConnectSheet(SheetBox->currentText()); });
+        showSheet();
+    });
+    m_sheetModel = new SheetModel(m_sheet, this);
+    PreviewGrid = new QTableView;
+    PreviewGrid->setObjectName(u"PreviewGrid"_s);
+    PreviewGrid->setModel(m_sheetModel);
+    PreviewGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PreviewGrid->verticalHeader()->setDefaultSectionSize(PreviewGrid->fontMetrics().height() + 6);
+    auto* legend = new QLabel(u"Green = New Stock Items"_s);
+    ImportItemsButton = button(u"Import Items"_s, this, [this] {
+        int made = 0;
+        act([this, &made] { made = m_logic.ImportFromSheet(m_sheet); });
+        showSheet();
+        if (made > 0) Pages->setCurrentIndex(1);
+    });
+    auto* top = new QGridLayout;
+    top->addWidget(fileLabel, 0, 0);
+    top->addWidget(FileEdit, 0, 1);
+    top->addWidget(BrowseButton, 0, 2);
+    top->addWidget(sheetLabel, 1, 0);
+    top->addWidget(SheetBox, 1, 1);
+    top->addWidget(ConnectButton, 1, 2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(legend);
+    bottom->addStretch();
+    bottom->addWidget(ImportItemsButton);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addWidget(PreviewGrid, 1);
+    layout->addLayout(bottom);
+    showSheet();
+    return page;
+}
+
+void TPurchaseForm::showSheet() {
+    const SheetImport::View& v = m_sheet.view();
+    FileEdit->setText(v.path);
+    {
+        const QSignalBlocker quiet(SheetBox);
+        SheetBox->clear();
+        SheetBox->addItems(v.sheets);
+        if (!v.sheet.isEmpty()) SheetBox->setCurrentText(v.sheet);
+    }
+    SheetBox->setEnabled(v.sheetChoice);
+    ConnectButton->setEnabled(v.sheetChoice);
+    m_sheetModel->Reset();
 }
 
 QWidget* TPurchaseForm::detailsPage() {

@@ -3,6 +3,7 @@
 // widgets over PurchaseLogic and the GRN line view.
 
 #include "purchasing/PurchaseLogic.h"
+#include "purchasing/SheetImport.h"
 #include "stock/StockSearchLogic.h"
 
 #include <QDialog>
@@ -15,10 +16,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 
 namespace zelko {
 
 class DatasetGrid;
+class ProgressWindow;
 class FieldBinder;
 
 class TGrnForm : public QDialog {
@@ -54,6 +57,11 @@ public:
     QLabel *ExclLabel = nullptr, *InclLabel = nullptr;
     QPushButton* CreditorSearchButton = nullptr;
     QAction* ImportAction = nullptr;
+    // "Import Stock Items"
+    QLineEdit* FileEdit = nullptr;
+    QPushButton *BrowseButton = nullptr, *ConnectButton = nullptr, *ImportItemsButton = nullptr;
+    QComboBox* SheetBox = nullptr;
+    QTableView* PreviewGrid = nullptr;
 
 protected:
     void reject() override;
@@ -73,10 +81,16 @@ private:
     void act(const std::function<void()>& action);
     QWidget* detailsPage();
     QWidget* itemsPage();
+    QWidget* importPage();
+    // The import page shows the sheet in hand.
+    void showSheet();
 
     TDataForm2& m_data;
     Prompts& m_prompts;
     PurchaseLogic m_logic;
+    ProgressWindow* m_progress = nullptr;
+    SheetImport m_sheet;
+    class SheetModel* m_sheetModel = nullptr;
     FieldBinder* m_binder = nullptr;
     QList<QLineEdit*> m_header;
     QLineEdit* m_creditor = nullptr;

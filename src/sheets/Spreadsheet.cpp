@@ -17,12 +17,13 @@ QString extension(const QString& path) {
 // A CSV file is one sheet, named as the file.
 class CsvBook : public Spreadsheet {
 public:
-    explicit CsvBook(const QString& path) : m_path(path) {
-        QString error;
-        if (!ReadCsvFile(path, &m_file, &error)) throw SheetError(error);
-    }
+    explicit CsvBook(const QString& path) : m_path(path) { read(); }
     QStringList Sheets() override { return {QFileInfo(m_path).fileName()}; }
     SheetTable Read(const QString&, const std::function<void(int)>& rowsRead) override {
+        // The records read on opening are handed over, not copied; a second
+        // read reads the file again.
+        if (m_handedOver) read();
+        m_handedOver = true;
         SheetTable t;
         // The header's names without the quotes around them.
         for (QString name : m_file.columns) {
@@ -33,18 +34,26 @@ public:
         }
         t.rows.reserve(m_file.rows.size());
         for (std::size_t i = 0; i < m_file.rows.size(); ++i) {
-            QStringList row = m_file.rows[i];
+            QStringList row = std::move(m_file.rows[i]);
             row.resize(t.columns.size());
             t.rows.push_back(std::move(row));
             t.lines.push_back(m_file.lines[i]);
             if (rowsRead && (i + 1) % 1000 == 0) rowsRead(int(i + 1));
         }
+        m_file = CsvFile();
         return t;
     }
 
 private:
+    void read() {
+        QString error;
+        m_file = CsvFile();
+        if (!ReadCsvFile(m_path, &m_file, &error)) throw SheetError(error);
+        m_handedOver = false;
+    }
     QString m_path;
     CsvFile m_file;
+    bool m_handedOver = false;
 };
 
 } // namespace

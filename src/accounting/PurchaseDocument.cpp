@@ -144,6 +144,13 @@ QStringList PurchaseSendFiles() {
             u"Groups.db"_s,  u"Stock.DB"_s,   u"creditor.DB"_s, u"Totals.DB"_s};
 }
 
+bool HasInputTaxAccount(Books& books, const PurchasePosting& settings) {
+    return !books
+                .Read(u"Tax.DB"_s, u"select WAccountID from Tax.DB where WAccountID = ?"_s,
+                      {settings.inputTaxId})
+                .empty();
+}
+
 PurchaseSent WritePurchaseDocument(Books& books, const PurchasePosting& settings,
                                    DbConnection& connection, PurchaseToPost& p, ExtractBuffer& log,
                                    const QString& number, const QDate& date,

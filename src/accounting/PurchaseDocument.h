@@ -81,6 +81,8 @@ bool PostPurchaseDocument(Books& books, TDataForm2& data, ExtractBuffer& log, co
                           const QDate& date);
 // The files a purchase invoice is sent with.
 QStringList PurchaseSendFiles();
+// Whether the books have the input tax account the settings name.
+bool HasInputTaxAccount(Books& books, const PurchasePosting& settings);
 
 // A new "Stock.DB" record from a purchase line; when its code is not the
 // line's LM stock number (an empty one, or one wider than the books keep)

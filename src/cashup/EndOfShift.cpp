@@ -305,10 +305,7 @@ void EndOfShift::SendPurchases() {
         purchases.push_back(r.Long(0));
     Books books(Books::Path(*m_data.Settings));
     const PurchasePosting posting(*m_data.Settings);
-    if (books
-            .Read(u"Tax.DB"_s, u"select WAccountID from Tax.DB where WAccountID = ?"_s,
-                  {posting.inputTaxId})
-            .empty()) {
+    if (!HasInputTaxAccount(books, posting)) {
         m_prompts.Message(u"LM Tax ID nor found run stopped?"_s);
         return;
     }

@@ -49,10 +49,7 @@ void OfferPurchaseSend(TDataForm2& data, Prompts& prompts, qlonglong nr) {
         QThread::msleep(100);
     }
     const PurchasePosting posting(*data.Settings);
-    if (books
-            .Read(u"Tax.DB"_s, u"select WAccountID from Tax.DB where WAccountID = ?"_s,
-                  {posting.inputTaxId})
-            .empty()) {
+    if (!HasInputTaxAccount(books, posting)) {
         prompts.Message(u"LM Tax ID not found run stopped?"_s);
         return;
     }

@@ -147,6 +147,35 @@ protected:
         EXPECT_EQ(code, 0) << out.toStdString();
     }
 
+    // The run as a program of its own (its extra arguments), killed with
+    // SIGKILL once it said "step <killAtStep>"; what it said.
+    QString runShift(int killAtStep, const QStringList& extra) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(ZELKO_END_OF_SHIFT_PROCESS),
+                QStringList{test::TestDatabaseName(), tmp.filePath(u"zelkopos.ini"_s),
+                            QString::number(data->LoggedInUserNr)} +
+                    extra);
+        EXPECT_TRUE(p.waitForStarted());
+        QString said;
+        while (p.state() != QProcess::NotRunning) {
+            if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
+            while (p.canReadLine()) {
+                const QString line = QString::fromUtf8(p.readLine()).trimmed();
+                said += line + u'\n';
+                if (killAtStep > 0 && line == u"step "_s + QString::number(killAtStep)) {
+                    ::kill(pid_t(p.processId()), SIGKILL);
+                    p.waitForFinished(60000);
+                    return said;
+                }
+            }
+        }
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+        return said;
+    }
+
     QString dir;
     CountingProgress progress;
     std::unique_ptr<EndOfShift> shiftRun;
@@ -439,30 +468,7 @@ TEST_F(EndOfShiftTest, ARunKilledAnywhereAndStartedAgainGivesTheBooksOfOneCleanR
              i % 5 ? u"C001"_s : u"D100"_s, i % 3 ? 0 : 100);
     for (int i = 0; i < 30; ++i) payment(u"anna"_s, QDate(2007, 3, 20).addDays(i), 7 + i, 1);
 
-    auto runProcess = [&](int killAtStep) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(ZELKO_END_OF_SHIFT_PROCESS),
-                {test::TestDatabaseName(), tmp.filePath(u"zelkopos.ini"_s), QString::number(data->LoggedInUserNr)});
-        EXPECT_TRUE(p.waitForStarted());
-        QString said;
-        while (p.state() != QProcess::NotRunning) {
-            if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
-            while (p.canReadLine()) {
-                const QString line = QString::fromUtf8(p.readLine()).trimmed();
-                said += line + u'\n';
-                if (killAtStep > 0 && line == u"step "_s + QString::number(killAtStep)) {
-                    ::kill(pid_t(p.processId()), SIGKILL);
-                    p.waitForFinished(60000);
-                    return said;
-                }
-            }
-        }
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
-        return said;
-    };
+    auto runProcess = [&](int killAtStep) { return runShift(killAtStep, {}); };
 
     // The shift killed at a random record (a sale's or a payment's), run
     // again, and once more after one new sale: a run with no sales to carry
@@ -653,30 +659,7 @@ TEST_F(SendPurchasesTest, ASendKilledAnywhereAndStartedAgainGivesTheBooksOfOneCl
     for (int i = 1; i <= 40; ++i)
         purchase(i, i % 3 ? QVariant(0) : QVariant(), QDate(2007, 3, 1).addDays(i % 28), u"S001"_s,
                  u"anna"_s, QString(), 1 + i % 9);
-    auto runProcess = [&](int killAtStep) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(ZELKO_END_OF_SHIFT_PROCESS),
-                {test::TestDatabaseName(), tmp.filePath(u"zelkopos.ini"_s),
-                 QString::number(data->LoggedInUserNr), u"purchases"_s});
-        EXPECT_TRUE(p.waitForStarted());
-        QString said;
-        while (p.state() != QProcess::NotRunning) {
-            if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
-            while (p.canReadLine()) {
-                const QString line = QString::fromUtf8(p.readLine()).trimmed();
-                said += line + u'\n';
-                if (killAtStep > 0 && line == u"step "_s + QString::number(killAtStep)) {
-                    ::kill(pid_t(p.processId()), SIGKILL);
-                    p.waitForFinished(60000);
-                    return said;
-                }
-            }
-        }
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
-        return said;
-    };
+    auto runProcess = [&](int killAtStep) { return runShift(killAtStep, {u"purchases"_s}); };
     const int killAt = 1 + int(QRandomGenerator::global()->bounded(39));
     SCOPED_TRACE(killAt);
     ASSERT_TRUE(runProcess(killAt).contains(u"step "_s + QString::number(killAt)));

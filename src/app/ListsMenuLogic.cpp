@@ -2,6 +2,7 @@
 
 #include "accounting/StockFromBooks.h"
 #include "core/DataForm2.h"
+#include "hq/SendToHq.h"
 #include "laybuy/LayBuyAging.h"
 
 #include <QDir>
@@ -50,6 +51,16 @@ void ListsMenuLogic::Press(Command command) {
         // The run checks the rights itself, then asks.
         const int aged = AgingRun(m_data, m_prompts, m_progress);
         if (aged > 0) m_view.status = QString::number(aged) + u" lay-buys aged."_s;
+        return;
+    }
+    if (command == Command::ListsSendTransactions) {
+        // The run checks the sales waiting for a cash-up first, then the rights.
+        HqOrders orders;
+        const HqSendCounts sent = SendToHq(m_data, m_prompts, m_progress, orders).Run();
+        if (sent.invoices + sent.cashUps + sent.payments > 0)
+            m_view.status = QString::number(sent.invoices) + u" documents, "_s +
+                            QString::number(sent.cashUps) + u" cash-ups and "_s +
+                            QString::number(sent.payments) + u" payments sent to head office."_s;
         return;
     }
     if (Refused(m_prompts, command, m_data.Rights())) return;

@@ -6,6 +6,8 @@
 #include "core/Program.h"
 #include "core/Prompts.h"
 #include "core/Statement.h"
+#include "hq/HqLink.h"
+#include "hq/HqUsers.h"
 #include "pos/Receipts.h"
 
 #include <QFile>
@@ -221,29 +223,17 @@ void SetupLogic::TestKickDrawer() {
 }
 
 void SetupLogic::TestConnection() {
-    // Five echo requests of 1024 data bytes, one after the other, each
-    // waited for up to 3000 ms, with the system's ping program.
-    const QString address = m_data.Settings->ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).trimmed();
-    int replies = 0;
-    for (int i = 0; i < 5; ++i)
-        if (!address.isEmpty() &&
-            RunProgram(u"ping"_s, {u"-c"_s, u"1"_s, u"-s"_s, u"1024"_s, u"-W"_s, u"3"_s, address}).ok)
-            ++replies;
-    m_prompts.Message(u"Hq Ping returned "_s + QString::number(replies) +
-                      u" / 5 Packets, each packet of 1044 bytes was waited for 3000 Milliseconds"_s);
+    TestHqConnection(*m_data.Settings, m_prompts);
 }
 
 void SetupLogic::ImportUsers() {
-    const SettingsFile& s = *m_data.Settings;
-    if (s.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).isEmpty()) {
-        m_prompts.Message(u"No HQ Address in setup!"_s);
-        return;
+    if (!ImportUsersFromHq(m_data, m_prompts)) return;
+    // The grid shows the users as they are now, on the logged-in user.
+    Dataset& users = m_data.User_db;
+    if (users.Active()) {
+        users.Refresh();
+        users.Locate(u"UserName"_s, m_data.LoggedInUser);
     }
-    if (s.ReadString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s) == u"0") {
-        m_prompts.Message(u"No Branch No in setup!"_s);
-        return;
-    }
-    m_prompts.Message(u"Importing users from head office comes with the head-office link."_s);
 }
 
 void SetupLogic::Close() {

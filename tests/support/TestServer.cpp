@@ -1,11 +1,12 @@
 #include "support/TestServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <stdexcept>
 
@@ -23,19 +24,19 @@ ServerInfo TestServer() {
 }
 
 namespace {
-QSqlDatabase adminConnection(const QString& database) {
-    const QString name = u"test-admin-"_s + database;
+QSqlDatabase adminConnection(const QString& database, const QString& host = TestServer().host) {
+    const QString name = u"test-admin-"_s + host + u'-' + database;
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(u"QMYSQL"_s, name);
     if (!db.isOpen()) {
         const ServerInfo s = TestServer();
-        db.setHostName(s.host);
+        db.setHostName(host);
         db.setPort(3306);
         db.setUserName(s.user);
         db.setPassword(s.password);
         db.setDatabaseName(database);
         if (!db.open())
-            throw std::runtime_error("test server " + s.host.toStdString() +
+            throw std::runtime_error("test server " + host.toStdString() +
                                      " not reachable: " + db.lastError().text().toStdString());
     }
     return db;
@@ -67,10 +68,14 @@ void ExecSqlFile(const QString& connectionName, const QString& path) {
 }
 
 void CreateFreshDatabase(const QString& name) {
-    QSqlDatabase admin = adminConnection(QString());
+    CreateFreshDatabaseOn(TestServer().host, name);
+}
+
+void CreateFreshDatabaseOn(const QString& host, const QString& name) {
+    QSqlDatabase admin = adminConnection(QString(), host);
     exec(admin, u"drop database if exists "_s + name);
     exec(admin, u"create database "_s + name + u" character set utf8mb4"_s);
-    QSqlDatabase db = adminConnection(name);
+    QSqlDatabase db = adminConnection(name, host);
     ExecSqlFile(db.connectionName(), QStringLiteral(ZELKO_SCHEMA_FILE));
     // Then every upgrade step, as the program applies them to an older database.
     const QDir upgrades = QFileInfo(QStringLiteral(ZELKO_SCHEMA_FILE)).dir().filePath(u"upgrades"_s);
@@ -84,6 +89,24 @@ void DropDatabase(const QString& name) {
 
 void ExecOn(const QString& database, const QString& sql) {
     exec(adminConnection(database), sql);
+}
+
+void ExecOnHost(const QString& host, const QString& database, const QString& sql) {
+    exec(adminConnection(database, host), sql);
+}
+
+QStringList RowsOnHost(const QString& host, const QString& database, const QString& sql) {
+    QSqlQuery q(adminConnection(database, host));
+    if (!q.exec(sql))
+        throw std::runtime_error(sql.toStdString() + ": " + q.lastError().text().toStdString());
+    QStringList rows;
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < q.record().count(); ++i)
+            fields.append(q.isNull(i) ? QString() : q.value(i).toString());
+        rows.append(fields.join(u'|'));
+    }
+    return rows;
 }
 
 } // namespace zelko::test

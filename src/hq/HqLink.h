@@ -1,0 +1,44 @@
+#pragma once
+// The link to head office: TDataForm, the head-office data module whose
+// connection (server HQAddress, port 3306, the Login database, user and
+// decoded password; 60 s to connect, 90 s a statement) is opened at the
+// start of each head-office command and closed at its end; the connection
+// test (five echo requests) and the slow-connection question every
+// head-office command shares.
+
+#include "core/Connection.h"
+
+#include <QString>
+
+namespace zelko {
+
+class Prompts;
+class SettingsFile;
+
+class TDataForm {
+public:
+    explicit TDataForm(const QString& connectionName = QStringLiteral("hq"));
+    ~TDataForm(); // the connection closed
+    TDataForm(const TDataForm&) = delete;
+    TDataForm& operator=(const TDataForm&) = delete;
+
+    DbConnection Connection;
+};
+
+// Opens head office's connection with the settings' values; on failure
+// shows the command's own message with the reason and returns false.
+bool OpenHqConnection(TDataForm& hq, const SettingsFile& settings, Prompts& prompts,
+                      const QString& failureMessage);
+
+// "Test Connection": five echo requests of 1024 data bytes to HQAddress,
+// one after the other, each waited for up to 3000 ms; shows how many were
+// answered and returns that number (PingReplies).
+int TestHqConnection(const SettingsFile& settings, Prompts& prompts);
+// The test, then "You have a very slow connection do you want to
+// continue?" when an echo was lost. False: the command ends quietly.
+bool ConfirmSlowConnection(const SettingsFile& settings, Prompts& prompts);
+
+// This installation's branch number (BranchSetup/BranchNo): "0" at head office.
+QString BranchSetting(const SettingsFile& settings);
+
+} // namespace zelko

@@ -1,0 +1,433 @@
+#include "hq/SendToHq.h"
+
+#include "core/DataForm2.h"
+#include "core/DatabaseError.h"
+#include "core/Helpers.h"
+#include "core/Progress.h"
+#include "core/Prompts.h"
+#include "core/Rights.h"
+#include "core/SettingsFile.h"
+#include "core/Statement.h"
+#include "core/Transaction.h"
+#include "hq/HqLink.h"
+
+#include <QDate>
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+bool HqOrders::PostGrnToHq(TDataForm&, qlonglong) {
+    return false; // delivered with head office's orders, by a later part
+}
+
+void HqOrders::ReceiveHqOrders(TDataForm&) {}
+
+namespace {
+
+// The states of one numbering: a branch's sales and its purchase documents
+// are numbered apart, so a copy at head office is the document of the same
+// number, branch and family.
+const QString kSales = u"('Open', 'Close', 'LaybO', 'LaybC')"_s;
+const QString kPurchases =
+    u"('RecqO', 'RecqC', 'RecqR', 'GRNO', 'GRNC', 'PurcO', 'PurcC', 'OrdrO', 'OrdrC')"_s;
+
+// A text as stored, empty for none; a number, 0 for none.
+QVariant text(const Row& r, int i) {
+    const QString t = r.Text(i);
+    return t.isNull() ? u""_s : t;
+}
+QVariant number(const Row& r, int i) {
+    return r.IsNull(i) ? QVariant(0) : r.Value(i);
+}
+
+QString codeKey(const QString& code) {
+    QString key = code.toCaseFolded();
+    while (key.endsWith(u' '))
+        key.chop(1);
+    return key;
+}
+
+// A compound statement with its values: head office runs it as one.
+struct Block {
+    QString sql = u"BEGIN NOT ATOMIC\n"_s;
+    QVariantList values;
+    void Add(const QString& statement, const QVariantList& v = {}) {
+        sql += statement + u";\n"_s;
+        values += v;
+    }
+    void Run(DbConnection& c) {
+        Statement s(c, sql + u"END"_s);
+        for (const QVariant& v : values)
+            s.Bind(v);
+        s.Execute(); // never repeated: it counts stock down
+    }
+};
+
+constexpr const char16_t* kHeaderColumns =
+    u"ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientEMail, "
+    u"ClientPCode, ClientVatNo, "
+    u"InvDate, InvBy, InvClose, AmmTendered, InvoiceType, GLDebNo, CUSet, InvTotal, InvNo, "
+    u"BranchNo, Days30, Days60, "
+    u"Days90, Days120, TermMonths, Premium";
+constexpr int kHeaderTexts = 9; // the first nine are texts, then InvDate (a number), ...
+
+constexpr const char16_t* kStockColumns =
+    u"Description, CostPrice, SalesPrice, Barcode, NonStockItem, Changed, Qty, AlertQty, "
+    u"StartingQty, `Group`, "
+    u"SalesPrice2, ExtraDescr, ModelNo";
+
+} // namespace
+
+SendToHq::SendToHq(TDataForm2& data, Prompts& prompts, Progress& progress, HqOrders& orders)
+    : m_data(data), m_prompts(prompts), m_progress(progress), m_orders(orders) {}
+
+int SendToHq::branch() const {
+    return BranchSetting(*m_data.Settings).toInt();
+}
+
+HqSendCounts SendToHq::Run() {
+    m_counts = HqSendCounts();
+    // Every closed sale with a total belongs to a cash-up before anything goes.
+    if (Statement(m_data.Connection,
+                  u"select CUSet from invoice_db where Invclose = 'Close' and CUSet is null and "
+                  "InvTotal <> 0 limit 1"_s)
+            .First()) {
+        m_prompts.Message(u"Cash up first!"_s);
+        return m_counts;
+    }
+    if (Refused(m_prompts, Command::ListsSendTransactions, m_data.Rights())) return m_counts;
+    const SettingsFile& settings = *m_data.Settings;
+    if (BranchSetting(settings) == u"0") {
+        m_prompts.Message(u"Add Branch Detail in setup!"_s);
+        return m_counts;
+    }
+    if (!ConfirmSlowConnection(settings, m_prompts)) return m_counts;
+    if (!m_prompts.YesNo(
+            u"Are you sure you want to send Invoices, ARE YOUR INTERNET CONNECTION ACTIVE!"_s))
+        return m_counts;
+    TDataForm hq;
+    if (!OpenHqConnection(hq, settings, m_prompts,
+                          u"Can't connect to HQ, Please try again later!"_s))
+        return m_counts;
+    Invoices(hq);
+    CashUps(hq);
+    if (settings.ReadBool(u"LayBuySetup"_s, u"Enable"_s, false)) Payments(hq);
+    m_orders.ReceiveHqOrders(hq);
+    hq.Connection.Close();
+    m_prompts.Message(u"Finished sending Invoices / Transactions!"_s);
+    return m_counts;
+}
+
+void SendToHq::Invoices(TDataForm& hq) {
+    std::vector<qlonglong> nrs;
+    for (const Row& r :
+         Statement(m_data.Connection,
+                   u"select Nr from invoice_db where SyncHQ is null and ((Invclose = "
+                   "'Close') or (Invclose = 'LaybC') or (Invclose = 'LaybO') or "
+                   "(InvClose = 'RecqC') or (InvClose = 'GRNC')) Order by InvNo"_s)
+             .Rows())
+        nrs.push_back(r.Long(0));
+    ProgressRun progress(m_progress, u"Invoices"_s, int(nrs.size()));
+    const int today = DateToInt(QDate::currentDate());
+    for (const qlonglong nr : nrs) {
+        if (!sendInvoice(hq, nr, today)) return; // the later phases still run
+        progress.Step();
+    }
+}
+
+bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
+    DbConnection& local = m_data.Connection;
+    const std::optional<Row> head =
+        Statement(local, u"select "_s + QString::fromUtf16(kHeaderColumns) +
+                             u" from invoice_db where Nr = ?"_s)
+            .Bind(nr)
+            .First();
+    if (!head) {
+        m_prompts.Message(u"Invoice not found, RUN STOPPED!"_s);
+        return false;
+    }
+    const QString invNo = head->Text(17);
+    const QString state = head->Text(11);
+    auto mark = [&] {
+        Statement(local, u"update invoice_db set SyncHQ = ? where Nr = ?"_s)
+            .Bind(today)
+            .Bind(nr)
+            .Execute(true);
+        ++m_counts.invoices;
+    };
+    // Head office keeps a branch's documents under this branch's number.
+    if (head->IsNull(18) || head->Int(18) != branch()) {
+        m_prompts.Message(u"Invoice skipped something went wrong "_s + invNo);
+        mark();
+        return true;
+    }
+    try {
+        Transaction work(hq.Connection);
+        if (state == u"GRNC") {
+            if (!m_orders.PostGrnToHq(hq, nr)) return true; // left waiting, unmarked
+        } else {
+            const bool requisition = state == u"RecqC";
+            const QString family = requisition ? kPurchases : kSales;
+            const QVariant inv = head->Value(17), br = branch();
+            Block block;
+            // An earlier copy: its cash-up number kept (head office may have
+            // given it its own since), what it took from the branch's stock
+            // given back, then it goes with its lines.
+            block.Add(
+                u"SET @previous = (SELECT CUSet FROM invoice_db WHERE InvNo = ? AND BranchNo = ? AND InvClose IN "_s +
+                    family + u" ORDER BY Nr LIMIT 1)"_s,
+                {inv, br});
+            block.Add(
+                u"UPDATE stock_db s JOIN (SELECT i.StockNo, SUM(i.Qty) AS q FROM invoiceitem_db i "
+                u"JOIN "
+                "invoice_db d ON d.Nr = i.LinkId WHERE d.InvNo = ? AND d.BranchNo = ? AND d.InvClose IN "_s +
+                    family +
+                    u" AND d.InvClose <> 'RecqC' GROUP BY i.StockNo) g ON g.StockNo = s.Nr SET "
+                    u"s.Qty = "
+                    "IFNULL(s.Qty, 0) + g.q"_s,
+                {inv, br});
+            block.Add(u"DELETE i FROM invoiceitem_db i JOIN invoice_db d ON d.Nr = i.LinkId WHERE "
+                      u"d.InvNo = ? AND "
+                      "d.BranchNo = ? AND d.InvClose IN "_s +
+                          family,
+                      {inv, br});
+            block.Add(
+                u"DELETE FROM invoice_db WHERE InvNo = ? AND BranchNo = ? AND InvClose IN "_s +
+                    family,
+                {inv, br});
+
+            const std::vector<Row> lines =
+                Statement(
+                    local,
+                    u"select Description, Price, Qty, Discount, CostPrice, LMStockNo, Comment from "
+                    "invoiceitem_db where LinkId = ? order by Nr"_s)
+                    .Bind(nr)
+                    .Rows();
+            // The codes of the lines, each once, with what the lines sell of it.
+            QStringList codes;
+            QHash<QString, double> sold;
+            if (!requisition)
+                for (const Row& l : lines) {
+                    const QString code = l.Text(5);
+                    if (code.isEmpty()) continue; // a line without a code has no stock row
+                    if (!sold.contains(codeKey(code))) codes.append(code);
+                    sold[codeKey(code)] += l.Number(2);
+                }
+            if (!codes.isEmpty()) {
+                // The branch's own rows of those codes, for rows head office lacks.
+                QStringList places;
+                for (qsizetype i = 0; i < codes.size(); ++i)
+                    places.append(u"?"_s);
+                Statement own(local,
+                              u"select LMStockNo, "_s + QString::fromUtf16(kStockColumns) +
+                                  u" from stock_db where BranchNo is null and LMStockNo in ("_s +
+                                  places.join(u", "_s) + u") order by Nr"_s);
+                for (const QString& code : codes)
+                    own.Bind(code);
+                QHash<QString, Row> ownRows;
+                for (const Row& r : own.Rows())
+                    if (!ownRows.contains(codeKey(r.Text(0))))
+                        ownRows.insert(codeKey(r.Text(0)), r);
+                for (const QString& code : codes) {
+                    // Two rows for one code become one, made afresh.
+                    block.Add(u"IF (SELECT COUNT(*) FROM stock_db WHERE LMStockNo = ? AND BranchNo "
+                              u"= ?) > 1 THEN "
+                              "DELETE FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?; END IF"_s,
+                              {code, br, code, br});
+                    QVariantList values{code, br, code};
+                    const auto it = ownRows.constFind(codeKey(code));
+                    const int stockColumns = 13;
+                    for (int i = 1; i <= stockColumns; ++i) {
+                        const bool isText =
+                            i == 1 || i == 4 || i == 5 || i == 6 || i == 10 || i == 12 || i == 13;
+                        if (it == ownRows.constEnd())
+                            values.append(isText ? QVariant(u""_s) : QVariant(0));
+                        else
+                            values.append(isText ? text(*it, i) : number(*it, i));
+                    }
+                    values << today << today << code << br;
+                    block.Add(u"IF NOT EXISTS (SELECT 1 FROM stock_db WHERE LMStockNo = ? AND "
+                              u"BranchNo = ?) THEN "
+                              "SET @main = (SELECT IF(COUNT(*) = 1, MIN(Nr), NULL) FROM stock_db "
+                              "WHERE LMStockNo = ? "
+                              "AND BranchNo IS NULL); INSERT INTO stock_db ("_s +
+                                  QString::fromUtf16(kStockColumns) +
+                                  u", DateCreated, DateChanged, LMStockNo, BranchNo, "
+                                  u"BranchMainStockNo) VALUES (?, ?, "
+                                  "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, @main); END IF"_s,
+                              values);
+                }
+            }
+            // The header as the branch keeps it, head office's day of arrival.
+            QVariantList header;
+            for (int i = 0; i < 25; ++i)
+                header.append(i < kHeaderTexts || i == 10 || i == 11 || i == 13 || i == 14
+                                  ? text(*head, i)
+                                  : number(*head, i));
+            header << today;
+            QStringList places;
+            for (int i = 0; i < 26; ++i)
+                places.append(i == 15 ? u"IF(IFNULL(@previous, 0) = 0, ?, @previous)"_s
+                                      : u"?"_s); // CUSet
+            block.Add(u"INSERT INTO invoice_db ("_s + QString::fromUtf16(kHeaderColumns) +
+                          u", SyncHQ, ShiftSet) VALUES ("_s + places.join(u", "_s) + u", '')"_s,
+                      header);
+            block.Add(u"SET @link = LAST_INSERT_ID()"_s);
+            if (!lines.empty()) {
+                QStringList rows;
+                QVariantList values;
+                for (const Row& l : lines) {
+                    const bool stock = !requisition && !l.Text(5).isEmpty();
+                    rows.append(stock ? u"(?, ?, ?, (SELECT MIN(Nr) FROM stock_db WHERE LMStockNo "
+                                        u"= ? AND BranchNo = "
+                                        "?), @link, ?, ?, ?, ?)"_s
+                                      : u"(?, ?, ?, NULL, @link, ?, ?, ?, ?)"_s);
+                    values << text(l, 0) << number(l, 1) << number(l, 2);
+                    if (stock) values << l.Text(5) << br;
+                    values << number(l, 3) << number(l, 4) << text(l, 5) << text(l, 6);
+                }
+                block.Add(u"INSERT INTO invoiceitem_db (Description, Price, Qty, StockNo, LinkId, "
+                          u"Discount, CostPrice, "
+                          "LMStockNo, Comment) VALUES "_s +
+                              rows.join(u", "_s),
+                          values);
+            }
+            // The branch's stock at head office lowered by what was sold,
+            // from the value head office holds now.
+            for (const QString& code : codes)
+                block.Add(
+                    u"UPDATE stock_db SET Qty = IFNULL(Qty, 0) - ? WHERE LMStockNo = ? AND BranchNo = ?"_s,
+                    {sold.value(codeKey(code)), code, br});
+            block.Run(hq.Connection);
+        }
+        work.Commit();
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(u"Inv no: "_s + invNo +
+                                u" Rerun 'Send to hq' later or call support\n\n"_s + e.message(),
+                            e.code());
+    }
+    mark(); // only once head office has it
+    return true;
+}
+
+void SendToHq::CashUps(TDataForm& hq) {
+    DbConnection& local = m_data.Connection;
+    std::vector<qlonglong> nrs;
+    for (const Row& r :
+         Statement(local, u"select Nr from cashup_db where SyncHQ is null order by Nr"_s).Rows())
+        nrs.push_back(r.Long(0));
+    if (nrs.empty()) return;
+    ProgressRun progress(m_progress, u"Cash Up"_s, int(nrs.size()));
+    const int today = DateToInt(QDate::currentDate());
+    for (const qlonglong nr : nrs) {
+        const std::optional<Row> c =
+            Statement(
+                local,
+                u"select `Date`, `User`, RealCashTotal, RealChequesTotal, RealCreditCardTotal, "
+                "RealOtherTotal, CountCashTotal, CountChequesTotal, CountCreditCardTotal, "
+                "CountOtherTotal, "
+                "TotalInvoices, `TimeStamp`, CUClosed from cashup_db where Nr = ?"_s)
+                .Bind(nr)
+                .First();
+        if (!c) {
+            m_prompts.Message(u"Cash up not found, run stopped!"_s);
+            return;
+        }
+        // The documents this cash-up covers, as the branch holds them.
+        std::vector<qlonglong> invNos;
+        for (const Row& r :
+             Statement(local,
+                       u"select InvNo from invoice_db where CUSet = ? and InvClose in "_s + kSales)
+                 .Bind(nr)
+                 .Rows())
+            invNos.push_back(r.Long(0));
+        {
+            Transaction work(hq.Connection);
+            QVariantList values;
+            for (int i = 0; i < 13; ++i)
+                values.append(i == 1 || i == 11 || i == 12 ? text(*c, i) : number(*c, i));
+            Statement insert(
+                hq.Connection,
+                u"insert into cashup_db (`Date`, `User`, RealCashTotal, RealChequesTotal, "
+                "RealCreditCardTotal, RealOtherTotal, CountCashTotal, CountChequesTotal, "
+                "CountCreditCardTotal, CountOtherTotal, TotalInvoices, `TimeStamp`, "
+                "CUClosed) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+            for (const QVariant& v : values)
+                insert.Bind(v);
+            insert.Execute();
+            const qlonglong hqNr = insert.LastInsertId().toLongLong();
+            const int copies =
+                Statement(hq.Connection, u"select count(*) from cashup_db where `User` = ? and "
+                                         "`TimeStamp` = ? and TotalInvoices = ?"_s)
+                    .Bind(values[1])
+                    .Bind(values[11])
+                    .Bind(values[10])
+                    .Value<int>();
+            if (copies == 1) {
+                // Only the documents of this cash-up take head office's number.
+                for (std::size_t from = 0; from < invNos.size(); from += 1000) {
+                    QStringList keys;
+                    for (std::size_t i = from; i < std::min(invNos.size(), from + 1000); ++i)
+                        keys.append(QString::number(invNos[i]));
+                    Statement(
+                        hq.Connection,
+                        u"update invoice_db set CUSet = ? where CUSet = ? and BranchNo = ? and "
+                        "InvClose in "_s +
+                            kSales + u" and InvNo in ("_s + keys.join(u',') + u')')
+                        .Bind(hqNr)
+                        .Bind(nr)
+                        .Bind(branch())
+                        .Execute(true);
+                }
+                work.Commit();
+            } // held already: this copy is dropped, and the cash-up marked
+        }
+        Statement(local, u"update cashup_db set SyncHQ = ? where Nr = ?"_s)
+            .Bind(today)
+            .Bind(nr)
+            .Execute(true);
+        ++m_counts.cashUps;
+        progress.Step();
+    }
+}
+
+void SendToHq::Payments(TDataForm& hq) {
+    DbConnection& local = m_data.Connection;
+    const std::vector<Row> payments =
+        Statement(local, u"select Nr, Description, Ammount, `Date`, LinkID, PaymentType, "
+                         u"PaymentBy, BranchNo from "
+                         "trans_db where SyncHQ is null order by Nr"_s)
+            .Rows();
+    if (payments.empty()) return;
+    ProgressRun progress(m_progress, u"Lay buy Payments"_s, int(payments.size()));
+    const int today = DateToInt(QDate::currentDate());
+    for (const Row& p : payments) {
+        // One statement, its own transaction: head office keeps a payment
+        // it already holds (the branch's number of it) as it is.
+        Statement(
+            hq.Connection,
+            u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
+            "SyncHQ, BranchNo, BranchTransNr) values (?, ?, ?, ?, ?, ?, ?, ?, ?) on duplicate key "
+            "update BranchTransNr = BranchTransNr"_s)
+            .Bind(text(p, 1))
+            .Bind(number(p, 2))
+            .Bind(number(p, 3))
+            .Bind(number(p, 4))
+            .Bind(text(p, 5))
+            .Bind(text(p, 6))
+            .Bind(today)
+            .Bind(p.IsNull(7) ? QVariant(branch()) : p.Value(7))
+            .Bind(p.Value(0))
+            .Execute(true); // a second run changes nothing more
+        Statement(local, u"update trans_db set SyncHQ = ? where Nr = ?"_s)
+            .Bind(today)
+            .Bind(p.Value(0))
+            .Execute(true);
+        ++m_counts.payments;
+        progress.Step();
+    }
+}
+
+} // namespace zelko

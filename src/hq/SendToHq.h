@@ -1,0 +1,66 @@
+#pragma once
+// "Send Transactions to HQ": a branch delivers its finished documents,
+// then its cash-ups, then its lay-buy payments, then fetches head office's
+// orders for it (the orders' phase is HqOrders). Each record is its own
+// head-office transaction and is marked sent (SyncHQ) locally only after
+// head office committed it, so a run cut anywhere is simply run again:
+//
+// - a document delivered again replaces its earlier copy at head office
+//   and gives back to the branch's stock rows what that copy took, in the
+//   same transaction, so head office's branch stock is lowered once;
+// - a payment head office already holds (the branch's number of it, kept
+//   with a unique key) is marked, not delivered twice;
+// - a cash-up renumbers only the documents it covers.
+//
+// A document goes in three round trips whatever its lines: the
+// transaction's start, one compound statement that does the document's
+// work at head office (branch stock rows made or merged, the header, every
+// line, the stock lowered relatively, Qty = Qty - n), and the commit.
+
+#include <QString>
+
+namespace zelko {
+
+class Progress;
+class Prompts;
+class TDataForm;
+class TDataForm2;
+
+// The orders' phase and the delivery of closed goods-received notes.
+class HqOrders {
+public:
+    virtual ~HqOrders() = default;
+    // A closed goods-received note, inside its head-office transaction;
+    // true when delivered (it is then marked), false to leave it waiting.
+    virtual bool PostGrnToHq(TDataForm& hq, qlonglong nr);
+    // The fourth phase: head office's closed orders for this branch.
+    virtual void ReceiveHqOrders(TDataForm& hq);
+};
+
+struct HqSendCounts {
+    int invoices = 0, cashUps = 0, payments = 0; // delivered (or found delivered) and marked
+};
+
+class SendToHq {
+public:
+    SendToHq(TDataForm2& data, Prompts& prompts, Progress& progress, HqOrders& orders);
+    // The command: its checks in order, the question, then the phases.
+    HqSendCounts Run();
+
+    // The run's phases on an open head-office connection.
+    void Invoices(TDataForm& hq);
+    void CashUps(TDataForm& hq);
+    void Payments(TDataForm& hq);
+
+private:
+    int branch() const;
+    bool sendInvoice(TDataForm& hq, qlonglong nr, int today);
+
+    TDataForm2& m_data;
+    Prompts& m_prompts;
+    Progress& m_progress;
+    HqOrders& m_orders;
+    HqSendCounts m_counts;
+};
+
+} // namespace zelko

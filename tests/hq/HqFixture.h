@@ -1,0 +1,101 @@
+#pragma once
+// A branch (the test database on the test server) and its head office (a
+// database of the same name on a private server of the test's own), the
+// branch reaching head office through a relay that can slow the link down
+// or cut it.
+
+#include "core/Helpers.h"
+#include "core/Progress.h"
+#include "core/Statement.h"
+#include "support/PrivateServer.h"
+#include "support/Relay.h"
+#include "support/TestDb.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+namespace zelko::test {
+
+struct StepProgress : Progress {
+    void SetCaption(const QString& c) override { captions.append(c); }
+    void SetMaximum(int m) override { maxima.append(m); }
+    void SetPosition(int) override {}
+    void SetText(const QString& t) override { text = t; }
+    void Show() override {}
+    void Hide() override {}
+    QStringList captions;
+    QList<int> maxima;
+    QString text;
+};
+
+class HqTest : public DbTest {
+protected:
+    static void SetUpTestSuite() {
+        // The private server's account may make the test's databases.
+        qputenv("ZELKO_DB_SCRATCH", "1");
+        server = new PrivateServer;
+        server->Start();
+        const qint64 pid = QCoreApplication::applicationPid();
+        relay = new Relay(QStringLiteral("127.%1.%2.%3")
+                              .arg(200 + (pid >> 16) % 50)
+                              .arg((pid >> 8) & 0xff)
+                              .arg(std::max<qint64>(1, pid & 0xfe)),
+                          server->Host());
+    }
+    static void TearDownTestSuite() {
+        delete relay;
+        delete server;
+        relay = nullptr;
+        server = nullptr;
+    }
+    void SetUp() override {
+        DbTest::SetUp();
+        CreateFreshDatabaseOn(server->Host(), TestDatabaseName());
+        relay->Restore();
+        relay->SetDelay(0);
+        SettingsFile& s = *data->Settings;
+        const ServerInfo info = TestServer();
+        s.WriteString(QStringLiteral("Login"), QStringLiteral("DataBase"), TestDatabaseName());
+        s.WriteString(QStringLiteral("Login"), QStringLiteral("UserName"), info.user);
+        s.WriteString(QStringLiteral("Login"), QStringLiteral("Password"),
+                      EncodePassword(info.password));
+        s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("HQAddress"), relay->Host());
+        s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("BranchNo"),
+                      QStringLiteral("3"));
+    }
+    // A statement at head office.
+    static void AtHq(const QString& sql) { ExecOnHost(server->Host(), TestDatabaseName(), sql); }
+    static QStringList HqRows(const QString& sql) {
+        return RowsOnHost(server->Host(), TestDatabaseName(), sql);
+    }
+    // Everything a send leaves at head office, without its own numbers.
+    static QStringList HqState() {
+        QStringList out;
+        for (const char* sql :
+             {"select d.InvNo, d.BranchNo, d.InvClose, d.ClientName, d.InvTotal, ifnull(c.`User`, "
+              "d.CUSet), "
+              "ifnull(c.`TimeStamp`, '') from invoice_db d left join cashup_db c on c.Nr = d.CUSet "
+              "and d.CUSet <> 0 "
+              "order by d.BranchNo, d.InvClose, d.InvNo",
+              "select d.InvNo, d.InvClose, i.Description, i.Qty, i.Price, ifnull(s.LMStockNo, "
+              "'-'), "
+              "ifnull(s.BranchNo, '-') from invoiceitem_db i join invoice_db d on d.Nr = i.LinkId "
+              "left join stock_db s "
+              "on s.Nr = i.StockNo order by d.InvNo, d.InvClose, i.Description, i.Qty",
+              "select LMStockNo, ifnull(BranchNo, '-'), Qty, BranchMainStockNo is not null from "
+              "stock_db order by "
+              "BranchNo, LMStockNo",
+              "select `User`, `TimeStamp`, TotalInvoices, CountCashTotal from cashup_db order by "
+              "`User`, `TimeStamp`",
+              "select Description, Ammount, LinkID, BranchNo, BranchTransNr from trans_db order by "
+              "BranchTransNr"})
+            out += HqRows(QString::fromLatin1(sql)) << QStringLiteral("--");
+        return out;
+    }
+
+    static inline PrivateServer* server = nullptr;
+    static inline Relay* relay = nullptr;
+    StepProgress progress;
+};
+
+} // namespace zelko::test

@@ -1,0 +1,421 @@
+// "Send Transactions to HQ" between a branch and a head office of its own,
+// through the relay: the checks in their order, a branch's day delivered
+// (documents, branch stock rows made, merged and lowered, cash-ups
+// renumbering only their documents, payments), the same day delivered
+// twice leaving head office as once, a link cut anywhere or the program
+// killed anywhere and run again leaving head office as one clean run, and
+// the users imported from head office.
+#include "hq/SendToHq.h"
+
+#include "core/UserAction.h"
+#include "hq/HqLink.h"
+#include "hq/HqUsers.h"
+#include "tests/hq/HqFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+using zelko::test::HqTest;
+
+namespace {
+
+const QString kPing =
+    u"Hq Ping returned 5 / 5 Packets, each packet of 1044 bytes was waited for 3000 Milliseconds"_s;
+const QString kSure =
+    u"Are you sure you want to send Invoices, ARE YOUR INTERNET CONNECTION ACTIVE!"_s;
+
+class SendToHqTest : public HqTest {
+protected:
+    void SetUp() override {
+        HqTest::SetUp();
+        LoginAs(u"anna"_s, 3);
+        data->Settings->WriteBool(u"LayBuySetup"_s, u"Enable"_s, true);
+    }
+    // A local document of branch 3 with lines (code, qty, price).
+    void document(int invNo, const QString& state, std::optional<int> cuSet, double total,
+                  const QList<std::tuple<QString, double, double>>& lines, int branch = 3,
+                  const QString& client = u"Walk-in"_s) {
+        Statement insert(
+            data->Connection,
+            u"insert into invoice_db (InvNo, BranchNo, InvBy, InvClose, CUSet, InvTotal, "
+            "ClientName, InvDate, ShiftSet) values (?, ?, 'anna', ?, ?, ?, ?, 20261213, "
+            "'')"_s);
+        insert.Bind(invNo)
+            .Bind(branch)
+            .Bind(state)
+            .Bind(cuSet ? QVariant(*cuSet) : QVariant())
+            .Bind(total)
+            .Bind(client);
+        insert.Execute();
+        const qlonglong nr = insert.LastInsertId().toLongLong();
+        for (const auto& [code, qty, price] : lines)
+            Statement(data->Connection,
+                      u"insert into invoiceitem_db (LinkId, Description, LMStockNo, Qty, Price, "
+                      "Discount, CostPrice) values (?, ?, ?, ?, ?, 0, 1)"_s)
+                .Bind(nr)
+                .Bind(QString(u"Item "_s + code))
+                .Bind(code)
+                .Bind(qty)
+                .Bind(price)
+                .Execute();
+    }
+    // The day of the branch and what head office held before it.
+    void branchDay() {
+        test::ExecOnTestDb(
+            u"insert into stock_db (LMStockNo, Description, Qty, SalesPrice, BranchNo) values "
+            "('PEN1', 'Pen', 50, 5.70, null), ('INK1', 'Ink', 20, 12, null), ('CUP1', 'Cup', 9, 3, null)"_s);
+        AtHq(
+            u"insert into stock_db (Nr, LMStockNo, Description, Qty, BranchNo) values (1, 'PEN1', "
+            u"'Pen', 500, null), "
+            "(2, 'INK1', 'Ink', 300, null), (3, 'PEN1', 'Pen', 40, 3), (4, 'INK1', 'Ink', 5, 3), (5, 'INK1', 'Ink', 6, 3)"_s);
+        // Head office's own cash-up 1, and a document of this branch it
+        // already renumbered to it.
+        AtHq(
+            u"insert into cashup_db (Nr, `User`, `TimeStamp`, TotalInvoices) values (1, 'hq', '2026/12/01 08:00', 1)"_s);
+        AtHq(u"insert into invoice_db (InvNo, BranchNo, InvClose, CUSet, InvTotal, ClientName) "
+             u"values (99, 3, 'Close', "
+             "1, 10, 'Earlier')"_s);
+        document(1, u"Close"_s, 1, 23.40, {{u"PEN1"_s, 2, 5.70}, {u"INK1"_s, 1, 12}}, 3,
+                 u"O\"Neil 12\" Pizza's"_s);
+        document(2, u"Close"_s, 1, 9, {{u"CUP1"_s, 3, 3}});
+        document(3, u"LaybO"_s, {}, 5.70, {{u"PEN1"_s, 1, 5.70}});
+        document(1, u"RecqC"_s, {}, 0, {{u"PEN1"_s, 10, 0}}); // the requisitions' own number 1
+        document(4, u"GRNC"_s, {}, 0, {{u"PEN1"_s, 4, 0}});
+        document(5, u"Close"_s, 2, 4, {{u"PEN1"_s, 1, 4}}, 7); // another branch's number
+        document(6, u"Close"_s, {}, 0, {});                    // nothing to cash up
+        test::ExecOnTestDb(
+            u"insert into cashup_db (Nr, `User`, `TimeStamp`, TotalInvoices, CountCashTotal) "
+            u"values "
+            "(1, 'anna', '2026/12/13 10:00', 2, 32.40), (2, 'anna', '2026/12/13 11:00', 1, 4)"_s);
+        test::ExecOnTestDb(
+            u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
+            "BranchNo) values ('Deposit', 2, 20261213, 3, 'Cash', 'anna', 3), ('Payment', 1.5, "
+            "20261213, "
+            "3, 'Cash', 'anna', null)"_s);
+    }
+    bool send() {
+        prompts.ExpectMessage(kPing);
+        prompts.ExpectYesNo(kSure, true);
+        prompts.ExpectMessage(u"Invoice skipped something went wrong 5"_s);
+        prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
+        HqOrders orders;
+        return RunAction(prompts, [&] { SendToHq(*data, prompts, progress, orders).Run(); });
+    }
+    int unsent() {
+        return Statement(data->Connection,
+                         u"select (select count(*) from invoice_db where SyncHQ is null) + (select "
+                         "count(*) from cashup_db where SyncHQ is null) + (select count(*) from "
+                         "trans_db where SyncHQ is null)"_s)
+            .Value<int>();
+    }
+};
+
+TEST_F(SendToHqTest, TheChecksInTheirOrder) {
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        QStringList messages;
+        bool asks = false;
+    };
+    const QString cashUpFirst = u"Cash up first!"_s;
+    const Case cases[] = {
+        {"a closed sale waiting for its cash-up",
+         [] {
+             test::ExecOnTestDb(
+                 u"insert into invoice_db (InvNo, InvClose, InvTotal) values (8, 'Close', 3)"_s);
+         },
+         {cashUpFirst}},
+        {"the rights",
+         [this] { test::ExecOnTestDb(u"delete from invoice_db"_s), LoginAs(u"till"_s, 2); },
+         {u"You don't have permision to go in here!"_s}},
+        {"head office itself",
+         [this] {
+             LoginAs(u"boss"_s, 3);
+             data->Settings->WriteString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s);
+         },
+         {u"Add Branch Detail in setup!"_s}},
+        {"a wrong password",
+         [this] {
+             data->Settings->WriteString(u"BranchSetup"_s, u"BranchNo"_s, u"3"_s);
+             data->Settings->WriteString(u"Login"_s, u"Password"_s, EncodePassword(u"wrong"_s));
+         },
+         {kPing, u"Can't connect to HQ, Please try again later!"_s},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup();
+        for (const QString& m : c.messages) {
+            if (m == c.messages.last() && c.asks) prompts.ExpectYesNo(kSure, true);
+            prompts.ExpectMessageStartingWith(m);
+        }
+        HqOrders orders;
+        SendToHq(*data, prompts, progress, orders).Run();
+        prompts.VerifyAllAnswered();
+    }
+    // A zero total without a cash-up stops nothing; no documents at all: the
+    // later phases run and the run finishes.
+    data->Settings->WriteString(u"Login"_s, u"Password"_s,
+                                EncodePassword(test::TestServer().password));
+    test::ExecOnTestDb(
+        u"insert into invoice_db (InvNo, BranchNo, InvClose, InvTotal, ShiftSet) values (8, 3, 'Close', 0, '')"_s);
+    test::ExecOnTestDb(u"update invoice_db set SyncHQ = 20261201"_s);
+    prompts.ExpectMessage(kPing);
+    prompts.ExpectYesNo(kSure, true);
+    prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
+    HqOrders orders;
+    SendToHq(*data, prompts, progress, orders).Run();
+    EXPECT_EQ(progress.captions, QStringList{u"Invoices"_s});
+    prompts.VerifyAllAnswered();
+}
+
+TEST_F(SendToHqTest, TheSlowLinkQuestionWhenAnEchoIsLost) {
+    // The system's ping answering four echo requests of five.
+    const QString bin = tmp.filePath(u"bin"_s);
+    QDir().mkpath(bin);
+    QFile ping(bin + u"/ping"_s);
+    ASSERT_TRUE(ping.open(QIODevice::WriteOnly));
+    ping.write("#!/bin/sh\nn=$(cat \"$0.count\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > "
+               "\"$0.count\"\n"
+               "[ $n -ne 3 ]\n");
+    ping.close();
+    ping.setPermissions(ping.permissions() | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+    prompts.ExpectMessage(
+        u"Hq Ping returned 4 / 5 Packets, each packet of 1044 bytes was waited for 3000 Milliseconds"_s);
+    prompts.ExpectYesNo(u"You have a very slow connection do you want to continue?"_s, false);
+    const bool going = ConfirmSlowConnection(*data->Settings, prompts);
+    qputenv("PATH", path);
+    EXPECT_FALSE(going);
+    prompts.VerifyAllAnswered();
+}
+
+TEST_F(SendToHqTest, ABranchesDayArrivesOnceHoweverOftenItIsSent) {
+    branchDay();
+    ASSERT_TRUE(send());
+    EXPECT_EQ(progress.captions, (QStringList{u"Invoices"_s, u"Cash Up"_s, u"Lay buy Payments"_s}));
+    // Every record marked but the goods-received note, which waits for the
+    // orders' phase.
+    EXPECT_EQ(unsent(), 1);
+    const QStringList state = HqState();
+    // The documents with their texts as they stand; the sale's and the
+    // requisition's number 1 side by side; the cash-up's documents carry
+    // head office's number of it, the earlier document its own.
+    EXPECT_EQ(HqRows(u"select InvNo, InvClose, ClientName, ifnull(c.`User`, d.CUSet) from "
+                     u"invoice_db d left join "
+                     "cashup_db c on c.Nr = d.CUSet and d.CUSet <> 0 order by InvClose, InvNo"_s),
+              (QStringList{u"1|Close|O\"Neil 12\" Pizza's|anna"_s, u"2|Close|Walk-in|anna"_s,
+                           u"6|Close|Walk-in|0"_s, u"99|Close|Earlier|hq"_s, u"3|LaybO|Walk-in|0"_s,
+                           u"1|RecqC|Walk-in|0"_s}));
+    // Branch stock: PEN1 lowered by the sale and the lay-buy (not the
+    // requisition), INK1's two rows made one from the branch's 20, CUP1
+    // made from the branch's 9 (head office has no own row of it).
+    EXPECT_EQ(
+        HqRows(
+            u"select LMStockNo, Qty, BranchMainStockNo from stock_db where BranchNo = 3 order by LMStockNo"_s),
+        (QStringList{u"CUP1|6|"_s, u"INK1|19|2"_s, u"PEN1|37|"_s}));
+    EXPECT_EQ(
+        HqRows(u"select i.LMStockNo, s.BranchNo from invoiceitem_db i join invoice_db d on d.Nr = "
+               u"i.LinkId left "
+               "join stock_db s on s.Nr = i.StockNo where d.InvClose = 'RecqC' or d.InvNo = 1"_s +
+               u" order by d.InvClose, i.Nr"_s),
+        (QStringList{u"PEN1|3"_s, u"INK1|3"_s, u"PEN1|"_s}));
+    EXPECT_EQ(
+        HqRows(
+            u"select Description, Ammount, BranchNo, BranchTransNr is not null from trans_db order by Nr"_s),
+        (QStringList{u"Deposit|2|3|1"_s, u"Payment|1.5|3|1"_s}));
+
+    // Every mark lost: the same day again changes nothing at head office.
+    test::ExecOnTestDb(u"update invoice_db set SyncHQ = null where InvClose <> 'GRNC'"_s);
+    test::ExecOnTestDb(u"update cashup_db set SyncHQ = null"_s);
+    test::ExecOnTestDb(u"update trans_db set SyncHQ = null"_s);
+    ASSERT_TRUE(send());
+    EXPECT_EQ(HqState(), state);
+    EXPECT_EQ(unsent(), 1);
+}
+
+TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRun) {
+    branchDay();
+    // The clean run's head office.
+    ASSERT_TRUE(send());
+    const QStringList clean = HqState();
+    auto reset = [] {
+        AtHq(u"delete from invoiceitem_db"_s);
+        AtHq(u"delete from invoice_db"_s);
+        AtHq(u"delete from stock_db"_s);
+        AtHq(u"delete from cashup_db"_s);
+        AtHq(u"delete from trans_db"_s);
+        AtHq(u"insert into stock_db (Nr, LMStockNo, Description, Qty, BranchNo) values (1, 'PEN1', "
+             u"'Pen', 500, null), "
+             "(2, 'INK1', 'Ink', 300, null), (3, 'PEN1', 'Pen', 40, 3), (4, 'INK1', 'Ink', 5, 3), "
+             "(5, 'INK1', 'Ink', 6, "
+             "3)"_s);
+        AtHq(
+            u"insert into cashup_db (Nr, `User`, `TimeStamp`, TotalInvoices) values (1, 'hq', '2026/12/01 08:00', 1)"_s);
+        AtHq(u"insert into invoice_db (InvNo, BranchNo, InvClose, CUSet, InvTotal, ClientName) "
+             u"values (99, 3, 'Close', "
+             "1, 10, 'Earlier')"_s);
+        test::ExecOnTestDb(u"update invoice_db set SyncHQ = null"_s);
+        test::ExecOnTestDb(u"update cashup_db set SyncHQ = null"_s);
+        test::ExecOnTestDb(u"update trans_db set SyncHQ = null"_s);
+    };
+    // The phases as the run does them, on a connection of their own; what
+    // they say is kept.
+    struct Said : Prompts {
+        void Message(const QString& text) override { messages.append(text); }
+        bool YesNo(const QString&) override { return true; }
+        bool OkCancel(const QString&) override { return true; }
+        QString SaveFileName(const FileDialogOptions&) override { return {}; }
+        QString OpenFileName(const FileDialogOptions&) override { return {}; }
+        void Beep() override {}
+        QStringList messages;
+    };
+    auto phases = [this](Said& said) {
+        return RunAction(said, [&] {
+            HqOrders orders;
+            SendToHq run(*data, said, progress, orders);
+            TDataForm hq;
+            if (!OpenHqConnection(hq, *data->Settings, said,
+                                  u"Can't connect to HQ, Please try again later!"_s))
+                return;
+            run.Invoices(hq);
+            run.CashUps(hq);
+            run.Payments(hq);
+        });
+    };
+    // How many bytes a whole run sends.
+    reset();
+    const long long before = relay->BytesUp();
+    Said first;
+    ASSERT_TRUE(phases(first));
+    const long long whole = relay->BytesUp() - before;
+    ASSERT_EQ(HqState(), clean);
+
+    // The ends of the run's statements: a cut there delivers a statement (a
+    // commit) and loses its answer.
+    std::vector<long long> ends;
+    for (const long long end : relay->PacketEnds())
+        if (end > before && end <= before + whole) ends.push_back(end - before);
+    ASSERT_GT(ends.size(), 20u);
+
+    // Cut by the link at random points, half of them at a statement's end:
+    // the run stops with the document's message, and the next run finishes
+    // the day.
+    for (int trial = 0; trial < 60; ++trial) {
+        reset();
+        const long long at = trial % 2 ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
+                                       : QRandomGenerator::global()->bounded(whole);
+        relay->CutAfter(at);
+        Said cut, again;
+        const bool finished = phases(cut);
+        relay->Restore();
+        ASSERT_TRUE(phases(again)) << again.messages.join(u'\n').toStdString();
+        ASSERT_EQ(HqState(), clean) << "cut after " << at << " of " << whole
+                                    << " bytes: " << cut.messages.join(u'\n').toStdString();
+        ASSERT_EQ(unsent(), 1);
+        // A document the cut broke says which, and what happened.
+        if (!finished) {
+            ASSERT_FALSE(cut.messages.isEmpty());
+            const QString last = cut.messages.last();
+            EXPECT_TRUE(last.startsWith(u"Inv no: "_s) ||
+                        last.startsWith(u"The database server"_s) ||
+                        last.contains(u"connect"_s, Qt::CaseInsensitive) ||
+                        last.contains(u"lost"_s) || last.contains(u"gone"_s))
+                << last.toStdString();
+        }
+    }
+
+    // Killed at random points.
+    auto runProcess = [&](int killAtStep) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(ZELKO_SEND_PROCESS),
+                {test::TestDatabaseName(), tmp.filePath(u"zelkopos.ini"_s),
+                 QString::number(data->LoggedInUserNr)});
+        EXPECT_TRUE(p.waitForStarted());
+        QString said;
+        while (p.state() != QProcess::NotRunning) {
+            if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
+            while (p.canReadLine()) {
+                const QString line = QString::fromUtf8(p.readLine()).trimmed();
+                said += line + u'\n';
+                if (killAtStep > 0 && line == u"step "_s + QString::number(killAtStep)) {
+                    ::kill(pid_t(p.processId()), SIGKILL);
+                    p.waitForFinished(60000);
+                    return said;
+                }
+            }
+        }
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+        return said;
+    };
+    for (int trial = 0; trial < 40; ++trial) {
+        reset();
+        const int killAt =
+            1 + int(QRandomGenerator::global()->bounded(9)); // 6 documents, 2 cash-ups, 2 payments
+        SCOPED_TRACE(killAt);
+        runProcess(killAt);
+        runProcess(0);
+        ASSERT_EQ(HqState(), clean) << "killed at step " << killAt;
+    }
+}
+
+TEST_F(SendToHqTest, UsersFromHeadOffice) {
+    AtHq(u"insert into user_db (UserName, Password, Rights) values ('root', 'x', 5), ('anna', "
+         u"'hq-pass', 5), "
+         "('bob', 'bob-pass', 2)"_s);
+    AtHq(u"insert into branch_db (Nr, Name, StartInvNo) values (3, 'Mall', 5001)"_s);
+    struct Case {
+        QString invNo, after;
+    };
+    for (const Case& c : {Case{u"0"_s, u"5001"_s}, Case{u"6000"_s, u"6000"_s}}) {
+        data->Settings->WriteString(u"Invoice"_s, u"InvNo"_s, c.invNo);
+        ASSERT_TRUE(ImportUsersFromHq(*data, prompts));
+        EXPECT_EQ(data->Settings->ReadString(u"Invoice"_s, u"InvNo"_s, {}), c.after);
+    }
+    // anna keeps her own password and takes head office's rights; bob
+    // comes with head office's stored password; root never comes.
+    EXPECT_EQ(
+        Statement(data->Connection,
+                  u"select group_concat(concat(UserName, ' ', Password, ' ', Rights) order by "
+                  "UserName) from user_db"_s)
+            .Value<QString>(),
+        u"anna  5,bob bob-pass 2"_s);
+
+    // Branch missing at head office: said, the users still come.
+    AtHq(u"delete from branch_db"_s);
+    AtHq(u"update user_db set Rights = 4 where UserName = 'bob'"_s);
+    prompts.ExpectMessage(u"Branch not found!"_s);
+    ASSERT_TRUE(ImportUsersFromHq(*data, prompts));
+    EXPECT_EQ(Statement(data->Connection, u"select Rights from user_db where UserName = 'bob'"_s)
+                  .Value<int>(),
+              4);
+
+    // A refused write: the branch's users stay as they were.
+    AtHq(u"insert into user_db (UserName, Password, Rights) values ('carol', 'c', 1)"_s);
+    AtHq(u"update user_db set Rights = 1 where UserName = 'bob'"_s);
+    test::RefuseOnTestDb(u"user_db"_s, u"insert"_s);
+    prompts.ExpectMessageStartingWith(u"Receiving failed please try again later or call support"_s);
+    RunAction(prompts, [&] { ImportUsersFromHq(*data, prompts); });
+    EXPECT_EQ(Statement(data->Connection, u"select Rights from user_db where UserName = 'bob'"_s)
+                  .Value<int>(),
+              4);
+
+    // The checks first.
+    data->Settings->WriteString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s);
+    prompts.ExpectMessage(u"No Branch No in setup!"_s);
+    EXPECT_FALSE(ImportUsersFromHq(*data, prompts));
+    data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, QString());
+    prompts.ExpectMessage(u"No HQ Address in setup!"_s);
+    EXPECT_FALSE(ImportUsersFromHq(*data, prompts));
+    prompts.VerifyAllAnswered();
+}
+
+} // namespace

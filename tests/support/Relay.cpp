@@ -1,0 +1,227 @@
+#include "support/Relay.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zelko::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+sockaddr_in address(const QString& host, int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, host.toLatin1().constData(), &a.sin_addr) != 1)
+        throw std::runtime_error("relay: not an IPv4 address: " + host.toStdString());
+    return a;
+}
+
+void noDelay(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// One relayed connection: bytes read from each side wait their delay, then go on.
+struct Pipe {
+    int client = -1, server = -1;
+    struct Chunk {
+        Clock::time_point due;
+        std::vector<char> bytes;
+    };
+    std::deque<Chunk> up, down; // to the server, to the client
+    bool closing = false;
+    // The branch's packets: a 4-byte header (3 bytes of length), then the length.
+    unsigned char header[4];
+    int headerRead = 0;
+    long long payloadLeft = 0;
+    void close() {
+        if (client >= 0) ::close(client);
+        if (server >= 0) ::close(server);
+        client = server = -1;
+    }
+};
+
+bool flush(std::deque<Pipe::Chunk>& queue, int fd, Clock::time_point now) {
+    while (!queue.empty() && queue.front().due <= now) {
+        std::vector<char>& b = queue.front().bytes;
+        const ssize_t n = ::send(fd, b.data(), b.size(), MSG_NOSIGNAL);
+        if (n < 0) return errno == EAGAIN;
+        if (std::size_t(n) < b.size()) {
+            b.erase(b.begin(), b.begin() + n);
+            return true;
+        }
+        queue.pop_front();
+    }
+    return true;
+}
+
+} // namespace
+
+Relay::Relay(const QString& listenHost, const QString& targetHost, int port)
+    : m_listenHost(listenHost), m_targetHost(targetHost), m_port(port) {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const sockaddr_in a = address(listenHost, port);
+    if (::bind(m_listen, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(m_listen, 64) != 0)
+        throw std::runtime_error("relay: cannot listen on " + listenHost.toStdString());
+    if (::pipe(m_wake) != 0) throw std::runtime_error("relay: no pipe");
+    m_thread = std::thread([this] { loop(); });
+}
+
+Relay::~Relay() {
+    m_stop = true;
+    (void)!::write(m_wake[1], "x", 1);
+    m_thread.join();
+    ::close(m_listen);
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+}
+
+std::vector<long long> Relay::PacketEnds() const {
+    std::lock_guard lock(m_mutex);
+    return m_packetEnds;
+}
+
+void Relay::CutAfter(long long bytes) {
+    m_cutAt = m_bytesUp + bytes;
+    (void)!::write(m_wake[1], "x", 1);
+}
+
+void Relay::Restore() {
+    m_cutAt = -1;
+    m_cut = false;
+}
+
+void Relay::loop() {
+    std::vector<Pipe> pipes;
+    while (!m_stop) {
+        const Clock::time_point now = Clock::now();
+        // Cut: every connection goes, at once.
+        if (m_cutAt >= 0 && m_bytesUp >= m_cutAt) m_cut = true;
+        if (m_cut)
+            for (Pipe& p : pipes)
+                p.closing = true;
+        std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        int wait = 100;
+        for (Pipe& p : pipes) {
+            if (p.closing) continue;
+            flush(p.up, p.server, now);
+            flush(p.down, p.client, now);
+            fds.push_back({p.client, POLLIN, 0});
+            fds.push_back({p.server, POLLIN, 0});
+            for (auto* q : {&p.up, &p.down})
+                if (!q->empty())
+                    wait = std::min<int>(
+                        wait, int(std::max<long long>(
+                                  0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         q->front().due - now)
+                                         .count())));
+        }
+        for (Pipe& p : pipes)
+            if (p.closing) {
+                // What the branch sent before the cut reaches head office;
+                // the answer is lost.
+                for (Pipe::Chunk& c : p.up)
+                    c.due = now;
+                flush(p.up, p.server, now);
+                p.close();
+            }
+        std::erase_if(pipes, [](const Pipe& p) { return p.client < 0; });
+        if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) {
+            char b[64];
+            (void)!::read(m_wake[0], b, sizeof b);
+        }
+        if (fds[0].revents & POLLIN) {
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client >= 0) {
+                if (m_cut) {
+                    ::close(client);
+                } else {
+                    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+                    const sockaddr_in a = address(m_targetHost, m_port);
+                    if (::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+                        ::close(server);
+                        ::close(client);
+                    } else {
+                        noDelay(client);
+                        noDelay(server);
+                        Pipe p;
+                        p.client = client;
+                        p.server = server;
+                        pipes.push_back(std::move(p));
+                    }
+                }
+            }
+        }
+        const Clock::time_point due = Clock::now() + std::chrono::milliseconds(m_delayMs.load());
+        // The fds after the first two are the pipes' client and server, in pairs,
+        // for the pipes that were open when polling began.
+        std::size_t at = 2;
+        for (Pipe& p : pipes) {
+            if (at + 1 >= fds.size() || fds[at].fd != p.client) continue;
+            const pollfd& c = fds[at];
+            const pollfd& s = fds[at + 1];
+            at += 2;
+            char buffer[1 << 16];
+            if (c.revents & (POLLIN | POLLHUP | POLLERR)) {
+                ssize_t n = ::recv(p.client, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    p.closing = true;
+                } else {
+                    // Only the bytes up to the cut go on.
+                    const long long cutAt = m_cutAt;
+                    if (cutAt >= 0 && m_bytesUp + n > cutAt)
+                        n = ssize_t(std::max<long long>(0, cutAt - m_bytesUp));
+                    // The packets' ends, counted as the bytes pass.
+                    for (ssize_t i = 0; i < n; ++i) {
+                        const long long at = m_bytesUp + i + 1;
+                        if (p.payloadLeft > 0) {
+                            if (--p.payloadLeft == 0) {
+                                std::lock_guard lock(m_mutex);
+                                m_packetEnds.push_back(at);
+                            }
+                            continue;
+                        }
+                        p.header[p.headerRead++] = static_cast<unsigned char>(buffer[i]);
+                        if (p.headerRead == 4) {
+                            p.headerRead = 0;
+                            p.payloadLeft = p.header[0] | (p.header[1] << 8) | (p.header[2] << 16);
+                            if (p.payloadLeft == 0) {
+                                std::lock_guard lock(m_mutex);
+                                m_packetEnds.push_back(at);
+                            }
+                        }
+                    }
+                    m_bytesUp += n;
+                    if (n > 0) p.up.push_back({due, std::vector<char>(buffer, buffer + n)});
+                }
+            }
+            if (s.revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::recv(p.server, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    p.closing = true;
+                else
+                    p.down.push_back({due, std::vector<char>(buffer, buffer + n)});
+            }
+        }
+    }
+    for (Pipe& p : pipes)
+        p.close();
+}
+
+} // namespace zelko::test

@@ -58,12 +58,12 @@ int ItemCount() { return Size("ZELKO_BENCH_ITEMS", 10000); }
 
 int SaleCount() { return Size("ZELKO_BENCH_SALES", 5000); }
 
-BareClient::BareClient(const QString& database) {
+BareClient::BareClient(const QString& database, const QString& host) {
     const test::ServerInfo s = test::TestServer();
     m_mysql = mysql_init(nullptr);
-    if (!mysql_real_connect(m_mysql, s.host.toUtf8().constData(), s.user.toUtf8().constData(),
-                            s.password.toUtf8().constData(), database.toUtf8().constData(), 3306,
-                            nullptr, 0))
+    if (!mysql_real_connect(m_mysql, (host.isEmpty() ? s.host : host).toUtf8().constData(),
+                            s.user.toUtf8().constData(), s.password.toUtf8().constData(),
+                            database.toUtf8().constData(), 3306, nullptr, 0))
         throw std::runtime_error(std::string("bare client: ") + mysql_error(m_mysql));
     Query("set names utf8mb4");
 }

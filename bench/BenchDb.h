@@ -29,7 +29,8 @@ TDataForm2& StockDatabase(int count);
 // library, on a connection of its own to the same database.
 class BareClient {
 public:
-    explicit BareClient(const QString& database);
+    // On the test server, or on `host` (a relay in front of it).
+    explicit BareClient(const QString& database, const QString& host = QString());
     ~BareClient();
     BareClient(const BareClient&) = delete;
     BareClient& operator=(const BareClient&) = delete;

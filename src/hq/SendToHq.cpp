@@ -49,22 +49,6 @@ QString codeKey(const QString& code) {
     return key;
 }
 
-// A compound statement with its values: head office runs it as one.
-struct Block {
-    QString sql = u"BEGIN NOT ATOMIC\n"_s;
-    QVariantList values;
-    void Add(const QString& statement, const QVariantList& v = {}) {
-        sql += statement + u";\n"_s;
-        values += v;
-    }
-    void Run(DbConnection& c) {
-        Statement s(c, sql + u"END"_s);
-        for (const QVariant& v : values)
-            s.Bind(v);
-        s.Execute(); // never repeated: it counts stock down
-    }
-};
-
 constexpr const char16_t* kHeaderColumns =
     u"ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientEMail, "
     u"ClientPCode, ClientVatNo, "
@@ -79,6 +63,71 @@ constexpr const char16_t* kStockColumns =
     u"SalesPrice2, ExtraDescr, ModelNo";
 
 } // namespace
+
+void HqBlock::Add(const QString& statement, const QVariantList& values) {
+    m_sql += statement + u";\n"_s;
+    m_values += values;
+}
+
+void HqBlock::Run(DbConnection& hq) {
+    Statement s(hq, u"BEGIN NOT ATOMIC\n"_s + m_sql + u"END"_s);
+    for (const QVariant& v : m_values)
+        s.Bind(v);
+    s.Execute(); // never repeated: it counts stock down
+}
+
+QString HqHeaderColumns() {
+    return QString::fromUtf16(kHeaderColumns);
+}
+
+QString BranchStockColumns() {
+    return QString::fromUtf16(kStockColumns);
+}
+
+void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
+                          const std::optional<Row>& own, int today) {
+    // Two rows for one code become one, made afresh.
+    block.Add(u"IF (SELECT COUNT(*) FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?) > 1 THEN "
+              u"DELETE FROM "
+              "stock_db WHERE LMStockNo = ? AND BranchNo = ?; END IF"_s,
+              {code, branch, code, branch});
+    QVariantList values{code, branch, code};
+    for (int i = 1; i <= 13; ++i) {
+        const bool isText = i == 1 || i == 4 || i == 5 || i == 6 || i == 10 || i == 12 || i == 13;
+        values.append(!own     ? (isText ? QVariant(u""_s) : QVariant(0))
+                      : isText ? text(*own, i)
+                               : number(*own, i));
+    }
+    values << today << today << code << branch;
+    // A missing row starts with the branch's own quantity; its main stock
+    // number is head office's own row of the code when there is exactly one.
+    block.Add(u"IF NOT EXISTS (SELECT 1 FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?) THEN "
+              u"SET @main = "
+              "(SELECT IF(COUNT(*) = 1, MIN(Nr), NULL) FROM stock_db WHERE LMStockNo = ? AND "
+              "BranchNo IS NULL); "
+              "INSERT INTO stock_db ("_s +
+                  BranchStockColumns() +
+                  u", DateCreated, DateChanged, LMStockNo, BranchNo, BranchMainStockNo) VALUES (?, "
+                  u"?, ?, ?, ?, ?, ?, "
+                  "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, @main); END IF"_s,
+              values);
+}
+
+void CopyInvoiceHeaderToHq(HqBlock& block, const Row& head, int today) {
+    QVariantList values;
+    for (int i = 0; i < 25; ++i)
+        values.append(i < kHeaderTexts || i == 10 || i == 11 || i == 13 || i == 14
+                          ? text(head, i)
+                          : number(head, i));
+    values << today;
+    QStringList places;
+    for (int i = 0; i < 26; ++i)
+        places.append(i == 15 ? u"IF(IFNULL(@previous, 0) = 0, ?, @previous)"_s : u"?"_s); // CUSet
+    block.Add(u"INSERT INTO invoice_db ("_s + HqHeaderColumns() +
+                  u", SyncHQ, ShiftSet) VALUES ("_s + places.join(u", "_s) + u", '')"_s,
+              values);
+    block.Add(u"SET @link = LAST_INSERT_ID()"_s);
+}
 
 SendToHq::SendToHq(TDataForm2& data, Prompts& prompts, Progress& progress, HqOrders& orders)
     : m_data(data), m_prompts(prompts), m_progress(progress), m_orders(orders) {}
@@ -140,8 +189,7 @@ void SendToHq::Invoices(TDataForm& hq) {
 bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
     DbConnection& local = m_data.Connection;
     const std::optional<Row> head =
-        Statement(local, u"select "_s + QString::fromUtf16(kHeaderColumns) +
-                             u" from invoice_db where Nr = ?"_s)
+        Statement(local, u"select "_s + HqHeaderColumns() + u" from invoice_db where Nr = ?"_s)
             .Bind(nr)
             .First();
     if (!head) {
@@ -171,7 +219,7 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
             const bool requisition = state == u"RecqC";
             const QString family = requisition ? kPurchases : kSales;
             const QVariant inv = head->Value(17), br = branch();
-            Block block;
+            HqBlock block;
             // An earlier copy: its cash-up number kept (head office may have
             // given it its own since), what it took from the branch's stock
             // given back, then it goes with its lines.
@@ -221,7 +269,7 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                 for (qsizetype i = 0; i < codes.size(); ++i)
                     places.append(u"?"_s);
                 Statement own(local,
-                              u"select LMStockNo, "_s + QString::fromUtf16(kStockColumns) +
+                              u"select LMStockNo, "_s + BranchStockColumns() +
                                   u" from stock_db where BranchNo is null and LMStockNo in ("_s +
                                   places.join(u", "_s) + u") order by Nr"_s);
                 for (const QString& code : codes)
@@ -231,50 +279,13 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                     if (!ownRows.contains(codeKey(r.Text(0))))
                         ownRows.insert(codeKey(r.Text(0)), r);
                 for (const QString& code : codes) {
-                    // Two rows for one code become one, made afresh.
-                    block.Add(u"IF (SELECT COUNT(*) FROM stock_db WHERE LMStockNo = ? AND BranchNo "
-                              u"= ?) > 1 THEN "
-                              "DELETE FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?; END IF"_s,
-                              {code, br, code, br});
-                    QVariantList values{code, br, code};
                     const auto it = ownRows.constFind(codeKey(code));
-                    const int stockColumns = 13;
-                    for (int i = 1; i <= stockColumns; ++i) {
-                        const bool isText =
-                            i == 1 || i == 4 || i == 5 || i == 6 || i == 10 || i == 12 || i == 13;
-                        if (it == ownRows.constEnd())
-                            values.append(isText ? QVariant(u""_s) : QVariant(0));
-                        else
-                            values.append(isText ? text(*it, i) : number(*it, i));
-                    }
-                    values << today << today << code << br;
-                    block.Add(u"IF NOT EXISTS (SELECT 1 FROM stock_db WHERE LMStockNo = ? AND "
-                              u"BranchNo = ?) THEN "
-                              "SET @main = (SELECT IF(COUNT(*) = 1, MIN(Nr), NULL) FROM stock_db "
-                              "WHERE LMStockNo = ? "
-                              "AND BranchNo IS NULL); INSERT INTO stock_db ("_s +
-                                  QString::fromUtf16(kStockColumns) +
-                                  u", DateCreated, DateChanged, LMStockNo, BranchNo, "
-                                  u"BranchMainStockNo) VALUES (?, ?, "
-                                  "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, @main); END IF"_s,
-                              values);
+                    FindHqBranchStockRow(
+                        block, code, branch(),
+                        it == ownRows.constEnd() ? std::nullopt : std::optional<Row>(*it), today);
                 }
             }
-            // The header as the branch keeps it, head office's day of arrival.
-            QVariantList header;
-            for (int i = 0; i < 25; ++i)
-                header.append(i < kHeaderTexts || i == 10 || i == 11 || i == 13 || i == 14
-                                  ? text(*head, i)
-                                  : number(*head, i));
-            header << today;
-            QStringList places;
-            for (int i = 0; i < 26; ++i)
-                places.append(i == 15 ? u"IF(IFNULL(@previous, 0) = 0, ?, @previous)"_s
-                                      : u"?"_s); // CUSet
-            block.Add(u"INSERT INTO invoice_db ("_s + QString::fromUtf16(kHeaderColumns) +
-                          u", SyncHQ, ShiftSet) VALUES ("_s + places.join(u", "_s) + u", '')"_s,
-                      header);
-            block.Add(u"SET @link = LAST_INSERT_ID()"_s);
+            CopyInvoiceHeaderToHq(block, *head, today);
             if (!lines.empty()) {
                 QStringList rows;
                 QVariantList values;

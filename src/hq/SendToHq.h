@@ -17,14 +17,47 @@
 // work at head office (branch stock rows made or merged, the header, every
 // line, the stock lowered relatively, Qty = Qty - n), and the commit.
 
+#include "core/Statement.h" // Row
+
 #include <QString>
+#include <QVariantList>
+#include <optional>
 
 namespace zelko {
 
+class DbConnection;
 class Progress;
 class Prompts;
 class TDataForm;
 class TDataForm2;
+
+// Statements head office runs as one compound statement, with their values.
+class HqBlock {
+public:
+    void Add(const QString& statement, const QVariantList& values = {});
+    void Run(DbConnection& hq);
+
+private:
+    QString m_sql;
+    QVariantList m_values;
+};
+// The columns a document's header is read with and copied in, in order.
+QString HqHeaderColumns();
+// The columns of a branch's own stock row a new branch row at head office
+// takes, in order (read after LMStockNo).
+QString BranchStockColumns();
+// This branch's stock row at head office of `code`, made sure of in the
+// block: two or more rows of the code become none, a missing one is made
+// from the branch's own row (`own`: LMStockNo, then BranchStockColumns();
+// none: empty texts and 0) with head office's own row of the code as its
+// main stock number when it has exactly one. Later statements of the block
+// find the row by LMStockNo and BranchNo.
+void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
+                          const std::optional<Row>& own, int today);
+// The document's header as the branch keeps it (`head`: HqHeaderColumns()),
+// arriving today, the cash-up number of an earlier copy kept (@previous,
+// set by the block before); its new Nr in @link.
+void CopyInvoiceHeaderToHq(HqBlock& block, const Row& head, int today);
 
 // The orders' phase and the delivery of closed goods-received notes.
 class HqOrders {

@@ -238,6 +238,21 @@ TEST_F(SendToHqTest, ABranchesDayArrivesOnceHoweverOftenItIsSent) {
     ASSERT_TRUE(send());
     EXPECT_EQ(HqState(), state);
     EXPECT_EQ(unsent(), 1);
+
+    // The lay-buy paid up at the branch since: it stays as delivered; with
+    // lay-buys off, a new payment waits.
+    test::ExecOnTestDb(u"update invoice_db set InvClose = 'LaybC' where InvClose = 'LaybO'"_s);
+    test::ExecOnTestDb(u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, "
+                       u"PaymentBy, BranchNo) "
+                       "values ('Last', 4.2, 20261214, 3, 'Cash', 'anna', 3)"_s);
+    data->Settings->WriteBool(u"LayBuySetup"_s, u"Enable"_s, false);
+    prompts.ExpectMessage(kPing);
+    prompts.ExpectYesNo(kSure, true);
+    prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
+    HqOrders orders;
+    ASSERT_TRUE(RunAction(prompts, [&] { SendToHq(*data, prompts, progress, orders).Run(); }));
+    EXPECT_EQ(HqState(), state);
+    EXPECT_EQ(unsent(), 2);
 }
 
 TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRun) {

@@ -39,11 +39,11 @@ QString hqDatabase() {
 
 zelko::test::Relay& relay() {
     const qint64 pid = QCoreApplication::applicationPid();
-    static zelko::test::Relay r(QStringLiteral("127.%1.%2.%3")
-                                    .arg(200 + (pid >> 16) % 50)
-                                    .arg((pid >> 8) & 0xff)
-                                    .arg(std::max<qint64>(1, pid & 0xfe)),
-                                zelko::test::TestServer().host);
+    // A loopback address of this process's own, as the test servers take theirs.
+    const qint64 last = (pid & 0xff) == 0 || (pid & 0xff) == 255 ? 7 : pid & 0xff;
+    static zelko::test::Relay r(
+        QStringLiteral("127.%1.%2.%3").arg(200 + (pid >> 16) % 50).arg((pid >> 8) & 0xff).arg(last),
+        zelko::test::TestServer().host);
     return r;
 }
 

@@ -35,12 +35,12 @@ protected:
         qputenv("ZELKO_DB_SCRATCH", "1");
         server = new PrivateServer;
         server->Start();
-        const qint64 pid = QCoreApplication::applicationPid();
-        relay = new Relay(QStringLiteral("127.%1.%2.%3")
-                              .arg(200 + (pid >> 16) % 50)
-                              .arg((pid >> 8) & 0xff)
-                              .arg(std::max<qint64>(1, pid & 0xfe)),
-                          server->Host());
+        // The relay beside it: the server's own address moved by 100 in its
+        // second number, so it is this process's too.
+        QStringList parts = server->Host().split(QLatin1Char('.'));
+        const int second = parts[1].toInt();
+        parts[1] = QString::number(second < 156 ? second + 100 : second - 100);
+        relay = new Relay(parts.join(QLatin1Char('.')), server->Host());
     }
     static void TearDownTestSuite() {
         delete relay;

@@ -135,8 +135,7 @@ void BM_SendToHq(benchmark::State& state) {
         state.PauseTiming();
         freshDay();
         state.ResumeTiming();
-        zelko::HqOrders orders;
-        zelko::SendToHq run(data, prompts, progress, orders);
+        zelko::SendToHq run(data, prompts, progress);
         zelko::TDataForm hq;
         if (!zelko::OpenHqConnection(hq, *data.Settings, prompts, u"no head office"_s)) {
             state.SkipWithError(prompts.last.toStdString().c_str());

@@ -3,6 +3,7 @@
 #include "accounting/StockFromBooks.h"
 #include "core/DataForm2.h"
 #include "hq/SendToHq.h"
+#include "hq/StockFromHq.h"
 #include "laybuy/LayBuyAging.h"
 
 #include <QDir>
@@ -55,12 +56,17 @@ void ListsMenuLogic::Press(Command command) {
     }
     if (command == Command::ListsSendTransactions) {
         // The run checks the sales waiting for a cash-up first, then the rights.
-        HqOrders orders;
-        const HqSendCounts sent = SendToHq(m_data, m_prompts, m_progress, orders).Run();
+        const HqSendCounts sent = SendToHq(m_data, m_prompts, m_progress).Run();
         if (sent.invoices + sent.cashUps + sent.payments > 0)
             m_view.status = QString::number(sent.invoices) + u" documents, "_s +
                             QString::number(sent.cashUps) + u" cash-ups and "_s +
                             QString::number(sent.payments) + u" payments sent to head office."_s;
+        return;
+    }
+    if (command == Command::ListsStockFromHQ) {
+        const StockFromHqCounts got = StockFromHq(m_data, m_prompts, m_progress).Run();
+        if (got.lines + got.transfers > 0)
+            m_view.status = QString::number(got.lines) + u" transfer lines taken into stock."_s;
         return;
     }
     if (Refused(m_prompts, command, m_data.Rights())) return;

@@ -18,12 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace zelko {
 
-bool HqOrders::PostGrnToHq(TDataForm&, qlonglong) {
-    return false; // delivered with head office's orders, by a later part
-}
-
-void HqOrders::ReceiveHqOrders(TDataForm&) {}
-
 namespace {
 
 // The states of one numbering: a branch's sales and its purchase documents
@@ -129,8 +123,8 @@ void CopyInvoiceHeaderToHq(HqBlock& block, const Row& head, int today) {
     block.Add(u"SET @link = LAST_INSERT_ID()"_s);
 }
 
-SendToHq::SendToHq(TDataForm2& data, Prompts& prompts, Progress& progress, HqOrders& orders)
-    : m_data(data), m_prompts(prompts), m_progress(progress), m_orders(orders) {}
+SendToHq::SendToHq(TDataForm2& data, Prompts& prompts, Progress& progress)
+    : m_data(data), m_prompts(prompts), m_progress(progress), m_orders(data, prompts, progress) {}
 
 int SendToHq::branch() const {
     return BranchSetting(*m_data.Settings).toInt();
@@ -214,7 +208,7 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
     try {
         Transaction work(hq.Connection);
         if (state == u"GRNC") {
-            if (!m_orders.PostGrnToHq(hq, nr)) return true; // left waiting, unmarked
+            m_orders.PostGrnToHq(hq, nr);
         } else {
             const bool requisition = state == u"RecqC";
             const QString family = requisition ? kPurchases : kSales;

@@ -1,7 +1,7 @@
 #pragma once
 // "Send Transactions to HQ": a branch delivers its finished documents,
 // then its cash-ups, then its lay-buy payments, then fetches head office's
-// orders for it (the orders' phase is HqOrders). Each record is its own
+// orders for it (HqOrders, which also delivers closed goods-received notes). Each record is its own
 // head-office transaction and is marked sent (SyncHQ) locally only after
 // head office committed it, so a run cut anywhere is simply run again:
 //
@@ -18,6 +18,7 @@
 // line, the stock lowered relatively, Qty = Qty - n), and the commit.
 
 #include "core/Statement.h" // Row
+#include "hq/HqOrders.h"
 
 #include <QString>
 #include <QVariantList>
@@ -59,24 +60,13 @@ void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
 // set by the block before); its new Nr in @link.
 void CopyInvoiceHeaderToHq(HqBlock& block, const Row& head, int today);
 
-// The orders' phase and the delivery of closed goods-received notes.
-class HqOrders {
-public:
-    virtual ~HqOrders() = default;
-    // A closed goods-received note, inside its head-office transaction;
-    // true when delivered (it is then marked), false to leave it waiting.
-    virtual bool PostGrnToHq(TDataForm& hq, qlonglong nr);
-    // The fourth phase: head office's closed orders for this branch.
-    virtual void ReceiveHqOrders(TDataForm& hq);
-};
-
 struct HqSendCounts {
     int invoices = 0, cashUps = 0, payments = 0; // delivered (or found delivered) and marked
 };
 
 class SendToHq {
 public:
-    SendToHq(TDataForm2& data, Prompts& prompts, Progress& progress, HqOrders& orders);
+    SendToHq(TDataForm2& data, Prompts& prompts, Progress& progress);
     // The command: its checks in order, the question, then the phases.
     HqSendCounts Run();
 
@@ -84,6 +74,7 @@ public:
     void Invoices(TDataForm& hq);
     void CashUps(TDataForm& hq);
     void Payments(TDataForm& hq);
+    void Orders(TDataForm& hq) { m_orders.ReceiveHqOrders(hq); }
 
 private:
     int branch() const;
@@ -92,7 +83,7 @@ private:
     TDataForm2& m_data;
     Prompts& m_prompts;
     Progress& m_progress;
-    HqOrders& m_orders;
+    HqOrders m_orders;
     HqSendCounts m_counts;
 };
 

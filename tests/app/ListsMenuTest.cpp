@@ -65,8 +65,10 @@ TEST_F(ListsMenuTest, EveryPressChecksItsRightsFirst) {
     menu.Show();
     menu.Press(Command::ListsCashUp);
     EXPECT_EQ(windows.cashUp, 1);
+    prompts.ExpectYesNo(
+        u"Are you sure you want to get Stock, ARE YOUR INTERNET CONNECTION ACTIVE!"_s, false);
     menu.Press(Command::ListsStockFromHQ);
-    EXPECT_EQ(menu.view().status, u"Stock from HQ is not part of this release yet."_s);
+    EXPECT_TRUE(menu.view().status.isEmpty());
     for (Command refused :
          {Command::ListsInvoiceLists, Command::ListsCashupLists, Command::ListsStockReports,
           Command::ListsStockFromLM, Command::ListsRemoveOpenInvoices, Command::ListsAgingRun}) {

@@ -57,14 +57,14 @@ int main(int argc, char** argv) {
     AnsweringPrompts prompts;
     SteppingProgress progress;
     const bool done = RunAction(prompts, [&] {
-        HqOrders orders;
-        SendToHq run(data, prompts, progress, orders);
+        SendToHq run(data, prompts, progress);
         TDataForm hq;
         if (!OpenHqConnection(hq, *data.Settings, prompts, QStringLiteral("Can't connect to HQ")))
             return;
         run.Invoices(hq);
         run.CashUps(hq);
         run.Payments(hq);
+        run.Orders(hq);
     });
     return done ? 0 : 1;
 }

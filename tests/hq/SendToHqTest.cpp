@@ -101,10 +101,10 @@ protected:
     bool send() {
         prompts.ExpectMessage(kPing);
         prompts.ExpectYesNo(kSure, true);
+        prompts.ExpectMessage(u"Something went wrong contact support!"_s); // the note of no order
         prompts.ExpectMessage(u"Invoice skipped something went wrong 5"_s);
         prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
-        HqOrders orders;
-        return RunAction(prompts, [&] { SendToHq(*data, prompts, progress, orders).Run(); });
+        return RunAction(prompts, [&] { SendToHq(*data, prompts, progress).Run(); });
     }
     int unsent() {
         return Statement(data->Connection,
@@ -154,8 +154,7 @@ TEST_F(SendToHqTest, TheChecksInTheirOrder) {
             if (m == c.messages.last() && c.asks) prompts.ExpectYesNo(kSure, true);
             prompts.ExpectMessageStartingWith(m);
         }
-        HqOrders orders;
-        SendToHq(*data, prompts, progress, orders).Run();
+        SendToHq(*data, prompts, progress).Run();
         prompts.VerifyAllAnswered();
     }
     // A zero total without a cash-up stops nothing; no documents at all: the
@@ -168,9 +167,8 @@ TEST_F(SendToHqTest, TheChecksInTheirOrder) {
     prompts.ExpectMessage(kPing);
     prompts.ExpectYesNo(kSure, true);
     prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
-    HqOrders orders;
-    SendToHq(*data, prompts, progress, orders).Run();
-    EXPECT_EQ(progress.captions, QStringList{u"Invoices"_s});
+    SendToHq(*data, prompts, progress).Run();
+    EXPECT_EQ(progress.captions, (QStringList{u"Invoices"_s, u"Requisitions"_s}));
     prompts.VerifyAllAnswered();
 }
 
@@ -199,10 +197,10 @@ TEST_F(SendToHqTest, TheSlowLinkQuestionWhenAnEchoIsLost) {
 TEST_F(SendToHqTest, ABranchesDayArrivesOnceHoweverOftenItIsSent) {
     branchDay();
     ASSERT_TRUE(send());
-    EXPECT_EQ(progress.captions, (QStringList{u"Invoices"_s, u"Cash Up"_s, u"Lay buy Payments"_s}));
-    // Every record marked but the goods-received note, which waits for the
-    // orders' phase.
-    EXPECT_EQ(unsent(), 1);
+    EXPECT_EQ(progress.captions,
+              (QStringList{u"Invoices"_s, u"Cash Up"_s, u"Lay buy Payments"_s, u"Requisitions"_s}));
+    // Every record marked, the note whose order head office lacks too.
+    EXPECT_EQ(unsent(), 0);
     const QStringList state = HqState();
     // The documents with their texts as they stand; the sale's and the
     // requisition's number 1 side by side; the cash-up's documents carry
@@ -232,12 +230,12 @@ TEST_F(SendToHqTest, ABranchesDayArrivesOnceHoweverOftenItIsSent) {
         (QStringList{u"Deposit|2|3|1"_s, u"Payment|1.5|3|1"_s}));
 
     // Every mark lost: the same day again changes nothing at head office.
-    test::ExecOnTestDb(u"update invoice_db set SyncHQ = null where InvClose <> 'GRNC'"_s);
+    test::ExecOnTestDb(u"update invoice_db set SyncHQ = null"_s);
     test::ExecOnTestDb(u"update cashup_db set SyncHQ = null"_s);
     test::ExecOnTestDb(u"update trans_db set SyncHQ = null"_s);
     ASSERT_TRUE(send());
     EXPECT_EQ(HqState(), state);
-    EXPECT_EQ(unsent(), 1);
+    EXPECT_EQ(unsent(), 0);
 
     // The lay-buy paid up at the branch since: it stays as delivered; with
     // lay-buys off, a new payment waits.
@@ -249,10 +247,9 @@ TEST_F(SendToHqTest, ABranchesDayArrivesOnceHoweverOftenItIsSent) {
     prompts.ExpectMessage(kPing);
     prompts.ExpectYesNo(kSure, true);
     prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
-    HqOrders orders;
-    ASSERT_TRUE(RunAction(prompts, [&] { SendToHq(*data, prompts, progress, orders).Run(); }));
+    ASSERT_TRUE(RunAction(prompts, [&] { SendToHq(*data, prompts, progress).Run(); }));
     EXPECT_EQ(HqState(), state);
-    EXPECT_EQ(unsent(), 2);
+    EXPECT_EQ(unsent(), 1);
 }
 
 TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRun) {
@@ -293,8 +290,7 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
     };
     auto phases = [this](Said& said) {
         return RunAction(said, [&] {
-            HqOrders orders;
-            SendToHq run(*data, said, progress, orders);
+            SendToHq run(*data, said, progress);
             TDataForm hq;
             if (!OpenHqConnection(hq, *data->Settings, said,
                                   u"Can't connect to HQ, Please try again later!"_s))
@@ -302,6 +298,7 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
             run.Invoices(hq);
             run.CashUps(hq);
             run.Payments(hq);
+            run.Orders(hq);
         });
     };
     // How many bytes a whole run sends.
@@ -333,7 +330,7 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
         ASSERT_TRUE(phases(again)) << again.messages.join(u'\n').toStdString();
         ASSERT_EQ(HqState(), clean) << "cut after " << at << " of " << whole
                                     << " bytes: " << cut.messages.join(u'\n').toStdString();
-        ASSERT_EQ(unsent(), 1);
+        ASSERT_EQ(unsent(), 0);
         // A document the cut broke says which, and what happened.
         if (!finished) {
             ASSERT_FALSE(cut.messages.isEmpty());

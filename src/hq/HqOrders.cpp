@@ -1,0 +1,313 @@
+#include "hq/HqOrders.h"
+
+#include "core/DataForm2.h"
+#include "core/DatabaseError.h"
+#include "core/Helpers.h"
+#include "core/Progress.h"
+#include "core/Prompts.h"
+#include "core/SettingsFile.h"
+#include "core/Transaction.h"
+#include "hq/HqLink.h"
+#include "hq/SendToHq.h"
+
+#include <QDate>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+
+QVariant text(const Row& r, int i) {
+    const QString t = r.Text(i);
+    return t.isNull() ? u""_s : t;
+}
+QVariant number(const Row& r, int i) {
+    return r.IsNull(i) ? QVariant(0) : r.Value(i);
+}
+
+// The documents whose lines still take stock off or on when they close.
+const QString kOpenStates = u"('Open', 'LaybO', 'RecqO', 'OrdrO', 'PurcO', 'GRNO')"_s;
+
+} // namespace
+
+std::optional<qlonglong> EnsureLocalMasterStock(DbConnection& local, TDataForm& hq,
+                                                const QString& code, int today) {
+    const std::vector<Row> own =
+        Statement(
+            local,
+            u"select Nr, Qty from stock_db where LMStockNo = ? and BranchNo is null order by Nr for update"_s)
+            .Bind(code)
+            .Rows();
+    if (own.size() == 1) return own.front().Long(0);
+    if (own.size() > 1) {
+        // One row stays, with the others' quantities; the open documents'
+        // lines that pointed at the others follow to it.
+        const qlonglong keep = own.front().Long(0);
+        double more = 0;
+        QStringList others;
+        for (std::size_t i = 1; i < own.size(); ++i) {
+            more += own[i].Number(1);
+            others.append(QString::number(own[i].Long(0)));
+        }
+        Statement(local, u"update stock_db set Qty = ifnull(Qty, 0) + ? where Nr = ?"_s)
+            .Bind(more)
+            .Bind(keep)
+            .Execute();
+        Statement(
+            local,
+            u"update invoiceitem_db i join invoice_db d on d.Nr = i.LinkId set i.StockNo = ? where "
+            "d.InvClose in "_s +
+                kOpenStates + u" and i.StockNo in ("_s + others.join(u',') + u')')
+            .Bind(keep)
+            .Execute(true);
+        Statement(local, u"delete from stock_db where Nr in ("_s + others.join(u',') + u')')
+            .Execute(true);
+        return keep;
+    }
+    // Head office's own item of the code, with nothing of it in stock here yet.
+    const std::optional<Row> item =
+        Statement(
+            hq.Connection,
+            u"select Description, CostPrice, SalesPrice, Barcode, NonStockItem, LMStockNo, "
+            "AlertQty, StartingQty, `Group`, ExtraDescr, ModelNo from stock_db where LMStockNo = ? "
+            "and BranchNo is null order by Nr limit 1"_s)
+            .Bind(code)
+            .First();
+    if (!item) return std::nullopt;
+    Statement insert(
+        local,
+        u"insert into stock_db (Description, DateCreated, DateChanged, CostPrice, SalesPrice, "
+        "Barcode, NonStockItem, LMStockNo, Qty, AlertQty, StartingQty, `Group`, ExtraDescr, "
+        "ModelNo) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?)"_s);
+    insert.Bind(text(*item, 0))
+        .Bind(today)
+        .Bind(today)
+        .Bind(number(*item, 1))
+        .Bind(number(*item, 2))
+        .Bind(text(*item, 3))
+        .Bind(text(*item, 4))
+        .Bind(code)
+        .Bind(number(*item, 6))
+        .Bind(number(*item, 7))
+        .Bind(text(*item, 8))
+        .Bind(text(*item, 9))
+        .Bind(text(*item, 10));
+    insert.Execute();
+    return insert.LastInsertId().toLongLong();
+}
+
+qlonglong InsertGrnFromHqOrder(DbConnection& local, const Row& order) {
+    Statement insert(
+        local,
+        u"insert into invoice_db (ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, "
+        "ClientAdr3, ClientEMail, ClientPCode, ClientVatNo, InvDate, InvBy, InvClose, AmmTendered, "
+        "InvoiceType, GLDebNo, CUSet, InvTotal, ShiftSet, InvNo, BranchNo, TermMonths, Premium, "
+        "TestField) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'GRNO', ?, ?, ?, ?, ?, '', ?, ?, ?, "
+        "?, "
+        "?)"_s);
+    for (int i = 1; i <= 9; ++i)
+        insert.Bind(text(order, i));
+    insert.Bind(number(order, 10))
+        .Bind(text(order, 11))
+        .Bind(number(order, 13))
+        .Bind(text(order, 14))
+        .Bind(text(order, 15))
+        .Bind(number(order, 16))
+        .Bind(number(order, 17))
+        .Bind(number(order, 19))
+        .Bind(number(order, 21))
+        .Bind(number(order, 22))
+        .Bind(number(order, 23))
+        .Bind(text(order, 24));
+    insert.Execute();
+    return insert.LastInsertId().toLongLong();
+}
+
+HqOrders::HqOrders(TDataForm2& data, Prompts& prompts, Progress& progress)
+    : m_data(data), m_prompts(prompts), m_progress(progress) {}
+
+void HqOrders::ReceiveHqOrders(TDataForm& hq) {
+    DbConnection& local = m_data.Connection;
+    const int branch = BranchSetting(*m_data.Settings).toInt();
+    const int today = DateToInt(QDate::currentDate());
+    const std::vector<Row> orders =
+        Statement(
+            hq.Connection,
+            u"select Nr, ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, "
+            "ClientEMail, ClientPCode, ClientVatNo, InvDate, InvBy, InvClose, AmmTendered, "
+            "InvoiceType, GLDebNo, CUSet, InvTotal, ShiftSet, InvNo, SyncHQ, BranchNo, TermMonths, "
+            "Premium, TestField from invoice_db where (InvClose = 'OrdrC') and SyncHQ is null and "
+            "BranchNo = ? and GLDebNo <> '' order by Nr"_s)
+            .Bind(branch)
+            .Rows();
+    ProgressRun progress(m_progress, u"Requisitions"_s, int(orders.size()));
+    for (const Row& order : orders) {
+        const QVariant invNo = number(order, 19), stamp = text(order, 24);
+        try {
+            Transaction work(local);
+            // A note received already stays as it is; one still open is
+            // replaced by the order as it is now.
+            if (!Statement(local, u"select Nr from invoice_db where InvNo = ? and BranchNo = ? and "
+                                  u"InvClose = 'GRNC' "
+                                  "and TestField = ? limit 1"_s)
+                     .Bind(invNo)
+                     .Bind(branch)
+                     .Bind(stamp)
+                     .First()) {
+                Statement(local,
+                          u"delete i from invoiceitem_db i join invoice_db d on d.Nr = i.LinkId "
+                          u"where d.InvNo "
+                          "= ? and d.BranchNo = ? and d.InvClose = 'GRNO' and d.TestField = ?"_s)
+                    .Bind(invNo)
+                    .Bind(branch)
+                    .Bind(stamp)
+                    .Execute(true);
+                Statement(local, u"delete from invoice_db where InvNo = ? and BranchNo = ? and "
+                                 u"InvClose = 'GRNO' and "
+                                 "TestField = ?"_s)
+                    .Bind(invNo)
+                    .Bind(branch)
+                    .Bind(stamp)
+                    .Execute(true);
+                const qlonglong note = InsertGrnFromHqOrder(local, order);
+                const std::vector<Row> lines =
+                    Statement(
+                        hq.Connection,
+                        u"select Nr, Description, Price, Qty, StockNo, LinkId, Discount, "
+                        "CostPrice, LMStockNo, Comment from invoiceitem_db where LinkID = ? order "
+                        "by Nr"_s)
+                        .Bind(order.Value(0))
+                        .Rows();
+                if (!lines.empty()) {
+                    QStringList rows;
+                    QVariantList values;
+                    for (const Row& l : lines) {
+                        // A free-text line, or a code neither side has: no stock number.
+                        std::optional<qlonglong> stockNo;
+                        if (l.Long(4) != 0 && !l.Text(8).isEmpty())
+                            stockNo = EnsureLocalMasterStock(local, hq, l.Text(8), today);
+                        rows.append(u"(?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+                        values << text(l, 1) << number(l, 2) << number(l, 3)
+                               << (stockNo ? QVariant(*stockNo) : QVariant(0)) << note
+                               << number(l, 6) << number(l, 7) << text(l, 8) << text(l, 9);
+                    }
+                    Statement insert(
+                        local,
+                        u"insert into invoiceitem_db (Description, Price, Qty, StockNo, LinkId, "
+                        "Discount, CostPrice, LMStockNo, Comment) values "_s +
+                            rows.join(u", "_s));
+                    for (const QVariant& v : values)
+                        insert.Bind(v);
+                    insert.Execute();
+                }
+            }
+            work.Commit();
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(u"Inv no: "_s + invNo.toString() +
+                                    u" Rerun 'Send to hq' later or call support\n\n"_s +
+                                    e.message(),
+                                e.code());
+        }
+        // Fetched: marked at head office once the branch has the note.
+        Statement(hq.Connection, u"update invoice_db set SyncHQ = ? where Nr = ?"_s)
+            .Bind(today)
+            .Bind(order.Value(0))
+            .Execute(true);
+        progress.Step();
+    }
+}
+
+void HqOrders::PostGrnToHq(TDataForm& hq, qlonglong nr) {
+    DbConnection& local = m_data.Connection;
+    const std::optional<Row> note =
+        Statement(local, u"select InvNo, BranchNo, TestField from invoice_db where Nr = ?"_s)
+            .Bind(nr)
+            .First();
+    if (!note) return;
+    const QVariant invNo = number(*note, 0), branch = number(*note, 1), stamp = text(*note, 2);
+    const std::vector<Row> orders =
+        Statement(
+            hq.Connection,
+            u"select Nr, ClientName, InvDate, BranchNo, GLDebNo, InvNo, TestField from invoice_db "
+            "where InvNo = ? and BranchNo = ? and InvClose = 'OrdrC' and TestField = ?"_s)
+            .Bind(invNo)
+            .Bind(branch)
+            .Bind(stamp)
+            .Rows();
+    if (orders.size() != 1) {
+        m_prompts.Message(u"Something went wrong contact support!"_s);
+        return;
+    }
+    const Row& order = orders.front();
+    // The purchase invoice of an earlier delivery: replaced while open,
+    // left alone once head office closed it.
+    const std::vector<Row> earlier =
+        Statement(
+            hq.Connection,
+            u"select Nr, InvClose from invoice_db where InvNo = ? and BranchNo = ? and InvClose in "
+            "('PurcO', 'PurcC') and TestField = ?"_s)
+            .Bind(invNo)
+            .Bind(branch)
+            .Bind(stamp)
+            .Rows();
+    for (const Row& e : earlier)
+        if (e.Text(1) == u"PurcC") return;
+    const std::vector<Row> lines =
+        Statement(local, u"select Description, CostPrice, Price, Price2, Qty, ExtraDescr, StockNo, "
+                         u"LMStockNo, Barcode, "
+                         "ModelNo, Discount from invoiceitem_db where LinkId = ? order by Nr"_s)
+            .Bind(nr)
+            .Rows();
+    const std::vector<Row> orderLines =
+        Statement(
+            hq.Connection,
+            u"select Nr, LMStockNo, Description from invoiceitem_db where LinkID = ? order by Nr"_s)
+            .Bind(order.Value(0))
+            .Rows();
+    HqBlock block;
+    for (const Row& e : earlier) {
+        block.Add(u"DELETE FROM invoiceitem_db WHERE LinkId = ?"_s, {e.Value(0)});
+        block.Add(u"DELETE FROM invoice_db WHERE Nr = ?"_s, {e.Value(0)});
+    }
+    block.Add(u"INSERT INTO invoice_db (ClientName, InvDate, InvBy, InvClose, BranchNo, GLDebNo, "
+              u"InvNo, TestField, "
+              "ShiftSet) VALUES (?, ?, ?, 'PurcO', ?, ?, ?, ?, '')"_s,
+              {text(order, 1), number(order, 2), m_data.LoggedInUser, number(order, 3),
+               text(order, 4), number(order, 5), text(order, 6)});
+    block.Add(u"SET @purchase = LAST_INSERT_ID()"_s);
+    if (!lines.empty()) {
+        QStringList rows;
+        QVariantList values;
+        for (const Row& l : lines) {
+            rows.append(u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, @purchase, ?)"_s);
+            values << text(l, 0) << number(l, 1) << number(l, 2) << number(l, 3) << number(l, 4)
+                   << text(l, 5) << number(l, 6) << text(l, 7) << text(l, 8) << text(l, 9)
+                   << number(l, 10);
+        }
+        block.Add(u"INSERT INTO invoiceitem_db (Description, CostPrice, Price, Price2, Qty, "
+                  u"ExtraDescr, StockNo, "
+                  "LMStockNo, Barcode, ModelNo, LinkID, Discount) VALUES "_s +
+                      rows.join(u", "_s),
+                  values);
+    }
+    // Each order line takes what was received and its cost: found by its
+    // code when one line has it, else by its description.
+    for (const Row& l : lines) {
+        std::vector<qlonglong> byCode;
+        qlonglong byDescription = 0;
+        for (const Row& o : orderLines) {
+            if (o.Text(1).compare(l.Text(7), Qt::CaseInsensitive) == 0) byCode.push_back(o.Long(0));
+            if (!byDescription && o.Text(2).compare(l.Text(0), Qt::CaseInsensitive) == 0)
+                byDescription = o.Long(0);
+        }
+        const qlonglong line = byCode.size() == 1 ? byCode.front() : byDescription;
+        if (line)
+            block.Add(u"UPDATE invoiceitem_db SET Qty = ?, CostPrice = ? WHERE Nr = ?"_s,
+                      {number(l, 3), number(l, 1), line});
+    }
+    block.Run(hq.Connection);
+}
+
+} // namespace zelko

@@ -1,0 +1,139 @@
+#include "hq/Transfers.h"
+
+#include "core/DataForm2.h"
+#include "core/DatabaseError.h"
+#include "core/Helpers.h"
+#include "core/Prompts.h"
+#include "core/Statement.h"
+#include "core/Transaction.h"
+
+#include <QDate>
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+QString codeKey(const QString& code) {
+    QString key = code.toCaseFolded();
+    while (key.endsWith(u' '))
+        key.chop(1);
+    return key;
+}
+QVariant zeroIfNull(const Row& r, int i) {
+    return r.IsNull(i) ? QVariant(0) : r.Value(i);
+}
+} // namespace
+
+bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
+    DbConnection& c = data.Connection;
+    return RetryingLocks(c, [&] {
+        Transaction work(c);
+        const std::optional<Row> t =
+            Statement(c, u"select Branch_no, Closed from stocktrnsfer_db where Nr = ? for update"_s)
+                .Bind(transfer)
+                .First();
+        if (!t) throw DatabaseError(u"The transfer is not there any more."_s);
+        if (t->Text(1) != u"False") {
+            prompts.Message(u"Transfer already closed!"_s);
+            return false;
+        }
+        const QVariant branch = t->Value(0);
+        const std::vector<Row> lines =
+            Statement(
+                c,
+                u"select StockNo, LMStockNo, Qty from stocktrnsferitem_db where LinkID = ? order by Nr"_s)
+                .Bind(transfer)
+                .Rows();
+        // Head office's own items of the lines: by code, else by number.
+        constexpr const char16_t* kItem =
+            u"select Nr, LMStockNo, Description, CostPrice, SalesPrice, Barcode, AlertQty, "
+            u"NonStockItem, StartingQty, SyncHQ from stock_db where BranchNo is null and ";
+        QHash<QString, Row> byCode;
+        QHash<qlonglong, Row> byNr;
+        QStringList codes, nrs;
+        for (const Row& l : lines) {
+            codes.append(u"?"_s);
+            nrs.append(QString::number(l.Long(0)));
+        }
+        if (!lines.empty()) {
+            Statement select(c, QString::fromUtf16(kItem) + u"LMStockNo in ("_s +
+                                    codes.join(u", "_s) + u") order by Nr"_s);
+            for (const Row& l : lines)
+                select.Bind(l.Text(1));
+            for (const Row& r : select.Rows())
+                if (!byCode.contains(codeKey(r.Text(1)))) byCode.insert(codeKey(r.Text(1)), r);
+            for (const Row& r :
+                 Statement(c, QString::fromUtf16(kItem) + u"Nr in ("_s + nrs.join(u',') + u')')
+                     .Rows())
+                byNr.insert(r.Long(0), r);
+        }
+        // The branch's rows at head office of those codes.
+        QHash<QString, std::pair<int, qlonglong>> rows; // count, Nr
+        if (!lines.empty()) {
+            Statement select(
+                c,
+                u"select LMStockNo, count(*), min(Nr) from stock_db where BranchNo = ? and LMStockNo in ("_s +
+                    codes.join(u", "_s) + u") group by LMStockNo"_s);
+            select.Bind(branch);
+            for (const Row& l : lines)
+                select.Bind(l.Text(1));
+            for (const Row& r : select.Rows())
+                rows.insert(codeKey(r.Text(0)), {r.Int(1), r.Long(2)});
+        }
+        const int today = DateToInt(QDate::currentDate());
+        for (const Row& l : lines) {
+            const QString code = l.Text(1);
+            const Row* item = nullptr;
+            if (const auto it = byCode.constFind(codeKey(code)); it != byCode.constEnd())
+                item = &*it;
+            else if (const auto at = byNr.constFind(l.Long(0)); at != byNr.constEnd())
+                item = &*at;
+            if (!item) {
+                work.Rollback();
+                prompts.Message(u"Run exits with error!"_s);
+                return false;
+            }
+            auto& [count, nr] = rows[codeKey(code)];
+            if (count == 1) {
+                Statement(c, u"update stock_db set Qty = ifnull(Qty, 0) + ? where Nr = ?"_s)
+                    .Bind(zeroIfNull(l, 2))
+                    .Bind(nr)
+                    .Execute();
+                continue;
+            }
+            // None of the code at the branch, or two: a row of the line's quantity.
+            Statement insert(
+                c,
+                u"insert into stock_db (Description, DateCreated, DateChanged, CostPrice, "
+                u"SalesPrice, "
+                "Barcode, Qty, AlertQty, NonStockItem, StartingQty, LMStockNo, BranchNo, SyncHQ, "
+                "BranchMainStockNo) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+            insert.Bind(item->Value(2))
+                .Bind(today)
+                .Bind(today)
+                .Bind(zeroIfNull(*item, 3))
+                .Bind(zeroIfNull(*item, 4))
+                .Bind(item->Value(5))
+                .Bind(zeroIfNull(l, 2))
+                .Bind(zeroIfNull(*item, 6))
+                .Bind(item->Value(7))
+                .Bind(zeroIfNull(*item, 8))
+                .Bind(code)
+                .Bind(branch)
+                .Bind(zeroIfNull(*item, 9))
+                .Bind(item->Value(0));
+            insert.Execute();
+            if (count == 0) nr = insert.LastInsertId().toLongLong();
+            ++count;
+        }
+        Statement(c, u"update stocktrnsfer_db set Closed = 'True' where Nr = ?"_s)
+            .Bind(transfer)
+            .Execute(true);
+        work.Commit();
+        return true;
+    });
+}
+
+} // namespace zelko

@@ -97,11 +97,17 @@ std::vector<long long> Relay::PacketEnds() const {
 }
 
 void Relay::CutAfter(long long bytes) {
-    m_cutAt = m_bytesUp + bytes;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cutAt = m_bytesUp + bytes;
+    }
     (void)!::write(m_wake[1], "x", 1);
 }
 
 void Relay::Restore() {
+    // Under the lock the relay decides a cut with: a cut decided from the
+    // old point never outlives this.
+    std::lock_guard lock(m_mutex);
     m_cutAt = -1;
     m_cut = false;
 }
@@ -111,8 +117,13 @@ void Relay::loop() {
     while (!m_stop) {
         const Clock::time_point now = Clock::now();
         // Cut: every connection goes, at once.
-        if (m_cutAt >= 0 && m_bytesUp >= m_cutAt) m_cut = true;
-        if (m_cut)
+        bool cut = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_cutAt >= 0 && m_bytesUp >= m_cutAt) m_cut = true;
+            cut = m_cut;
+        }
+        if (cut)
             for (Pipe& p : pipes)
                 p.closing = true;
         std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};

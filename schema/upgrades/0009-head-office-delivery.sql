@@ -9,6 +9,7 @@
 
 ALTER TABLE invoice_db
   ADD INDEX IF NOT EXISTS invoice_synchq (SyncHQ, InvNo),
+  ADD INDEX IF NOT EXISTS invoice_branch (BranchNo, InvNo),
   ADD INDEX IF NOT EXISTS invoice_cuset (CUSet, InvClose);
 
 ALTER TABLE cashup_db

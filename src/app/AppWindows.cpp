@@ -1,13 +1,13 @@
 #include "app/AppWindows.h"
-#include "purchasing/ui/PurchaseForm.h"
 
 #include "app/ListsMenuForm.h"
 #include "app/UserForm.h"
-
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
+#include "hq/ui/BranchForms.h"
 #include "laybuy/ui/LayBuyForm.h"
 #include "pos/ui/InvoiceForm.h"
+#include "purchasing/ui/PurchaseForm.h"
 #include "stock/ui/StockForm.h"
 
 #include <QApplication>
@@ -51,6 +51,12 @@ void AppWindows::OpenWindow(Command command, const QString& mode) {
     if (command == Command::LayBuy) {
         TLayBuyForm form(m_data, m_prompts, nullptr, m_mainWindow);
         form.OpenMain();
+        form.exec();
+        return;
+    }
+    if (command == Command::BranchAdmin) {
+        TBranchForm form(m_data, m_prompts, m_mainWindow);
+        form.Open();
         form.exec();
         return;
     }

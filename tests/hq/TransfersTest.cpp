@@ -314,4 +314,89 @@ TEST_F(TransfersTest, OrdersComeAsGoodsReceivedNotesAndGoBackAsPurchaseInvoices)
     prompts.VerifyAllAnswered();
 }
 
+TEST_F(TransfersTest, TheRequisitionChainCutAnywhereThenRunAgainGivesOneCleanRun) {
+    data->Settings->WriteBool(u"LayBuySetup"_s, u"Enable"_s, false);
+    struct Said : Prompts {
+        void Message(const QString& text) override { messages.append(text); }
+        bool YesNo(const QString&) override { return true; }
+        bool OkCancel(const QString&) override { return true; }
+        QString SaveFileName(const FileDialogOptions&) override { return {}; }
+        QString OpenFileName(const FileDialogOptions&) override { return {}; }
+        void Beep() override {}
+        QStringList messages;
+    };
+    // Two orders to fetch, and a received note of a third to deliver.
+    auto reset = [this] {
+        for (const char* table : {"invoiceitem_db", "invoice_db", "stock_db"}) {
+            AtHq(u"delete from "_s + QString::fromLatin1(table));
+            test::ExecOnTestDb(u"delete from "_s + QString::fromLatin1(table));
+        }
+        AtHq(u"insert into stock_db (Nr, LMStockNo, Description, CostPrice, BranchNo) values (1, "
+             u"'PEN1', 'Pen', 2, "
+             "null), (2, 'INK1', 'Ink', 4, null)"_s);
+        AtHq(u"insert into invoice_db (Nr, InvNo, BranchNo, InvClose, GLDebNo, TestField, "
+             u"ClientName) values (50, 7, 3, "
+             "'OrdrC', 'S1', 'a', 'One'), (51, 8, 3, 'OrdrC', 'S1', 'b', 'Two'), (52, 9, 3, "
+             "'OrdrC', 'S1', 'c', "
+             "'Three')"_s);
+        AtHq(u"insert into invoiceitem_db (LinkId, Description, LMStockNo, StockNo, Qty, "
+             u"CostPrice) values (50, 'Pen', "
+             "'PEN1', 1, 10, 2), (50, 'Ink', 'INK1', 2, 5, 4), (51, 'Ink', 'INK1', 2, 3, 4), (52, "
+             "'Pen', 'PEN1', 1, 6, "
+             "2)"_s);
+        AtHq(u"update invoice_db set SyncHQ = 20261201 where Nr = 52"_s);
+        test::ExecOnTestDb(u"insert into invoice_db (Nr, InvNo, BranchNo, InvClose, TestField, "
+                           u"ShiftSet) values (90, 9, "
+                           "3, 'GRNC', 'c', '')"_s);
+        test::ExecOnTestDb(u"insert into invoiceitem_db (LinkId, Description, LMStockNo, Qty, "
+                           u"Price2, CostPrice) values "
+                           "(90, 'Pen', 'PEN1', 6, 5, 2.5)"_s);
+    };
+    auto phases = [this](Said& said) {
+        return RunAction(said, [&] {
+            SendToHq run(*data, said, progress);
+            TDataForm hq;
+            if (!OpenHqConnection(hq, *data->Settings, said, u"no head office"_s)) return;
+            run.Invoices(hq);
+            run.Orders(hq);
+        });
+    };
+    auto state = [this] {
+        return rowsOf(
+                   data->Connection,
+                   u"select d.InvNo, d.InvClose, d.TestField, i.Description, i.Qty, "
+                   "ifnull(s.LMStockNo, '-'), d.SyncHQ is not null from invoice_db d join "
+                   "invoiceitem_db i on i.LinkId = d.Nr left join stock_db s on s.Nr = i.StockNo "
+                   "order by d.InvNo, i.Description"_s) +
+               rowsOf(data->Connection,
+                      u"select LMStockNo, Qty from stock_db order by LMStockNo"_s) +
+               HqRows(u"select d.InvNo, d.InvClose, d.SyncHQ is not null, i.Description, i.Qty, "
+                      u"i.CostPrice from "
+                      "invoice_db d join invoiceitem_db i on i.LinkId = d.Nr order by d.InvNo, "
+                      "d.InvClose, "
+                      "i.Description"_s);
+    };
+    reset();
+    const long long before = relay->BytesUp();
+    Said first;
+    ASSERT_TRUE(phases(first));
+    const long long whole = relay->BytesUp() - before;
+    const QStringList clean = state();
+    ASSERT_TRUE(clean.contains(u"9|PurcO|0|Pen|6|2.5"_s)) << clean.join(u'\n').toStdString();
+    std::vector<long long> ends;
+    for (const long long end : relay->PacketEnds())
+        if (end > before && end <= before + whole) ends.push_back(end - before);
+    for (int trial = 0; trial < 40; ++trial) {
+        reset();
+        const long long at = trial % 2 ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
+                                       : QRandomGenerator::global()->bounded(whole);
+        relay->CutAfter(at);
+        Said cut, again;
+        phases(cut);
+        relay->Restore();
+        ASSERT_TRUE(phases(again)) << again.messages.join(u'\n').toStdString();
+        ASSERT_EQ(state(), clean) << "cut after " << at << " of " << whole << " bytes";
+    }
+}
+
 } // namespace

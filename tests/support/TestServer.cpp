@@ -28,6 +28,8 @@ QSqlDatabase adminConnection(const QString& database, const QString& host = Test
     const QString name = u"test-admin-"_s + host + u'-' + database;
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(u"QMYSQL"_s, name);
+    // A server restarted under the test (a private one) drops the old link.
+    if (db.isOpen() && !QSqlQuery(db).exec(u"do 1"_s)) db.close();
     if (!db.isOpen()) {
         const ServerInfo s = TestServer();
         db.setHostName(host);

@@ -53,19 +53,23 @@ running() { [[ -f "$pidfile" ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
 start() {
   [[ -n "$server_bin" && -n "$install_bin" ]] || { echo "db.sh: MariaDB server not installed; run scripts/setup.sh" >&2; exit 1; }
   mkdir -p "$datadir"
+  # Temporary files of its own, beside the data: two servers set up at once
+  # never meet in /tmp.
+  tmpdir="$datadir.tmp"
+  mkdir -p "$tmpdir"
   if running; then
     echo "db.sh: server on $addr already running ($datadir)"
   else
     if [[ ! -d "$datadir/mysql" ]]; then
       echo "db.sh: creating a server instance in $datadir"
       "$install_bin" --no-defaults --datadir="$datadir" --user="$me" --auth-root-authentication-method=socket \
-        --skip-test-db >"$datadir/install.log" 2>&1 || { cat "$datadir/install.log" >&2; exit 1; }
+        --skip-test-db --tmpdir="$tmpdir" >"$datadir/install.log" 2>&1 || { cat "$datadir/install.log" >&2; exit 1; }
     fi
     if (exec 3<>"/dev/tcp/$addr/3306") 2>/dev/null; then
       echo "db.sh: another server already listens on $addr:3306; choose another address with --addr 127.0.0.x" >&2
       exit 1
     fi
-    opts=(--no-defaults --datadir="$datadir" --socket="$socket" --pid-file="$pidfile"
+    opts=(--no-defaults --datadir="$datadir" --tmpdir="$tmpdir" --socket="$socket" --pid-file="$pidfile"
           --bind-address="$addr" --port=3306 --user="$me" --log-error="$datadir/error.log"
           --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci
           --sql-mode=STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION

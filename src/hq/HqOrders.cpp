@@ -211,10 +211,12 @@ void HqOrders::ReceiveHqOrders(TDataForm& hq) {
                                 e.code());
         }
         // Fetched: marked at head office once the branch has the note.
-        Statement(hq.Connection, u"update invoice_db set SyncHQ = ? where Nr = ?"_s)
-            .Bind(today)
-            .Bind(order.Value(0))
-            .Execute(true);
+        RetryingLocks(hq.Connection, [&] {
+            Statement(hq.Connection, u"update invoice_db set SyncHQ = ? where Nr = ?"_s)
+                .Bind(today)
+                .Bind(order.Value(0))
+                .Execute(true);
+        });
         progress.Step();
     }
 }

@@ -206,108 +206,116 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
         return true;
     }
     try {
-        Transaction work(hq.Connection);
-        if (state == u"GRNC") {
-            m_orders.PostGrnToHq(hq, nr);
-        } else {
-            const bool requisition = state == u"RecqC";
-            const QString family = requisition ? kPurchases : kSales;
-            const QVariant inv = head->Value(17), br = branch();
-            HqBlock block;
-            // An earlier copy: its cash-up number kept (head office may have
-            // given it its own since), what it took from the branch's stock
-            // given back, then it goes with its lines.
-            block.Add(
-                u"SET @previous = (SELECT CUSet FROM invoice_db WHERE InvNo = ? AND BranchNo = ? AND InvClose IN "_s +
-                    family + u" ORDER BY Nr LIMIT 1)"_s,
-                {inv, br});
-            block.Add(
-                u"UPDATE stock_db s JOIN (SELECT i.StockNo, SUM(i.Qty) AS q FROM invoiceitem_db i "
-                u"JOIN "
-                "invoice_db d ON d.Nr = i.LinkId WHERE d.InvNo = ? AND d.BranchNo = ? AND d.InvClose IN "_s +
-                    family +
-                    u" AND d.InvClose <> 'RecqC' GROUP BY i.StockNo) g ON g.StockNo = s.Nr SET "
-                    u"s.Qty = "
-                    "IFNULL(s.Qty, 0) + g.q"_s,
-                {inv, br});
-            block.Add(u"DELETE i FROM invoiceitem_db i JOIN invoice_db d ON d.Nr = i.LinkId WHERE "
-                      u"d.InvNo = ? AND "
-                      "d.BranchNo = ? AND d.InvClose IN "_s +
-                          family,
-                      {inv, br});
-            block.Add(
-                u"DELETE FROM invoice_db WHERE InvNo = ? AND BranchNo = ? AND InvClose IN "_s +
-                    family,
-                {inv, br});
-
-            const std::vector<Row> lines =
-                Statement(
-                    local,
-                    u"select Description, Price, Qty, Discount, CostPrice, LMStockNo, Comment from "
-                    "invoiceitem_db where LinkId = ? order by Nr"_s)
-                    .Bind(nr)
-                    .Rows();
-            // The codes of the lines, each once, with what the lines sell of it.
-            QStringList codes;
-            QHash<QString, double> sold;
-            if (!requisition)
-                for (const Row& l : lines) {
-                    const QString code = l.Text(5);
-                    if (code.isEmpty()) continue; // a line without a code has no stock row
-                    if (!sold.contains(codeKey(code))) codes.append(code);
-                    sold[codeKey(code)] += l.Number(2);
-                }
-            if (!codes.isEmpty()) {
-                // The branch's own rows of those codes, for rows head office lacks.
-                QStringList places;
-                for (qsizetype i = 0; i < codes.size(); ++i)
-                    places.append(u"?"_s);
-                Statement own(local,
-                              u"select LMStockNo, "_s + BranchStockColumns() +
-                                  u" from stock_db where BranchNo is null and LMStockNo in ("_s +
-                                  places.join(u", "_s) + u") order by Nr"_s);
-                for (const QString& code : codes)
-                    own.Bind(code);
-                QHash<QString, Row> ownRows;
-                for (const Row& r : own.Rows())
-                    if (!ownRows.contains(codeKey(r.Text(0))))
-                        ownRows.insert(codeKey(r.Text(0)), r);
-                for (const QString& code : codes) {
-                    const auto it = ownRows.constFind(codeKey(code));
-                    FindHqBranchStockRow(
-                        block, code, branch(),
-                        it == ownRows.constEnd() ? std::nullopt : std::optional<Row>(*it), today);
-                }
-            }
-            CopyInvoiceHeaderToHq(block, *head, today);
-            if (!lines.empty()) {
-                QStringList rows;
-                QVariantList values;
-                for (const Row& l : lines) {
-                    const bool stock = !requisition && !l.Text(5).isEmpty();
-                    rows.append(stock ? u"(?, ?, ?, (SELECT MIN(Nr) FROM stock_db WHERE LMStockNo "
-                                        u"= ? AND BranchNo = "
-                                        "?), @link, ?, ?, ?, ?)"_s
-                                      : u"(?, ?, ?, NULL, @link, ?, ?, ?, ?)"_s);
-                    values << text(l, 0) << number(l, 1) << number(l, 2);
-                    if (stock) values << l.Text(5) << br;
-                    values << number(l, 3) << number(l, 4) << text(l, 5) << text(l, 6);
-                }
-                block.Add(u"INSERT INTO invoiceitem_db (Description, Price, Qty, StockNo, LinkId, "
-                          u"Discount, CostPrice, "
-                          "LMStockNo, Comment) VALUES "_s +
-                              rows.join(u", "_s),
-                          values);
-            }
-            // The branch's stock at head office lowered by what was sold,
-            // from the value head office holds now.
-            for (const QString& code : codes)
+        // A session the link left behind at head office may hold the rows a
+        // moment longer: its deadlock costs an attempt, not the run.
+        RetryingLocks(hq.Connection, [&] {
+            Transaction work(hq.Connection);
+            if (state == u"GRNC") {
+                m_orders.PostGrnToHq(hq, nr);
+            } else {
+                const bool requisition = state == u"RecqC";
+                const QString family = requisition ? kPurchases : kSales;
+                const QVariant inv = head->Value(17), br = branch();
+                HqBlock block;
+                // An earlier copy: its cash-up number kept (head office may have
+                // given it its own since), what it took from the branch's stock
+                // given back, then it goes with its lines.
                 block.Add(
-                    u"UPDATE stock_db SET Qty = IFNULL(Qty, 0) - ? WHERE LMStockNo = ? AND BranchNo = ?"_s,
-                    {sold.value(codeKey(code)), code, br});
-            block.Run(hq.Connection);
-        }
-        work.Commit();
+                    u"SET @previous = (SELECT CUSet FROM invoice_db WHERE InvNo = ? AND BranchNo = ? AND InvClose IN "_s +
+                        family + u" ORDER BY Nr LIMIT 1)"_s,
+                    {inv, br});
+                block.Add(
+                    u"UPDATE stock_db s JOIN (SELECT i.StockNo, SUM(i.Qty) AS q FROM "
+                    u"invoiceitem_db i "
+                    u"JOIN "
+                    "invoice_db d ON d.Nr = i.LinkId WHERE d.InvNo = ? AND d.BranchNo = ? AND d.InvClose IN "_s +
+                        family +
+                        u" AND d.InvClose <> 'RecqC' GROUP BY i.StockNo) g ON g.StockNo = s.Nr SET "
+                        u"s.Qty = "
+                        "IFNULL(s.Qty, 0) + g.q"_s,
+                    {inv, br});
+                block.Add(
+                    u"DELETE i FROM invoiceitem_db i JOIN invoice_db d ON d.Nr = i.LinkId WHERE "
+                    u"d.InvNo = ? AND "
+                    "d.BranchNo = ? AND d.InvClose IN "_s +
+                        family,
+                    {inv, br});
+                block.Add(
+                    u"DELETE FROM invoice_db WHERE InvNo = ? AND BranchNo = ? AND InvClose IN "_s +
+                        family,
+                    {inv, br});
+
+                const std::vector<Row> lines =
+                    Statement(local, u"select Description, Price, Qty, Discount, CostPrice, "
+                                     u"LMStockNo, Comment from "
+                                     "invoiceitem_db where LinkId = ? order by Nr"_s)
+                        .Bind(nr)
+                        .Rows();
+                // The codes of the lines, each once, with what the lines sell of it.
+                QStringList codes;
+                QHash<QString, double> sold;
+                if (!requisition)
+                    for (const Row& l : lines) {
+                        const QString code = l.Text(5);
+                        if (code.isEmpty()) continue; // a line without a code has no stock row
+                        if (!sold.contains(codeKey(code))) codes.append(code);
+                        sold[codeKey(code)] += l.Number(2);
+                    }
+                if (!codes.isEmpty()) {
+                    // The branch's own rows of those codes, for rows head office lacks.
+                    QStringList places;
+                    for (qsizetype i = 0; i < codes.size(); ++i)
+                        places.append(u"?"_s);
+                    Statement own(
+                        local, u"select LMStockNo, "_s + BranchStockColumns() +
+                                   u" from stock_db where BranchNo is null and LMStockNo in ("_s +
+                                   places.join(u", "_s) + u") order by Nr"_s);
+                    for (const QString& code : codes)
+                        own.Bind(code);
+                    QHash<QString, Row> ownRows;
+                    for (const Row& r : own.Rows())
+                        if (!ownRows.contains(codeKey(r.Text(0))))
+                            ownRows.insert(codeKey(r.Text(0)), r);
+                    for (const QString& code : codes) {
+                        const auto it = ownRows.constFind(codeKey(code));
+                        FindHqBranchStockRow(block, code, branch(),
+                                             it == ownRows.constEnd() ? std::nullopt
+                                                                      : std::optional<Row>(*it),
+                                             today);
+                    }
+                }
+                CopyInvoiceHeaderToHq(block, *head, today);
+                if (!lines.empty()) {
+                    QStringList rows;
+                    QVariantList values;
+                    for (const Row& l : lines) {
+                        const bool stock = !requisition && !l.Text(5).isEmpty();
+                        rows.append(
+                            stock ? u"(?, ?, ?, (SELECT MIN(Nr) FROM stock_db WHERE LMStockNo "
+                                    u"= ? AND BranchNo = "
+                                    "?), @link, ?, ?, ?, ?)"_s
+                                  : u"(?, ?, ?, NULL, @link, ?, ?, ?, ?)"_s);
+                        values << text(l, 0) << number(l, 1) << number(l, 2);
+                        if (stock) values << l.Text(5) << br;
+                        values << number(l, 3) << number(l, 4) << text(l, 5) << text(l, 6);
+                    }
+                    block.Add(
+                        u"INSERT INTO invoiceitem_db (Description, Price, Qty, StockNo, LinkId, "
+                        u"Discount, CostPrice, "
+                        "LMStockNo, Comment) VALUES "_s +
+                            rows.join(u", "_s),
+                        values);
+                }
+                // The branch's stock at head office lowered by what was sold,
+                // from the value head office holds now.
+                for (const QString& code : codes)
+                    block.Add(
+                        u"UPDATE stock_db SET Qty = IFNULL(Qty, 0) - ? WHERE LMStockNo = ? AND BranchNo = ?"_s,
+                        {sold.value(codeKey(code)), code, br});
+                block.Run(hq.Connection);
+            }
+            work.Commit();
+        });
     } catch (const DatabaseError& e) {
         throw DatabaseError(u"Inv no: "_s + invNo +
                                 u" Rerun 'Send to hq' later or call support\n\n"_s + e.message(),
@@ -348,7 +356,7 @@ void SendToHq::CashUps(TDataForm& hq) {
                  .Bind(nr)
                  .Rows())
             invNos.push_back(r.Long(0));
-        {
+        RetryingLocks(hq.Connection, [&] {
             Transaction work(hq.Connection);
             QVariantList values;
             for (int i = 0; i < 13; ++i)
@@ -388,7 +396,7 @@ void SendToHq::CashUps(TDataForm& hq) {
                 }
                 work.Commit();
             } // held already: this copy is dropped, and the cash-up marked
-        }
+        });
         Statement(local, u"update cashup_db set SyncHQ = ? where Nr = ?"_s)
             .Bind(today)
             .Bind(nr)
@@ -411,21 +419,23 @@ void SendToHq::Payments(TDataForm& hq) {
     for (const Row& p : payments) {
         // One statement, its own transaction: head office keeps a payment
         // it already holds (the branch's number of it) as it is.
-        Statement(
-            hq.Connection,
-            u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
-            "SyncHQ, BranchNo, BranchTransNr) values (?, ?, ?, ?, ?, ?, ?, ?, ?) on duplicate key "
-            "update BranchTransNr = BranchTransNr"_s)
-            .Bind(text(p, 1))
-            .Bind(number(p, 2))
-            .Bind(number(p, 3))
-            .Bind(number(p, 4))
-            .Bind(text(p, 5))
-            .Bind(text(p, 6))
-            .Bind(today)
-            .Bind(p.IsNull(7) ? QVariant(branch()) : p.Value(7))
-            .Bind(p.Value(0))
-            .Execute(true); // a second run changes nothing more
+        RetryingLocks(hq.Connection, [&] {
+            Statement(hq.Connection, u"insert into trans_db (Description, Ammount, `Date`, LinkID, "
+                                     u"PaymentType, PaymentBy, "
+                                     "SyncHQ, BranchNo, BranchTransNr) values (?, ?, ?, ?, ?, ?, "
+                                     "?, ?, ?) on duplicate key "
+                                     "update BranchTransNr = BranchTransNr"_s)
+                .Bind(text(p, 1))
+                .Bind(number(p, 2))
+                .Bind(number(p, 3))
+                .Bind(number(p, 4))
+                .Bind(text(p, 5))
+                .Bind(text(p, 6))
+                .Bind(today)
+                .Bind(p.IsNull(7) ? QVariant(branch()) : p.Value(7))
+                .Bind(p.Value(0))
+                .Execute(true); // a second run changes nothing more
+        });
         Statement(local, u"update trans_db set SyncHQ = ? where Nr = ?"_s)
             .Bind(today)
             .Bind(p.Value(0))

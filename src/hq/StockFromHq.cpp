@@ -140,11 +140,13 @@ void StockFromHq::Collect(TDataForm& hq) {
                     book(hq, transfer, line, *item, today);
                 }
                 // Stamped once the branch has it.
-                Statement(hq.Connection,
-                          u"update stocktrnsferitem_db set Transfered = ? where Nr = ?"_s)
-                    .Bind(today)
-                    .Bind(line.Value(0))
-                    .Execute(true);
+                RetryingLocks(hq.Connection, [&] {
+                    Statement(hq.Connection,
+                              u"update stocktrnsferitem_db set Transfered = ? where Nr = ?"_s)
+                        .Bind(today)
+                        .Bind(line.Value(0))
+                        .Execute(true);
+                });
             }
             progress.Step();
         }
@@ -153,10 +155,12 @@ void StockFromHq::Collect(TDataForm& hq) {
                 u"A stock transfer did not finish, reconnect to internet and run again!"_s);
             continue;
         }
-        Statement(hq.Connection, u"update stocktrnsfer_db set Sync = ? where Nr = ?"_s)
-            .Bind(today)
-            .Bind(transfer)
-            .Execute(true);
+        RetryingLocks(hq.Connection, [&] {
+            Statement(hq.Connection, u"update stocktrnsfer_db set Sync = ? where Nr = ?"_s)
+                .Bind(today)
+                .Bind(transfer)
+                .Execute(true);
+        });
         ++m_counts.transfers;
     }
 }

@@ -29,6 +29,7 @@ PrivateServer::~PrivateServer() {
     Thaw();
     Stop();
     QDir(m_datadir).removeRecursively();
+    QDir(m_datadir + u".tmp"_s).removeRecursively();
 }
 
 void PrivateServer::script(const QString& command) {

@@ -146,6 +146,13 @@ TEST_F(BranchFormsGuiTest, ATransferFromTheKeyboard) {
     prompts.ExpectMessage(u"Transfer already closed!"_s);
     QTest::mouseClick(form.AllButton, Qt::LeftButton);
     EXPECT_EQ(data->StocktrnsferItemTable.RecordCount(), 2);
+    // "Remove" takes a line even from a closed transfer; what it booked stays.
+    prompts.ExpectYesNo(u"Are you sure you want to remove Stock Item Kettle!"_s, true);
+    QTest::mouseClick(form.RemoveButton, Qt::LeftButton);
+    EXPECT_EQ(data->StocktrnsferItemTable.RecordCount(), 1);
+    EXPECT_EQ(
+        Statement(data->Connection, u"select Qty from stock_db where Nr = 4"_s).Value<double>(),
+        5.0);
 
     // A second transfer: "All" in the list's order by code, descending.
     prompts.ExpectYesNo(u"Are you sure you want to create a new Transfer for Branch Mall!"_s, true);

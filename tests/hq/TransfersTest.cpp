@@ -134,17 +134,18 @@ TEST_F(TransfersTest, StockFromHqBooksEachLineOnce) {
     AtHq(
         u"insert into stocktrnsferitem_db (Nr, LinkID, StockNo, LMStockNo, Qty) values (1, 1, 7, "
         u"'KT1', 5), (2, 1, 8, "
-        "'MUG1', 0), (3, 2, 8, 'MUG1', 1), (4, 2, 99, 'GONE', 1), (5, 3, 8, 'MUG1', 9), (6, 4, 8, 'MUG1', 9)"_s);
+        "'MUG1', 0), (3, 2, 7, 'KT1', 1), (4, 2, 99, 'GONE', 1), (5, 3, 8, 'MUG1', 9), (6, 4, 8, 'MUG1', 9)"_s);
     prompts.ExpectMessage(u"Can't find HQ Stock item, this transfer skipped"_s);
     prompts.ExpectMessage(
         u"A stock transfer did not finish, reconnect to internet and run again!"_s);
     ASSERT_TRUE(collect(prompts));
     // The kettle made (not the branch's item 7 overwritten), 1234.5 as
-    // 1234.50; the mug's 0 line writes nothing; transfer 2's first line
-    // booked, the transfer left uncollected; open and other branches'
+    // 1234.50, its second transfer added; the mug's 0 line with the same
+    // prices writes nothing; transfer 2's first line booked, the transfer
+    // left uncollected; open and other branches'
     // transfers untouched.
-    const QStringList stock{u"KT1|Kettle \"Deluxe\"|5.00|1234.50|1500.00|0"_s,
-                            u"MUG1|Mug|4.00|5.00|9.00|0"_s, u"OWN7|Branch own|1.00|1.00|1.00|1"_s};
+    const QStringList stock{u"KT1|Kettle \"Deluxe\"|6.00|1234.50|1500.00|0"_s,
+                            u"MUG1|Mug|3.00|5.00|9.00|1"_s, u"OWN7|Branch own|1.00|1.00|1.00|1"_s};
     EXPECT_EQ(branchStock(), stock);
     auto stamps = [] {
         return HqRows(u"select t.Nr, ifnull(t.Sync, '-'), group_concat(concat(i.Nr, ':', "
@@ -167,6 +168,12 @@ TEST_F(TransfersTest, StockFromHqBooksEachLineOnce) {
     EXPECT_EQ(stamps(),
               (QStringList{u"1|"_s + today + u"|1:"_s + today + u",2:"_s + today,
                            u"2|"_s + today + u"|3:"_s + today, u"3|-|5:-"_s, u"4|-|6:-"_s}));
+    // A transfer whose lines were all stamped before its own stamp: it is
+    // stamped, nothing booked.
+    AtHq(u"update stocktrnsfer_db set Sync = null where Nr = 1"_s);
+    ASSERT_TRUE(collect(prompts));
+    EXPECT_EQ(branchStock(), stock);
+    EXPECT_EQ(stamps().first(), u"1|"_s + today + u"|1:"_s + today + u",2:"_s + today);
     prompts.VerifyAllAnswered();
 }
 

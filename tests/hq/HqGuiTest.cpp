@@ -35,6 +35,24 @@ TEST_F(HqGuiTest, SendTransactionsAndImportUsersThroughTheirButtons) {
         QTest::mouseClick(send, Qt::LeftButton);
         EXPECT_EQ(HqRows(u"select InvNo, BranchNo, ClientName from invoice_db"_s),
                   QStringList{u"1|3|Walk-in"_s});
+
+        // A closed transfer for the branch, collected with "Stock from HQ".
+        AtHq(
+            u"insert into stock_db (Nr, LMStockNo, Description, SalesPrice) values (7, 'KT1', 'Kettle', 99)"_s);
+        AtHq(u"insert into stocktrnsfer_db (Nr, Branch_no, Closed) values (1, 3, 'True')"_s);
+        AtHq(
+            u"insert into stocktrnsferitem_db (LinkID, StockNo, LMStockNo, Qty) values (1, 7, 'KT1', 4)"_s);
+        prompts.ExpectYesNo(
+            u"Are you sure you want to get Stock, ARE YOUR INTERNET CONNECTION ACTIVE!"_s, true);
+        prompts.ExpectMessage(
+            u"Hq Ping returned 5 / 5 Packets, each packet of 1044 bytes was waited for 3000 "
+            "Milliseconds"_s);
+        prompts.ExpectMessage(u"Finished with Sync"_s);
+        QTest::mouseClick(menu.button(Command::ListsStockFromHQ), Qt::LeftButton);
+        EXPECT_EQ(Statement(data->Connection,
+                            u"select concat(LMStockNo, ' ', Qty, ' ', SalesPrice) from stock_db"_s)
+                      .Value<QString>(),
+                  u"KT1 4.00 99.00"_s);
     }
     AtHq(u"insert into user_db (UserName, Password, Rights) values ('bob', 'bob-pass', 2)"_s);
     data->User_db.Open();

@@ -61,14 +61,6 @@ Wanted wantedOf(const Row& r) {
     return w;
 }
 
-// The server compares codes without case and trailing blanks: so does the run.
-QString keyOf(const QString& code) {
-    QString key = code.toCaseFolded();
-    while (key.endsWith(u' '))
-        key.chop(1);
-    return key;
-}
-
 QVariant money(qint64 cents) {
     return QString::number(double(cents) / 100.0, 'f', 2);
 }
@@ -97,7 +89,8 @@ public:
                 readItems(records);
                 for (const Row& r : records) {
                     const Wanted w = wantedOf(r);
-                    if (keyOf(w.code).isEmpty()) continue; // a record without a code names no item
+                    if (CodeKey(w.code).isEmpty())
+                        continue; // a record without a code names no item
                     apply(w);
                 }
                 insertNew();
@@ -116,7 +109,7 @@ private:
         QStringList places;
         QVariantList codes;
         for (const Row& r : records)
-            if (!keyOf(r.Text(2)).isEmpty()) codes.append(r.Text(2));
+            if (!CodeKey(r.Text(2)).isEmpty()) codes.append(r.Text(2));
         if (codes.isEmpty()) return;
         for (qsizetype i = 0; i < codes.size(); ++i)
             places.append(u"?"_s);
@@ -141,12 +134,12 @@ private:
             item.alertQty = Cents(r.Number(9));
             item.qty = Cents(r.Number(10));
             item.startingQty = Cents(r.Number(11));
-            m_items[keyOf(r.Text(1))].push_back(std::move(item));
+            m_items[CodeKey(r.Text(1))].push_back(std::move(item));
         }
     }
 
     void apply(const Wanted& w) {
-        std::vector<Item>& items = m_items[keyOf(w.code)];
+        std::vector<Item>& items = m_items[CodeKey(w.code)];
         if (items.size() > 1) {
             // Two items with one code: both go, one is made afresh from the
             // books, and the open documents' lines follow to it.
@@ -259,7 +252,7 @@ private:
             rows.append(QString::fromUtf16(kRow));
         Statement insert(m_c, insertHead() + rows.join(u", "_s));
         for (const QString& code : m_new)
-            for (const QVariant& v : insertValues(code, m_items[keyOf(code)].front(), m_today))
+            for (const QVariant& v : insertValues(code, m_items[CodeKey(code)].front(), m_today))
                 insert.Bind(v);
         insert.Execute();
     }

@@ -213,4 +213,11 @@ QString FormatMoney(double value) {
     return u"R "_s + QString::number(RoundMoney(value), 'f', 2);
 }
 
+QString CodeKey(const QString& code) {
+    QString key = code.toCaseFolded();
+    while (key.endsWith(u' '))
+        key.chop(1);
+    return key;
+}
+
 } // namespace zelko

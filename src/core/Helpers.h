@@ -62,6 +62,9 @@ QString FileVersionValue(const QString& filePath, const QString& valueName);
 QString StripBlanks(const QString& text);
 
 // The text in double quotes, as the fields of the error logs and reports.
+// A stock code as the server compares it (without case and trailing
+// blanks): the key codes read back from it are matched by.
+QString CodeKey(const QString& code);
 inline QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 // The lines of a text file of the program directory (client.txt,

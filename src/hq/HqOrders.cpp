@@ -8,6 +8,7 @@
 #include "core/SettingsFile.h"
 #include "core/Transaction.h"
 #include "hq/HqLink.h"
+#include "hq/RowValues.h"
 #include "hq/SendToHq.h"
 
 #include <QDate>
@@ -17,14 +18,6 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 namespace {
-
-QVariant text(const Row& r, int i) {
-    const QString t = r.Text(i);
-    return t.isNull() ? u""_s : t;
-}
-QVariant number(const Row& r, int i) {
-    return r.IsNull(i) ? QVariant(0) : r.Value(i);
-}
 
 // The documents whose lines still take stock off or on when they close.
 const QString kOpenStates = u"('Open', 'LaybO', 'RecqO', 'OrdrO', 'PurcO', 'GRNO')"_s;
@@ -81,19 +74,19 @@ std::optional<qlonglong> EnsureLocalMasterStock(DbConnection& local, TDataForm& 
         "Barcode, NonStockItem, LMStockNo, Qty, AlertQty, StartingQty, `Group`, ExtraDescr, "
         "ModelNo) "
         "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?)"_s);
-    insert.Bind(text(*item, 0))
+    insert.Bind(TextOrEmpty(*item, 0))
         .Bind(today)
         .Bind(today)
-        .Bind(number(*item, 1))
-        .Bind(number(*item, 2))
-        .Bind(text(*item, 3))
-        .Bind(text(*item, 4))
+        .Bind(NumberOrZero(*item, 1))
+        .Bind(NumberOrZero(*item, 2))
+        .Bind(TextOrEmpty(*item, 3))
+        .Bind(TextOrEmpty(*item, 4))
         .Bind(code)
-        .Bind(number(*item, 6))
-        .Bind(number(*item, 7))
-        .Bind(text(*item, 8))
-        .Bind(text(*item, 9))
-        .Bind(text(*item, 10));
+        .Bind(NumberOrZero(*item, 6))
+        .Bind(NumberOrZero(*item, 7))
+        .Bind(TextOrEmpty(*item, 8))
+        .Bind(TextOrEmpty(*item, 9))
+        .Bind(TextOrEmpty(*item, 10));
     insert.Execute();
     return insert.LastInsertId().toLongLong();
 }
@@ -108,19 +101,19 @@ qlonglong InsertGrnFromHqOrder(DbConnection& local, const Row& order) {
         "?, "
         "?)"_s);
     for (int i = 1; i <= 9; ++i)
-        insert.Bind(text(order, i));
-    insert.Bind(number(order, 10))
-        .Bind(text(order, 11))
-        .Bind(number(order, 13))
-        .Bind(text(order, 14))
-        .Bind(text(order, 15))
-        .Bind(number(order, 16))
-        .Bind(number(order, 17))
-        .Bind(number(order, 19))
-        .Bind(number(order, 21))
-        .Bind(number(order, 22))
-        .Bind(number(order, 23))
-        .Bind(text(order, 24));
+        insert.Bind(TextOrEmpty(order, i));
+    insert.Bind(NumberOrZero(order, 10))
+        .Bind(TextOrEmpty(order, 11))
+        .Bind(NumberOrZero(order, 13))
+        .Bind(TextOrEmpty(order, 14))
+        .Bind(TextOrEmpty(order, 15))
+        .Bind(NumberOrZero(order, 16))
+        .Bind(NumberOrZero(order, 17))
+        .Bind(NumberOrZero(order, 19))
+        .Bind(NumberOrZero(order, 21))
+        .Bind(NumberOrZero(order, 22))
+        .Bind(NumberOrZero(order, 23))
+        .Bind(TextOrEmpty(order, 24));
     insert.Execute();
     return insert.LastInsertId().toLongLong();
 }
@@ -144,7 +137,7 @@ void HqOrders::ReceiveHqOrders(TDataForm& hq) {
             .Rows();
     ProgressRun progress(m_progress, u"Requisitions"_s, int(orders.size()));
     for (const Row& order : orders) {
-        const QVariant invNo = number(order, 19), stamp = text(order, 24);
+        const QVariant invNo = NumberOrZero(order, 19), stamp = TextOrEmpty(order, 24);
         try {
             Transaction work(local);
             // A note received already stays as it is; one still open is
@@ -189,9 +182,10 @@ void HqOrders::ReceiveHqOrders(TDataForm& hq) {
                         if (l.Long(4) != 0 && !l.Text(8).isEmpty())
                             stockNo = EnsureLocalMasterStock(local, hq, l.Text(8), today);
                         rows.append(u"(?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-                        values << text(l, 1) << number(l, 2) << number(l, 3)
+                        values << TextOrEmpty(l, 1) << NumberOrZero(l, 2) << NumberOrZero(l, 3)
                                << (stockNo ? QVariant(*stockNo) : QVariant(0)) << note
-                               << number(l, 6) << number(l, 7) << text(l, 8) << text(l, 9);
+                               << NumberOrZero(l, 6) << NumberOrZero(l, 7) << TextOrEmpty(l, 8)
+                               << TextOrEmpty(l, 9);
                     }
                     Statement insert(
                         local,
@@ -228,7 +222,8 @@ void HqOrders::PostGrnToHq(TDataForm& hq, qlonglong nr) {
             .Bind(nr)
             .First();
     if (!note) return;
-    const QVariant invNo = number(*note, 0), branch = number(*note, 1), stamp = text(*note, 2);
+    const QVariant invNo = NumberOrZero(*note, 0), branch = NumberOrZero(*note, 1),
+                   stamp = TextOrEmpty(*note, 2);
     const std::vector<Row> orders =
         Statement(
             hq.Connection,
@@ -276,17 +271,19 @@ void HqOrders::PostGrnToHq(TDataForm& hq, qlonglong nr) {
     block.Add(u"INSERT INTO invoice_db (ClientName, InvDate, InvBy, InvClose, BranchNo, GLDebNo, "
               u"InvNo, TestField, "
               "ShiftSet) VALUES (?, ?, ?, 'PurcO', ?, ?, ?, ?, '')"_s,
-              {text(order, 1), number(order, 2), m_data.LoggedInUser, number(order, 3),
-               text(order, 4), number(order, 5), text(order, 6)});
+              {TextOrEmpty(order, 1), NumberOrZero(order, 2), m_data.LoggedInUser,
+               NumberOrZero(order, 3), TextOrEmpty(order, 4), NumberOrZero(order, 5),
+               TextOrEmpty(order, 6)});
     block.Add(u"SET @purchase = LAST_INSERT_ID()"_s);
     if (!lines.empty()) {
         QStringList rows;
         QVariantList values;
         for (const Row& l : lines) {
             rows.append(u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, @purchase, ?)"_s);
-            values << text(l, 0) << number(l, 1) << number(l, 2) << number(l, 3) << number(l, 4)
-                   << text(l, 5) << number(l, 6) << text(l, 7) << text(l, 8) << text(l, 9)
-                   << number(l, 10);
+            values << TextOrEmpty(l, 0) << NumberOrZero(l, 1) << NumberOrZero(l, 2)
+                   << NumberOrZero(l, 3) << NumberOrZero(l, 4) << TextOrEmpty(l, 5)
+                   << NumberOrZero(l, 6) << TextOrEmpty(l, 7) << TextOrEmpty(l, 8)
+                   << TextOrEmpty(l, 9) << NumberOrZero(l, 10);
         }
         block.Add(u"INSERT INTO invoiceitem_db (Description, CostPrice, Price, Price2, Qty, "
                   u"ExtraDescr, StockNo, "
@@ -307,7 +304,7 @@ void HqOrders::PostGrnToHq(TDataForm& hq, qlonglong nr) {
         const qlonglong line = byCode.size() == 1 ? byCode.front() : byDescription;
         if (line)
             block.Add(u"UPDATE invoiceitem_db SET Qty = ?, CostPrice = ? WHERE Nr = ?"_s,
-                      {number(l, 3), number(l, 1), line});
+                      {NumberOrZero(l, 3), NumberOrZero(l, 1), line});
     }
     block.Run(hq.Connection);
 }

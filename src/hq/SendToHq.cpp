@@ -10,6 +10,7 @@
 #include "core/Statement.h"
 #include "core/Transaction.h"
 #include "hq/HqLink.h"
+#include "hq/RowValues.h"
 
 #include <QDate>
 #include <QHash>
@@ -26,22 +27,6 @@ namespace {
 const QString kSales = u"('Open', 'Close', 'LaybO', 'LaybC')"_s;
 const QString kPurchases =
     u"('RecqO', 'RecqC', 'RecqR', 'GRNO', 'GRNC', 'PurcO', 'PurcC', 'OrdrO', 'OrdrC')"_s;
-
-// A text as stored, empty for none; a number, 0 for none.
-QVariant text(const Row& r, int i) {
-    const QString t = r.Text(i);
-    return t.isNull() ? u""_s : t;
-}
-QVariant number(const Row& r, int i) {
-    return r.IsNull(i) ? QVariant(0) : r.Value(i);
-}
-
-QString codeKey(const QString& code) {
-    QString key = code.toCaseFolded();
-    while (key.endsWith(u' '))
-        key.chop(1);
-    return key;
-}
 
 constexpr const char16_t* kHeaderColumns =
     u"ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientEMail, "
@@ -89,8 +74,8 @@ void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
     for (int i = 1; i <= 13; ++i) {
         const bool isText = i == 1 || i == 4 || i == 5 || i == 6 || i == 10 || i == 12 || i == 13;
         values.append(!own     ? (isText ? QVariant(u""_s) : QVariant(0))
-                      : isText ? text(*own, i)
-                               : number(*own, i));
+                      : isText ? TextOrEmpty(*own, i)
+                               : NumberOrZero(*own, i));
     }
     values << today << today << code << branch;
     // A missing row starts with the branch's own quantity; its main stock
@@ -111,8 +96,8 @@ void CopyInvoiceHeaderToHq(HqBlock& block, const Row& head, int today) {
     QVariantList values;
     for (int i = 0; i < 25; ++i)
         values.append(i < kHeaderTexts || i == 10 || i == 11 || i == 13 || i == 14
-                          ? text(head, i)
-                          : number(head, i));
+                          ? TextOrEmpty(head, i)
+                          : NumberOrZero(head, i));
     values << today;
     QStringList places;
     for (int i = 0; i < 26; ++i)
@@ -258,8 +243,8 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                     for (const Row& l : lines) {
                         const QString code = l.Text(5);
                         if (code.isEmpty()) continue; // a line without a code has no stock row
-                        if (!sold.contains(codeKey(code))) codes.append(code);
-                        sold[codeKey(code)] += l.Number(2);
+                        if (!sold.contains(CodeKey(code))) codes.append(code);
+                        sold[CodeKey(code)] += l.Number(2);
                     }
                 if (!codes.isEmpty()) {
                     // The branch's own rows of those codes, for rows head office lacks.
@@ -274,10 +259,10 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                         own.Bind(code);
                     QHash<QString, Row> ownRows;
                     for (const Row& r : own.Rows())
-                        if (!ownRows.contains(codeKey(r.Text(0))))
-                            ownRows.insert(codeKey(r.Text(0)), r);
+                        if (!ownRows.contains(CodeKey(r.Text(0))))
+                            ownRows.insert(CodeKey(r.Text(0)), r);
                     for (const QString& code : codes) {
-                        const auto it = ownRows.constFind(codeKey(code));
+                        const auto it = ownRows.constFind(CodeKey(code));
                         FindHqBranchStockRow(block, code, branch(),
                                              it == ownRows.constEnd() ? std::nullopt
                                                                       : std::optional<Row>(*it),
@@ -295,9 +280,10 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                                     u"= ? AND BranchNo = "
                                     "?), @link, ?, ?, ?, ?)"_s
                                   : u"(?, ?, ?, NULL, @link, ?, ?, ?, ?)"_s);
-                        values << text(l, 0) << number(l, 1) << number(l, 2);
+                        values << TextOrEmpty(l, 0) << NumberOrZero(l, 1) << NumberOrZero(l, 2);
                         if (stock) values << l.Text(5) << br;
-                        values << number(l, 3) << number(l, 4) << text(l, 5) << text(l, 6);
+                        values << NumberOrZero(l, 3) << NumberOrZero(l, 4) << TextOrEmpty(l, 5)
+                               << TextOrEmpty(l, 6);
                     }
                     block.Add(
                         u"INSERT INTO invoiceitem_db (Description, Price, Qty, StockNo, LinkId, "
@@ -311,7 +297,7 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                 for (const QString& code : codes)
                     block.Add(
                         u"UPDATE stock_db SET Qty = IFNULL(Qty, 0) - ? WHERE LMStockNo = ? AND BranchNo = ?"_s,
-                        {sold.value(codeKey(code)), code, br});
+                        {sold.value(CodeKey(code)), code, br});
                 block.Run(hq.Connection);
             }
             work.Commit();
@@ -360,7 +346,8 @@ void SendToHq::CashUps(TDataForm& hq) {
             Transaction work(hq.Connection);
             QVariantList values;
             for (int i = 0; i < 13; ++i)
-                values.append(i == 1 || i == 11 || i == 12 ? text(*c, i) : number(*c, i));
+                values.append(i == 1 || i == 11 || i == 12 ? TextOrEmpty(*c, i)
+                                                           : NumberOrZero(*c, i));
             Statement insert(
                 hq.Connection,
                 u"insert into cashup_db (`Date`, `User`, RealCashTotal, RealChequesTotal, "
@@ -425,12 +412,12 @@ void SendToHq::Payments(TDataForm& hq) {
                                      "SyncHQ, BranchNo, BranchTransNr) values (?, ?, ?, ?, ?, ?, "
                                      "?, ?, ?) on duplicate key "
                                      "update BranchTransNr = BranchTransNr"_s)
-                .Bind(text(p, 1))
-                .Bind(number(p, 2))
-                .Bind(number(p, 3))
-                .Bind(number(p, 4))
-                .Bind(text(p, 5))
-                .Bind(text(p, 6))
+                .Bind(TextOrEmpty(p, 1))
+                .Bind(NumberOrZero(p, 2))
+                .Bind(NumberOrZero(p, 3))
+                .Bind(NumberOrZero(p, 4))
+                .Bind(TextOrEmpty(p, 5))
+                .Bind(TextOrEmpty(p, 6))
                 .Bind(today)
                 .Bind(p.IsNull(7) ? QVariant(branch()) : p.Value(7))
                 .Bind(p.Value(0))

@@ -20,12 +20,6 @@ namespace zelko {
 
 namespace {
 
-QString codeKey(const QString& code) {
-    QString key = code.toCaseFolded();
-    while (key.endsWith(u' '))
-        key.chop(1);
-    return key;
-}
 QString fixed2(double v) {
     return QString::number(v, 'f', 2);
 }
@@ -117,8 +111,8 @@ void StockFromHq::Collect(TDataForm& hq) {
             for (const QVariant& code : codes)
                 select.Bind(code);
             for (const Row& r : select.Rows())
-                if (!items.contains(codeKey(r.Text(ICode))))
-                    items.insert(codeKey(r.Text(ICode)), r);
+                if (!items.contains(CodeKey(r.Text(ICode))))
+                    items.insert(CodeKey(r.Text(ICode)), r);
         }
         // The lines this branch has booked already.
         QSet<qlonglong> booked;
@@ -131,7 +125,7 @@ void StockFromHq::Collect(TDataForm& hq) {
         for (const Row& line : lines) {
             if (line.Long(4) == 0) {
                 if (!booked.contains(line.Long(0))) {
-                    const auto item = items.constFind(codeKey(line.Text(2)));
+                    const auto item = items.constFind(CodeKey(line.Text(2)));
                     if (item == items.constEnd()) {
                         m_prompts.Message(u"Can't find HQ Stock item, this transfer skipped"_s);
                         unfinished = true;

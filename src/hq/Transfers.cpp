@@ -6,6 +6,7 @@
 #include "core/Prompts.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
+#include "hq/RowValues.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,17 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace zelko {
 
-namespace {
-QString codeKey(const QString& code) {
-    QString key = code.toCaseFolded();
-    while (key.endsWith(u' '))
-        key.chop(1);
-    return key;
-}
-QVariant zeroIfNull(const Row& r, int i) {
-    return r.IsNull(i) ? QVariant(0) : r.Value(i);
-}
-} // namespace
+namespace {} // namespace
 
 bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
     DbConnection& c = data.Connection;
@@ -63,7 +54,7 @@ bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
             for (const Row& l : lines)
                 select.Bind(l.Text(1));
             for (const Row& r : select.Rows())
-                if (!byCode.contains(codeKey(r.Text(1)))) byCode.insert(codeKey(r.Text(1)), r);
+                if (!byCode.contains(CodeKey(r.Text(1)))) byCode.insert(CodeKey(r.Text(1)), r);
             for (const Row& r :
                  Statement(c, QString::fromUtf16(kItem) + u"Nr in ("_s + nrs.join(u',') + u')')
                      .Rows())
@@ -80,13 +71,13 @@ bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
             for (const Row& l : lines)
                 select.Bind(l.Text(1));
             for (const Row& r : select.Rows())
-                rows.insert(codeKey(r.Text(0)), {r.Int(1), r.Long(2)});
+                rows.insert(CodeKey(r.Text(0)), {r.Int(1), r.Long(2)});
         }
         const int today = DateToInt(QDate::currentDate());
         for (const Row& l : lines) {
             const QString code = l.Text(1);
             const Row* item = nullptr;
-            if (const auto it = byCode.constFind(codeKey(code)); it != byCode.constEnd())
+            if (const auto it = byCode.constFind(CodeKey(code)); it != byCode.constEnd())
                 item = &*it;
             else if (const auto at = byNr.constFind(l.Long(0)); at != byNr.constEnd())
                 item = &*at;
@@ -95,10 +86,10 @@ bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
                 prompts.Message(u"Run exits with error!"_s);
                 return false;
             }
-            auto& [count, nr] = rows[codeKey(code)];
+            auto& [count, nr] = rows[CodeKey(code)];
             if (count == 1) {
                 Statement(c, u"update stock_db set Qty = ifnull(Qty, 0) + ? where Nr = ?"_s)
-                    .Bind(zeroIfNull(l, 2))
+                    .Bind(NumberOrZero(l, 2))
                     .Bind(nr)
                     .Execute();
                 continue;
@@ -113,16 +104,16 @@ bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
             insert.Bind(item->Value(2))
                 .Bind(today)
                 .Bind(today)
-                .Bind(zeroIfNull(*item, 3))
-                .Bind(zeroIfNull(*item, 4))
+                .Bind(NumberOrZero(*item, 3))
+                .Bind(NumberOrZero(*item, 4))
                 .Bind(item->Value(5))
-                .Bind(zeroIfNull(l, 2))
-                .Bind(zeroIfNull(*item, 6))
+                .Bind(NumberOrZero(l, 2))
+                .Bind(NumberOrZero(*item, 6))
                 .Bind(item->Value(7))
-                .Bind(zeroIfNull(*item, 8))
+                .Bind(NumberOrZero(*item, 8))
                 .Bind(code)
                 .Bind(branch)
-                .Bind(zeroIfNull(*item, 9))
+                .Bind(NumberOrZero(*item, 9))
                 .Bind(item->Value(0));
             insert.Execute();
             if (count == 0) nr = insert.LastInsertId().toLongLong();

@@ -51,14 +51,6 @@ std::optional<double> number(const QString& text) {
     return kept;
 }
 
-// The server compares codes without case and trailing blanks.
-QString codeKey(const QString& code) {
-    QString key = code.toCaseFolded();
-    while (key.endsWith(u' '))
-        key.chop(1);
-    return key;
-}
-
 // The progress of reading a sheet: its rows so far.
 class ReadingProgress {
 public:
@@ -178,9 +170,9 @@ std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {
             select.Bind(t.rows[byCode[i]][lmAt].trimmed());
         QHash<QString, qlonglong> nrs;
         for (const Row& r : select.Rows())
-            if (!nrs.contains(codeKey(r.Text(0)))) nrs.insert(codeKey(r.Text(0)), r.Long(1));
+            if (!nrs.contains(CodeKey(r.Text(0)))) nrs.insert(CodeKey(r.Text(0)), r.Long(1));
         for (std::size_t i = from; i < to; ++i)
-            found[byCode[i]] = nrs.value(codeKey(t.rows[byCode[i]][lmAt].trimmed()));
+            found[byCode[i]] = nrs.value(CodeKey(t.rows[byCode[i]][lmAt].trimmed()));
     }
     for (std::size_t from = 0; from < byNr.size(); from += kGroup) {
         const std::size_t to = std::min(byNr.size(), from + kGroup);

@@ -9,38 +9,12 @@
 #include "core/Progress.h"
 #include "core/Prompts.h"
 #include "core/UserAction.h"
+#include "support/ProcessRun.h"
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 using namespace zelko;
-
-namespace {
-void say(const QString& text) {
-    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-struct AnsweringPrompts : Prompts {
-    void Message(const QString& text) override { say(QStringLiteral("message: ") + text); }
-    bool YesNo(const QString&) override { return true; }
-    bool OkCancel(const QString&) override { return true; }
-    QString SaveFileName(const FileDialogOptions&) override { return {}; }
-    QString OpenFileName(const FileDialogOptions&) override { return {}; }
-    void Beep() override {}
-};
-struct SteppingProgress : Progress {
-    void SetCaption(const QString&) override {}
-    void SetMaximum(int) override {}
-    void SetPosition(int position) override {
-        if (position > 0) say(QStringLiteral("step ") + QString::number(++steps));
-    }
-    void SetText(const QString&) override {}
-    void Show() override {}
-    void Hide() override {}
-    int steps = 0;
-};
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -52,8 +26,8 @@ int main(int argc, char** argv) {
     data.LoggedInUserNr = std::atoi(argv[3]);
     data.LoggedInRights = 5;
     data.LoggedInUser = QStringLiteral("boss");
-    AnsweringPrompts prompts;
-    SteppingProgress progress;
+    test::AnsweringPrompts prompts;
+    test::SteppingProgress progress;
     EndOfShift shift(data, prompts, progress);
     const bool purchases = argc == 5 && QByteArray(argv[4]) == "purchases";
     const bool done = RunAction(prompts, [&] {
@@ -62,6 +36,7 @@ int main(int argc, char** argv) {
         else
             shift.AllUsers(false);
     });
-    for (const QString& line : shift.Log().Lines()) say(QStringLiteral("log: ") + line);
+    for (const QString& line : shift.Log().Lines())
+        test::Say(QStringLiteral("log: ") + line);
     return done ? 0 : 1;
 }

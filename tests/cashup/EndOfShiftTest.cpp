@@ -10,6 +10,7 @@
 #include "core/Progress.h"
 #include "core/Statement.h"
 #include "core/UserAction.h"
+#include "support/ProcessRun.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -150,29 +151,14 @@ protected:
     // The run as a program of its own (its extra arguments), killed with
     // SIGKILL once it said "step <killAtStep>"; what it said.
     QString runShift(int killAtStep, const QStringList& extra) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(ZELKO_END_OF_SHIFT_PROCESS),
-                QStringList{test::TestDatabaseName(), tmp.filePath(u"zelkopos.ini"_s),
-                            QString::number(data->LoggedInUserNr)} +
-                    extra);
-        EXPECT_TRUE(p.waitForStarted());
-        QString said;
-        while (p.state() != QProcess::NotRunning) {
-            if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
-            while (p.canReadLine()) {
-                const QString line = QString::fromUtf8(p.readLine()).trimmed();
-                said += line + u'\n';
-                if (killAtStep > 0 && line == u"step "_s + QString::number(killAtStep)) {
-                    ::kill(pid_t(p.processId()), SIGKILL);
-                    p.waitForFinished(60000);
-                    return said;
-                }
-            }
-        }
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+        int exitCode = 0;
+        const QString said = test::RunUntilStep(QStringLiteral(ZELKO_END_OF_SHIFT_PROCESS),
+                                                QStringList{test::TestDatabaseName(),
+                                                            tmp.filePath(u"zelkopos.ini"_s),
+                                                            QString::number(data->LoggedInUserNr)} +
+                                                    extra,
+                                                killAtStep, &exitCode);
+        if (killAtStep == 0) EXPECT_EQ(exitCode, 0) << said.toStdString();
         return said;
     }
 

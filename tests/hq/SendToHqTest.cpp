@@ -10,6 +10,7 @@
 #include "core/UserAction.h"
 #include "hq/HqLink.h"
 #include "hq/HqUsers.h"
+#include "support/ProcessRun.h"
 #include "tests/hq/HqFixture.h"
 
 #include <QDir>
@@ -279,16 +280,7 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
     };
     // The phases as the run does them, on a connection of their own; what
     // they say is kept.
-    struct Said : Prompts {
-        void Message(const QString& text) override { messages.append(text); }
-        bool YesNo(const QString&) override { return true; }
-        bool OkCancel(const QString&) override { return true; }
-        QString SaveFileName(const FileDialogOptions&) override { return {}; }
-        QString OpenFileName(const FileDialogOptions&) override { return {}; }
-        void Beep() override {}
-        QStringList messages;
-    };
-    auto phases = [this](Said& said) {
+    auto phases = [this](test::KeepingPrompts& said) {
         return RunAction(said, [&] {
             SendToHq run(*data, said, progress);
             TDataForm hq;
@@ -304,7 +296,7 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
     // How many bytes a whole run sends.
     reset();
     const long long before = relay->BytesUp();
-    Said first;
+    test::KeepingPrompts first;
     ASSERT_TRUE(phases(first));
     const long long whole = relay->BytesUp() - before;
     ASSERT_EQ(HqState(), clean);
@@ -324,7 +316,7 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
         const long long at = trial % 2 ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
                                        : QRandomGenerator::global()->bounded(whole);
         relay->CutAfter(at);
-        Said cut, again;
+        test::KeepingPrompts cut, again;
         const bool finished = phases(cut);
         relay->Restore();
         ASSERT_TRUE(phases(again)) << again.messages.join(u'\n').toStdString();
@@ -345,27 +337,13 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
 
     // Killed at random points.
     auto runProcess = [&](int killAtStep) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(ZELKO_SEND_PROCESS),
-                {test::TestDatabaseName(), tmp.filePath(u"zelkopos.ini"_s),
-                 QString::number(data->LoggedInUserNr)});
-        EXPECT_TRUE(p.waitForStarted());
-        QString said;
-        while (p.state() != QProcess::NotRunning) {
-            if (!p.canReadLine() && !p.waitForReadyRead(60000)) break;
-            while (p.canReadLine()) {
-                const QString line = QString::fromUtf8(p.readLine()).trimmed();
-                said += line + u'\n';
-                if (killAtStep > 0 && line == u"step "_s + QString::number(killAtStep)) {
-                    ::kill(pid_t(p.processId()), SIGKILL);
-                    p.waitForFinished(60000);
-                    return said;
-                }
-            }
-        }
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+        int exitCode = 0;
+        const QString said =
+            test::RunUntilStep(QStringLiteral(ZELKO_SEND_PROCESS),
+                               {test::TestDatabaseName(), tmp.filePath(u"zelkopos.ini"_s),
+                                QString::number(data->LoggedInUserNr)},
+                               killAtStep, &exitCode);
+        if (killAtStep == 0) EXPECT_EQ(exitCode, 0) << said.toStdString();
         return said;
     };
     for (int trial = 0; trial < 40; ++trial) {

@@ -9,6 +9,7 @@
 #include "hq/HqLink.h"
 #include "hq/SendToHq.h"
 #include "hq/StockFromHq.h"
+#include "support/ProcessRun.h"
 #include "tests/hq/HqFixture.h"
 
 #include <QRandomGenerator>
@@ -192,15 +193,6 @@ TEST_F(TransfersTest, StockFromHqCutAnywhereThenRunAgainGivesOneCleanRun) {
         lines.append(u"(%1, %2, 'C%1', %1)"_s.arg(i).arg(1 + i % 2));
     AtHq(u"insert into stocktrnsferitem_db (StockNo, LinkID, LMStockNo, Qty) values "_s +
          lines.join(u','));
-    struct Said : Prompts {
-        void Message(const QString& text) override { messages.append(text); }
-        bool YesNo(const QString&) override { return true; }
-        bool OkCancel(const QString&) override { return true; }
-        QString SaveFileName(const FileDialogOptions&) override { return {}; }
-        QString OpenFileName(const FileDialogOptions&) override { return {}; }
-        void Beep() override {}
-        QStringList messages;
-    };
     auto reset = [this] {
         test::ExecOnTestDb(u"delete from stock_db"_s);
         test::ExecOnTestDb(u"delete from stocktrnsferitem_db"_s);
@@ -214,7 +206,7 @@ TEST_F(TransfersTest, StockFromHqCutAnywhereThenRunAgainGivesOneCleanRun) {
     };
     reset();
     const long long before = relay->BytesUp();
-    Said first;
+    test::KeepingPrompts first;
     ASSERT_TRUE(collect(first));
     const long long whole = relay->BytesUp() - before;
     const QStringList clean = state();
@@ -226,7 +218,7 @@ TEST_F(TransfersTest, StockFromHqCutAnywhereThenRunAgainGivesOneCleanRun) {
         const long long at = trial % 2 ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
                                        : QRandomGenerator::global()->bounded(whole);
         relay->CutAfter(at);
-        Said cut, again;
+        test::KeepingPrompts cut, again;
         collect(cut);
         relay->Restore();
         ASSERT_TRUE(collect(again)) << again.messages.join(u'\n').toStdString();
@@ -323,15 +315,6 @@ TEST_F(TransfersTest, OrdersComeAsGoodsReceivedNotesAndGoBackAsPurchaseInvoices)
 
 TEST_F(TransfersTest, TheRequisitionChainCutAnywhereThenRunAgainGivesOneCleanRun) {
     data->Settings->WriteBool(u"LayBuySetup"_s, u"Enable"_s, false);
-    struct Said : Prompts {
-        void Message(const QString& text) override { messages.append(text); }
-        bool YesNo(const QString&) override { return true; }
-        bool OkCancel(const QString&) override { return true; }
-        QString SaveFileName(const FileDialogOptions&) override { return {}; }
-        QString OpenFileName(const FileDialogOptions&) override { return {}; }
-        void Beep() override {}
-        QStringList messages;
-    };
     // Two orders to fetch, and a received note of a third to deliver.
     auto reset = [this] {
         for (const char* table : {"invoiceitem_db", "invoice_db", "stock_db"}) {
@@ -359,7 +342,7 @@ TEST_F(TransfersTest, TheRequisitionChainCutAnywhereThenRunAgainGivesOneCleanRun
                            u"Price2, CostPrice) values "
                            "(90, 'Pen', 'PEN1', 6, 5, 2.5)"_s);
     };
-    auto phases = [this](Said& said) {
+    auto phases = [this](test::KeepingPrompts& said) {
         return RunAction(said, [&] {
             SendToHq run(*data, said, progress);
             TDataForm hq;
@@ -385,7 +368,7 @@ TEST_F(TransfersTest, TheRequisitionChainCutAnywhereThenRunAgainGivesOneCleanRun
     };
     reset();
     const long long before = relay->BytesUp();
-    Said first;
+    test::KeepingPrompts first;
     ASSERT_TRUE(phases(first));
     const long long whole = relay->BytesUp() - before;
     const QStringList clean = state();
@@ -398,7 +381,7 @@ TEST_F(TransfersTest, TheRequisitionChainCutAnywhereThenRunAgainGivesOneCleanRun
         const long long at = trial % 2 ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
                                        : QRandomGenerator::global()->bounded(whole);
         relay->CutAfter(at);
-        Said cut, again;
+        test::KeepingPrompts cut, again;
         phases(cut);
         relay->Restore();
         ASSERT_TRUE(phases(again)) << again.messages.join(u'\n').toStdString();

@@ -2,11 +2,13 @@
 
 #include "accounting/StockFromBooks.h"
 #include "core/DataForm2.h"
+#include "hq/RepairRuns.h"
 #include "hq/SendToHq.h"
 #include "hq/StockFromHq.h"
 #include "laybuy/LayBuyAging.h"
 
 #include <QDir>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +82,13 @@ void ListsMenuLogic::Press(Command command) {
             m_view.status = QString::number(done.created) + u" items made, "_s +
                             QString::number(done.changed) +
                             u" brought up to date from the books."_s;
+        return;
+    }
+    const auto& extra = ExtraRuns();
+    const auto& fixes = OneTimeFixes();
+    if (std::find(extra.begin(), extra.end(), command) != extra.end() ||
+        std::find(fixes.begin(), fixes.end(), command) != fixes.end()) {
+        m_view.status = RepairRuns(m_data, m_prompts, m_progress).Run(command);
         return;
     }
     m_view.status = QString::fromUtf16(RuleFor(command).caption) + u" is not part of this release yet."_s;

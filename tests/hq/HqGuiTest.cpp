@@ -4,6 +4,7 @@
 #include "app/UserForm.h"
 #include "tests/hq/HqFixture.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 
@@ -53,6 +54,24 @@ TEST_F(HqGuiTest, SendTransactionsAndImportUsersThroughTheirButtons) {
                             u"select concat(LMStockNo, ' ', Qty, ' ', SalesPrice) from stock_db"_s)
                       .Value<QString>(),
                   u"KT1 4.00 99.00"_s);
+    }
+    // A repair run from the menu: the sales marked as not sent to the books.
+    {
+        test::ExecOnTestDb(u"update invoice_db set ShiftSet = 'N31'"_s);
+        TListsMenu menu(*data, prompts);
+        menu.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        QAction* mark = nullptr;
+        for (QAction* a : menu.findChildren<QAction*>())
+            if (a->text() == u"Mark POS Invoices as not sent to Ledgermate"_s) mark = a;
+        ASSERT_NE(mark, nullptr);
+        prompts.ExpectYesNo(
+            u"Are you sure you want to mark all Invoices as not send to Ledgermate! (NOT REVERSABLE)"_s,
+            true);
+        mark->trigger();
+        EXPECT_EQ(Statement(data->Connection, u"select ShiftSet from invoice_db"_s)
+                      .Value<QString>(u"-"_s),
+                  QString());
     }
     AtHq(u"insert into user_db (UserName, Password, Rights) values ('bob', 'bob-pass', 2)"_s);
     data->User_db.Open();

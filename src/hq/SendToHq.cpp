@@ -21,12 +21,10 @@ namespace zelko {
 
 namespace {
 
-// The states of one numbering: a branch's sales and its purchase documents
-// are numbered apart, so a copy at head office is the document of the same
-// number, branch and family.
+// A branch numbers its sales and its purchase documents apart: a sale's
+// copy at head office is the sale of its number and branch, a
+// requisition's the requisition (RecqC) of its number and branch.
 const QString kSales = u"('Open', 'Close', 'LaybO', 'LaybC')"_s;
-const QString kPurchases =
-    u"('RecqO', 'RecqC', 'RecqR', 'GRNO', 'GRNC', 'PurcO', 'PurcC', 'OrdrO', 'OrdrC')"_s;
 
 constexpr const char16_t* kHeaderColumns =
     u"ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientEMail, "
@@ -48,6 +46,11 @@ void HqBlock::Add(const QString& statement, const QVariantList& values) {
     m_values += values;
 }
 
+void HqBlock::Open(const QString& header, const QVariantList& values) {
+    m_sql += header + u'\n';
+    m_values += values;
+}
+
 void HqBlock::Run(DbConnection& hq) {
     Statement s(hq, u"BEGIN NOT ATOMIC\n"_s + m_sql + u"END"_s);
     for (const QVariant& v : m_values)
@@ -64,7 +67,7 @@ QString BranchStockColumns() {
 }
 
 void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
-                          const std::optional<Row>& own, int today) {
+                          const std::optional<Row>& own, int today, double unsent) {
     // Two rows for one code become one, made afresh.
     block.Add(u"IF (SELECT COUNT(*) FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?) > 1 THEN "
               u"DELETE FROM "
@@ -77,9 +80,13 @@ void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
                       : isText ? TextOrEmpty(*own, i)
                                : NumberOrZero(*own, i));
     }
+    values[3 + 6] = values[3 + 6].toDouble() + unsent; // Qty
     values << today << today << code << branch;
-    // A missing row starts with the branch's own quantity; its main stock
-    // number is head office's own row of the code when there is exactly one.
+    // A missing row starts with the branch's own quantity as head office
+    // has yet to learn it (the sales not delivered yet, which the branch
+    // took off already, added back: their delivery lowers it); its main
+    // stock number is head office's own row of the code when there is
+    // exactly one.
     block.Add(u"IF NOT EXISTS (SELECT 1 FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?) THEN "
               u"SET @main = "
               "(SELECT IF(COUNT(*) = 1, MIN(Nr), NULL) FROM stock_db WHERE LMStockNo = ? AND "
@@ -199,32 +206,39 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                 m_orders.PostGrnToHq(hq, nr);
             } else {
                 const bool requisition = state == u"RecqC";
-                const QString family = requisition ? kPurchases : kSales;
+                const QString family = requisition ? u"('RecqC')"_s : kSales;
                 const QVariant inv = head->Value(17), br = branch();
                 HqBlock block;
                 // An earlier copy: its cash-up number kept (head office may have
                 // given it its own since), what it took from the branch's stock
                 // given back, then it goes with its lines.
-                block.Add(
-                    u"SET @previous = (SELECT CUSet FROM invoice_db WHERE InvNo = ? AND BranchNo = ? AND InvClose IN "_s +
-                        family + u" ORDER BY Nr LIMIT 1)"_s,
-                    {inv, br});
-                block.Add(
-                    u"UPDATE stock_db s JOIN (SELECT i.StockNo, SUM(i.Qty) AS q FROM "
-                    u"invoiceitem_db i "
-                    u"JOIN "
-                    "invoice_db d ON d.Nr = i.LinkId WHERE d.InvNo = ? AND d.BranchNo = ? AND d.InvClose IN "_s +
-                        family +
-                        u" AND d.InvClose <> 'RecqC' GROUP BY i.StockNo) g ON g.StockNo = s.Nr SET "
-                        u"s.Qty = "
-                        "IFNULL(s.Qty, 0) + g.q"_s,
-                    {inv, br});
-                block.Add(
-                    u"DELETE i FROM invoiceitem_db i JOIN invoice_db d ON d.Nr = i.LinkId WHERE "
-                    u"d.InvNo = ? AND "
-                    "d.BranchNo = ? AND d.InvClose IN "_s +
-                        family,
-                    {inv, br});
+                // A requisition head office has taken on (RecqR, with its order
+                // and purchase invoice of the same number) is left as it is.
+                if (requisition)
+                    block.Open(u"IF NOT EXISTS (SELECT 1 FROM invoice_db WHERE InvNo = ? AND "
+                               u"BranchNo = ? AND InvClose = "
+                               "'RecqR') THEN"_s,
+                               {inv, br});
+                block.Add(u"SET @previous = (SELECT CUSet FROM invoice_db WHERE InvNo = ? AND "
+                          u"BranchNo = ? AND InvClose "
+                          "IN "_s +
+                              family + u" ORDER BY Nr LIMIT 1)"_s,
+                          {inv, br});
+                if (!requisition)
+                    block.Add(
+                        u"UPDATE stock_db s JOIN (SELECT i.StockNo, SUM(i.Qty) AS q FROM "
+                        u"invoiceitem_db i JOIN "
+                        "invoice_db d ON d.Nr = i.LinkId WHERE d.InvNo = ? AND d.BranchNo = ? AND d.InvClose IN "_s +
+                            family +
+                            u" GROUP BY i.StockNo) g ON g.StockNo = s.Nr SET s.Qty = IFNULL(s.Qty, "
+                            u"0) + "
+                            "g.q"_s,
+                        {inv, br});
+                block.Add(u"DELETE i FROM invoiceitem_db i JOIN invoice_db d ON d.Nr = i.LinkId "
+                          u"WHERE d.InvNo = ? AND "
+                          "d.BranchNo = ? AND d.InvClose IN "_s +
+                              family,
+                          {inv, br});
                 block.Add(
                     u"DELETE FROM invoice_db WHERE InvNo = ? AND BranchNo = ? AND InvClose IN "_s +
                         family,
@@ -261,12 +275,24 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                     for (const Row& r : own.Rows())
                         if (!ownRows.contains(CodeKey(r.Text(0))))
                             ownRows.insert(CodeKey(r.Text(0)), r);
+                    // What the sales not delivered yet took off the branch's stock.
+                    Statement unsent(
+                        local,
+                        u"select i.LMStockNo, sum(i.Qty) from invoiceitem_db i join invoice_db d "
+                        "on d.Nr = i.LinkId where d.SyncHQ is null and d.InvClose in ('Close', "
+                        "'LaybC') and i.LMStockNo in ("_s +
+                            places.join(u", "_s) + u") group by i.LMStockNo"_s);
+                    for (const QString& code : codes)
+                        unsent.Bind(code);
+                    QHash<QString, double> pending;
+                    for (const Row& r : unsent.Rows())
+                        pending[CodeKey(r.Text(0))] += r.Number(1);
                     for (const QString& code : codes) {
                         const auto it = ownRows.constFind(CodeKey(code));
                         FindHqBranchStockRow(block, code, branch(),
                                              it == ownRows.constEnd() ? std::nullopt
                                                                       : std::optional<Row>(*it),
-                                             today);
+                                             today, pending.value(CodeKey(code)));
                     }
                 }
                 CopyInvoiceHeaderToHq(block, *head, today);
@@ -298,6 +324,7 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                     block.Add(
                         u"UPDATE stock_db SET Qty = IFNULL(Qty, 0) - ? WHERE LMStockNo = ? AND BranchNo = ?"_s,
                         {sold.value(CodeKey(code)), code, br});
+                if (requisition) block.Add(u"END IF"_s);
                 block.Run(hq.Connection);
             }
             work.Commit();

@@ -36,6 +36,8 @@ class TDataForm2;
 class HqBlock {
 public:
     void Add(const QString& statement, const QVariantList& values = {});
+    // A compound's opening ("IF … THEN"), closed by a later Add("END IF").
+    void Open(const QString& header, const QVariantList& values = {});
     void Run(DbConnection& hq);
 
 private:
@@ -52,9 +54,10 @@ QString BranchStockColumns();
 // from the branch's own row (`own`: LMStockNo, then BranchStockColumns();
 // none: empty texts and 0) with head office's own row of the code as its
 // main stock number when it has exactly one. Later statements of the block
-// find the row by LMStockNo and BranchNo.
+// find the row by LMStockNo and BranchNo. `unsent`: what the branch's sales
+// not delivered yet took off its own quantity, added to a new row's start.
 void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
-                          const std::optional<Row>& own, int today);
+                          const std::optional<Row>& own, int today, double unsent = 0);
 // The document's header as the branch keeps it (`head`: HqHeaderColumns()),
 // arriving today, the cash-up number of an earlier copy kept (@previous,
 // set by the block before); its new Nr in @link.

@@ -213,12 +213,13 @@ TEST_F(SendToHqTest, ABranchesDayArrivesOnceHoweverOftenItIsSent) {
                            u"6|Close|Walk-in|0"_s, u"99|Close|Earlier|hq"_s, u"3|LaybO|Walk-in|0"_s,
                            u"1|RecqC|Walk-in|0"_s}));
     // Branch stock: PEN1 lowered by the sale and the lay-buy (not the
-    // requisition), INK1's two rows made one from the branch's 20, CUP1
-    // made from the branch's 9 (head office has no own row of it).
+    // requisition); INK1's two rows made one and CUP1's row made (head
+    // office has no own row of it) as the branch's own 20 and 9, which its
+    // sales delivered now had taken off already.
     EXPECT_EQ(
         HqRows(
             u"select LMStockNo, Qty, BranchMainStockNo from stock_db where BranchNo = 3 order by LMStockNo"_s),
-        (QStringList{u"CUP1|6|"_s, u"INK1|19|2"_s, u"PEN1|37|"_s}));
+        (QStringList{u"CUP1|9|"_s, u"INK1|20|2"_s, u"PEN1|37|"_s}));
     EXPECT_EQ(
         HqRows(u"select i.LMStockNo, s.BranchNo from invoiceitem_db i join invoice_db d on d.Nr = "
                u"i.LinkId left "
@@ -406,6 +407,23 @@ TEST_F(SendToHqTest, UsersFromHeadOffice) {
     prompts.ExpectMessage(u"No HQ Address in setup!"_s);
     EXPECT_FALSE(ImportUsersFromHq(*data, prompts));
     prompts.VerifyAllAnswered();
+}
+
+TEST_F(SendToHqTest, ARequisitionHeadOfficeTookOnIsNotReplaced) {
+    document(1, u"RecqC"_s, {}, 0, {{u"PEN1"_s, 10, 0}});
+    // Head office made it an order already; the branch's mark was lost.
+    AtHq(u"insert into invoice_db (Nr, InvNo, BranchNo, InvClose, TestField) values (40, 1, 3, "
+         u"'RecqR', ''), (41, 1, 3, "
+         "'OrdrC', 's')"_s);
+    AtHq(
+        u"insert into invoiceitem_db (LinkId, Description, Qty) values (40, 'Pen', 10), (41, 'Pen', 10)"_s);
+    const QStringList before = HqState();
+    prompts.ExpectMessage(kPing);
+    prompts.ExpectYesNo(kSure, true);
+    prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
+    ASSERT_TRUE(RunAction(prompts, [&] { SendToHq(*data, prompts, progress).Run(); }));
+    EXPECT_EQ(HqState(), before);
+    EXPECT_EQ(unsent(), 0);
 }
 
 } // namespace

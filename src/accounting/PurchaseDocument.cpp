@@ -18,6 +18,16 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 namespace {
+// A purchase line's amounts with the fixed 14 %, its discount taken off
+// as the purchase's own total takes it.
+struct Amounts {
+    double inclusive, exclusive;
+};
+Amounts LineAmounts(const PurchaseToPost::Line& line) {
+    const double kept = 1.0 - line.discount / 100.0;
+    return {RoundBiased(-2, line.qty * (line.costPrice * 1.14) * kept),
+            RoundBiased(-2, RoundBiased(-2, line.qty * line.costPrice) * kept)};
+}
 QString now() { return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s); }
 qlonglong setting(const SettingsFile& s, const QString& key) {
     return s.ReadString(u"LMSetup"_s, key, u"0"_s).toLongLong();
@@ -108,6 +118,11 @@ qlonglong CreateCreditorAccount(Books& books, DbConnection& connection, Purchase
             throw DatabaseError(u"The creditor account code "_s + code +
                                 u" is taken in the books; give the supplier its LM Creditor no."_s);
     }
+    // A code the books keep cut to six characters may be another's.
+    if (!p.glDebNo.isEmpty() && code != p.glDebNo &&
+        !books.Rows(u"select 1 from Account.DB where SAccountCode = ?"_s, {code}).empty())
+        throw DatabaseError(u"The creditor account code "_s + code +
+                            u" is taken in the books; give the supplier its LM Creditor no."_s);
     books.Begin();
     try {
         books.Exec(u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID, "
@@ -165,7 +180,7 @@ PurchaseSent WritePurchaseDocument(Books& books, const PurchasePosting& settings
     // never written twice; another document of the number is not replaced.
     qint64 amountCents = 0;
     for (const PurchaseToPost::Line& line : p.lines)
-        amountCents += Cents(RoundBiased(-2, line.qty * (line.costPrice * 1.14)));
+        amountCents += Cents(LineAmounts(line).inclusive);
     QStringList numbers{number};
     for (const QString& other : alsoKnownAs)
         if (!numbers.contains(other)) numbers.append(other);
@@ -241,8 +256,7 @@ PurchaseSent WritePurchaseDocument(Books& books, const PurchasePosting& settings
         int lineNo = 0;
         for (std::size_t i = 0; i < p.lines.size(); ++i) {
             const PurchaseToPost::Line& line = p.lines[i];
-            const double inclusive = RoundBiased(-2, line.qty * (line.costPrice * 1.14));
-            const double exclusive = RoundBiased(-2, line.qty * line.costPrice);
+            const auto [inclusive, exclusive] = LineAmounts(line);
             books.Exec(u"insert into DocLine.DB (WDocID, WDocLineID, WStockID, WLineTypeID, WDescriptionID, "
                        "FQtyOrdered, FQtyShipped, FSellingPrice, FItemDiscount, WTaxID, FInclusiveAmt, FExclusiveAmt, "
                        "FTaxAmount) values (?, ?, ?, 90, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,

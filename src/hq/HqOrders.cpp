@@ -260,9 +260,22 @@ void HqOrders::PostGrnToHq(TDataForm& hq, qlonglong nr) {
     const std::vector<Row> orderLines =
         Statement(
             hq.Connection,
-            u"select Nr, LMStockNo, Description from invoiceitem_db where LinkID = ? order by Nr"_s)
+            u"select Nr, LMStockNo, Description, Price2 from invoiceitem_db where LinkID = ? order by Nr"_s)
             .Bind(order.Value(0))
             .Rows();
+    // Each note line's order line: by its code when one line has it, else
+    // by its description.
+    std::vector<const Row*> matched;
+    for (const Row& l : lines) {
+        std::vector<const Row*> byCode;
+        const Row* byDescription = nullptr;
+        for (const Row& o : orderLines) {
+            if (o.Text(1).compare(l.Text(7), Qt::CaseInsensitive) == 0) byCode.push_back(&o);
+            if (!byDescription && o.Text(2).compare(l.Text(0), Qt::CaseInsensitive) == 0)
+                byDescription = &o;
+        }
+        matched.push_back(byCode.size() == 1 ? byCode.front() : byDescription);
+    }
     HqBlock block;
     for (const Row& e : earlier) {
         block.Add(u"DELETE FROM invoiceitem_db WHERE LinkId = ?"_s, {e.Value(0)});
@@ -276,14 +289,18 @@ void HqOrders::PostGrnToHq(TDataForm& hq, qlonglong nr) {
                TextOrEmpty(order, 6)});
     block.Add(u"SET @purchase = LAST_INSERT_ID()"_s);
     if (!lines.empty()) {
+        // A purchase line as head office closes it: the quantity received
+        // (the note keeps it in Price2), the order line's second price, and
+        // no stock number of the branch's (the close finds items by code).
         QStringList rows;
         QVariantList values;
-        for (const Row& l : lines) {
-            rows.append(u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, @purchase, ?)"_s);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Row& l = lines[i];
+            rows.append(u"(?, ?, ?, ?, ?, ?, 0, ?, ?, ?, @purchase, ?)"_s);
             values << TextOrEmpty(l, 0) << NumberOrZero(l, 1) << NumberOrZero(l, 2)
-                   << NumberOrZero(l, 3) << NumberOrZero(l, 4) << TextOrEmpty(l, 5)
-                   << NumberOrZero(l, 6) << TextOrEmpty(l, 7) << TextOrEmpty(l, 8)
-                   << TextOrEmpty(l, 9) << NumberOrZero(l, 10);
+                   << (matched[i] ? NumberOrZero(*matched[i], 3) : QVariant(0))
+                   << NumberOrZero(l, 3) << TextOrEmpty(l, 5) << TextOrEmpty(l, 7)
+                   << TextOrEmpty(l, 8) << TextOrEmpty(l, 9) << NumberOrZero(l, 10);
         }
         block.Add(u"INSERT INTO invoiceitem_db (Description, CostPrice, Price, Price2, Qty, "
                   u"ExtraDescr, StockNo, "
@@ -291,21 +308,11 @@ void HqOrders::PostGrnToHq(TDataForm& hq, qlonglong nr) {
                       rows.join(u", "_s),
                   values);
     }
-    // Each order line takes what was received and its cost: found by its
-    // code when one line has it, else by its description.
-    for (const Row& l : lines) {
-        std::vector<qlonglong> byCode;
-        qlonglong byDescription = 0;
-        for (const Row& o : orderLines) {
-            if (o.Text(1).compare(l.Text(7), Qt::CaseInsensitive) == 0) byCode.push_back(o.Long(0));
-            if (!byDescription && o.Text(2).compare(l.Text(0), Qt::CaseInsensitive) == 0)
-                byDescription = o.Long(0);
-        }
-        const qlonglong line = byCode.size() == 1 ? byCode.front() : byDescription;
-        if (line)
+    // Each order line takes what was received and its cost.
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (matched[i])
             block.Add(u"UPDATE invoiceitem_db SET Qty = ?, CostPrice = ? WHERE Nr = ?"_s,
-                      {NumberOrZero(l, 3), NumberOrZero(l, 1), line});
-    }
+                      {NumberOrZero(lines[i], 3), NumberOrZero(lines[i], 1), matched[i]->Value(0)});
     block.Run(hq.Connection);
 }
 

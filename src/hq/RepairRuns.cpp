@@ -25,8 +25,15 @@ namespace {
 const QString kFaultList = u"Fault list didn't connect try again!"_s;
 constexpr int kChunk = 500;
 
-bool isSale(const QString& state) {
-    return state == u"Open" || state == u"Close" || state == u"LaybO" || state == u"LaybC";
+// What a document of this state is at head office: a sale is a sale, a
+// requisition a requisition head office may have taken on (RecqR), a
+// received note the open or closed purchase invoice it became.
+QString groupOf(const QString& state) {
+    if (state == u"Open" || state == u"Close" || state == u"LaybO" || state == u"LaybC")
+        return u"S"_s;
+    if (state == u"RecqC" || state == u"RecqR") return u"R"_s;
+    if (state == u"GRNC" || state == u"PurcO" || state == u"PurcC") return u"G"_s;
+    return u"-"_s; // head office's orders: no branch document's copy
 }
 
 QString places(qsizetype n) {
@@ -173,10 +180,9 @@ QString RepairRuns::compareToHq() {
             // purchase documents): how many, and their lines.
             QHash<QString, std::vector<qlonglong>> copies;
             for (const Row& h : select.Rows())
-                copies[h.Text(0) + (isSale(h.Text(1)) ? u"S"_s : u"P"_s)].push_back(h.Long(2));
+                copies[h.Text(0) + groupOf(h.Text(1))].push_back(h.Long(2));
             for (const Row& d : local) {
-                const std::vector<qlonglong> found =
-                    copies.value(d.Text(1) + (isSale(d.Text(2)) ? u"S"_s : u"P"_s));
+                const std::vector<qlonglong> found = copies.value(d.Text(1) + groupOf(d.Text(2)));
                 if (found.empty())
                     log.Add(d.Text(1) + u",\"Invoice not at HQ marked as send!\""_s);
                 else if (found.size() > 1)

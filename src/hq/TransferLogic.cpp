@@ -157,17 +157,13 @@ void TransferLogic::Create() {
     m_data.StockTrnsferTable.Locate(u"Nr"_s, insert.LastInsertId());
 }
 
-bool TransferLogic::refuseClosed() {
-    // As stored, under lock: a transfer closed at another workstation
-    // takes no more lines.
-    const QString closed =
-        Statement(m_data.Connection,
-                  u"select Closed from stocktrnsfer_db where Nr = ? for update"_s)
-            .Bind(current())
-            .Value<QString>();
-    if (closed == u"False") return false;
-    m_prompts.Message(u"Transfer already closed!"_s);
-    return true;
+bool TransferLogic::closedNow() {
+    // As stored, under lock (in the caller's transaction): a transfer closed
+    // at another workstation takes no more lines.
+    return Statement(m_data.Connection,
+                     u"select Closed from stocktrnsfer_db where Nr = ? for update"_s)
+               .Bind(current())
+               .Value<QString>() != u"False";
 }
 
 void TransferLogic::AddLine() {
@@ -176,7 +172,11 @@ void TransferLogic::AddLine() {
     qlonglong line = 0;
     {
         Transaction work(m_data.Connection);
-        if (refuseClosed()) return;
+        if (closedNow()) {
+            work.Rollback(); // the lock goes before the message shows
+            m_prompts.Message(u"Transfer already closed!"_s);
+            return;
+        }
         Statement insert(m_data.Connection,
                          u"insert into stocktrnsferitem_db (LinkID, StockNo, BeforeQty, Qty, "
                          "Description, LMStockNo) select ?, Nr, Qty, 1, left(Description, 30), "
@@ -193,7 +193,11 @@ void TransferLogic::AddAll() {
     if (!current()) return;
     {
         Transaction work(m_data.Connection);
-        if (refuseClosed()) return;
+        if (closedNow()) {
+            work.Rollback(); // the lock goes before the message shows
+            m_prompts.Message(u"Transfer already closed!"_s);
+            return;
+        }
         Statement(m_data.Connection,
                   u"insert into stocktrnsferitem_db (LinkID, StockNo, BeforeQty, Qty, Description, "
                   "LMStockNo) select ?, Nr, Qty, 0, left(Description, 30), LMStockNo from stock_db "
@@ -222,7 +226,11 @@ void TransferLogic::RemoveAll() {
     if (!m_prompts.YesNo(u"Are you sure you want to remove All Stock transfer Items?"_s)) return;
     {
         Transaction work(m_data.Connection);
-        if (refuseClosed()) return;
+        if (closedNow()) {
+            work.Rollback(); // the lock goes before the message shows
+            m_prompts.Message(u"Transfer already closed!"_s);
+            return;
+        }
         Statement(m_data.Connection, u"Delete FROM stocktrnsferitem_db WHERE LinkId = ?"_s)
             .Bind(current())
             .Execute(true);
@@ -235,11 +243,13 @@ void TransferLogic::RemoveAll() {
 void TransferLogic::DeleteOpen() {
     const qlonglong nr = current();
     if (!nr) return;
-    const QString closed =
-        Statement(m_data.Connection, u"select Closed from stocktrnsfer_db where Nr = ?"_s)
-            .Bind(nr)
-            .Value<QString>();
-    if (closed != u"False" && m_data.CurrentRights() < 5) {
+    auto refused = [this, nr] {
+        return Statement(m_data.Connection, u"select Closed from stocktrnsfer_db where Nr = ?"_s)
+                       .Bind(nr)
+                       .Value<QString>() != u"False" &&
+               m_data.CurrentRights() < 5;
+    };
+    if (refused()) {
         m_prompts.Message(u"Transfer already closed call Manager!"_s);
         return;
     }
@@ -248,6 +258,13 @@ void TransferLogic::DeleteOpen() {
     if (m_data.StocktrnsferItemTable.Editing()) m_data.StocktrnsferItemTable.Cancel();
     {
         Transaction work(m_data.Connection);
+        // Closed at another workstation while the question was open: what
+        // it booked stays, and only a manager removes it.
+        if (closedNow() && m_data.CurrentRights() < 5) {
+            work.Rollback();
+            m_prompts.Message(u"Transfer already closed call Manager!"_s);
+            return;
+        }
         Statement(m_data.Connection, u"Delete FROM stocktrnsferitem_db WHERE LinkId = ?"_s)
             .Bind(nr)
             .Execute(true);

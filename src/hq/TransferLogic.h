@@ -83,7 +83,7 @@ public:
 
 private:
     qlonglong current() const;
-    bool refuseClosed();
+    bool closedNow();
     void openStock();
 
     TDataForm2& m_data;

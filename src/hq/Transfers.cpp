@@ -27,6 +27,7 @@ bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
                 .First();
         if (!t) throw DatabaseError(u"The transfer is not there any more."_s);
         if (t->Text(1) != u"False") {
+            work.Rollback(); // the lock goes before the message shows
             prompts.Message(u"Transfer already closed!"_s);
             return false;
         }

@@ -140,8 +140,16 @@ QString readDocument(Books& books, const Row& head, ImportDocument& doc) {
     return {};
 }
 
+// 0 when a closed purchase invoice of the document's number is there: read
+// under lock, so two workstations importing one period import it once.
 qlonglong insertDocument(DbConnection& c, const ImportDocument& d) {
     Transaction work(c);
+    if (Statement(
+            c,
+            u"select Nr from invoice_db where ShiftSet = ? and InvClose = 'PurcC' limit 1 for update"_s)
+            .Bind(d.number.left(Width::ShiftSet))
+            .First())
+        return 0;
     Statement head(
         c,
         u"insert into invoice_db (InvDate, InvBy, InvNo, InvClose, GLDebNo, BranchNo, RefNo, "
@@ -241,8 +249,7 @@ int ImportPurchasesFromBooks(TDataForm2& data, Prompts& prompts, const ChoosePer
             skipped.append(head.Text(1));
             continue;
         }
-        insertDocument(data.Connection, doc);
-        ++imported;
+        if (insertDocument(data.Connection, doc)) ++imported;
     }
     if (!skipped.isEmpty()) {
         prompts.Message(u"Something went wrong with import, inv "_s + skipped.join(u", "_s) +

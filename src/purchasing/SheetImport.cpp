@@ -178,12 +178,15 @@ std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {
         const std::size_t to = std::min(byNr.size(), from + kGroup);
         QStringList places;
         QVariantList nrs;
+        // Each row's number once read and checked: a whole number of an item.
+        std::vector<qlonglong> asked(to - from, 0);
         for (std::size_t i = from; i < to; ++i) {
             bool ok = false;
             const double nr = QLocale::c().toDouble(t.rows[byNr[i]][nrAt].trimmed(), &ok);
             if (ok && nr >= 1 && nr < 2147483648.0 && nr == std::floor(nr)) {
                 places.append(u"?"_s);
                 nrs.append(qlonglong(nr));
+                asked[i - from] = qlonglong(nr);
             }
         }
         if (nrs.isEmpty()) continue;
@@ -195,10 +198,9 @@ std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {
         QSet<qlonglong> there;
         for (const Row& r : select.Rows())
             there.insert(r.Long(0));
-        for (std::size_t i = from; i < to; ++i) {
-            const qlonglong nr = qlonglong(QLocale::c().toDouble(t.rows[byNr[i]][nrAt].trimmed()));
-            if (there.contains(nr)) found[byNr[i]] = nr;
-        }
+        for (std::size_t i = from; i < to; ++i)
+            if (asked[i - from] && there.contains(asked[i - from]))
+                found[byNr[i]] = asked[i - from];
     }
     return found;
 }
@@ -287,6 +289,7 @@ int SheetImport::ImportInto(qlonglong nr) {
                 .Bind(nr)
                 .Value<QString>();
         if (refused(state)) {
+            work.Rollback(); // the lock goes before the message shows
             m_prompts.Message(u"Create new Invoice First!"_s);
             return 0;
         }

@@ -163,7 +163,12 @@ private:
                     inline_ += xml.Text();
             }
         }
-        if (type == u"s") return m_strings.value(value.toInt());
+        if (type == u"s") {
+            bool ok = false;
+            const int index = value.toInt(&ok);
+            return ok ? m_strings.value(index)
+                      : QString(); // a shared string cell without its index is empty
+        }
         if (type == u"inlineStr") return inline_;
         if (type == u"b") return value == u"1" ? u"TRUE"_s : u"FALSE"_s;
         if (type == u"str" || type == u"e" || type == u"d") return value;

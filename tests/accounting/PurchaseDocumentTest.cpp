@@ -148,3 +148,19 @@ TEST_F(PurchaseDocumentTest, ALongStockCodeIsFoundByWhatTheBooksKept) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PurchaseDocumentTest, ALinesDiscountComesOffItsAmounts) {
+    const qlonglong nr = purchase(u"S001"_s, u"Paper Co"_s, {{u"PEN1"_s, 2, 10}});
+    test::ExecOnTestDb(u"update invoiceitem_db set Discount = 10 where LinkId = "_s +
+                       QString::number(nr));
+    auto books = bind();
+    ASSERT_TRUE(PostPurchaseDocument(*books, *data, log, u"P7"_s, QDate(2026, 12, 12)));
+    // 2 at 10.00 less 10 %: 18.00 without the 14 %, 20.52 with it.
+    EXPECT_EQ(text(*books, u"select FDocAmount, FTaxAmount from DocHead.DB"_s), u"20.52 2.52"_s);
+    EXPECT_EQ(text(*books, u"select FInclusiveAmt, FExclusiveAmt, FItemDiscount from DocLine.DB"_s),
+              u"20.52 18.00 10.00"_s);
+}
+
+} // namespace

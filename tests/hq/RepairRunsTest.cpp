@@ -137,14 +137,19 @@ TEST_F(RepairRunsTest, TheFaultListComparesThisBranchsDocuments) {
     test::ExecOnTestDb(
         u"insert into invoice_db (Nr, InvNo, BranchNo, InvClose, SyncHQ) values (1, 1, 3, 'Close', "
         "20261201), (2, 2, 3, 'Close', 20261201), (3, 3, 3, 'Close', 20261201), (4, 4, 3, 'Close', "
-        "20261201), (5, 5, 3, 'Close', null), (6, 1, 3, 'RecqC', 20261201)"_s);
-    test::ExecOnTestDb(u"insert into invoiceitem_db (LinkId) values (1), (3), (4), (4), (6)"_s);
+        "20261201), (5, 5, 3, 'Close', null), (6, 1, 3, 'RecqC', 20261201), (7, 8, 3, 'RecqC', 20261201), (8, 9, 3, 'GRNC', 20261201)"_s);
+    test::ExecOnTestDb(
+        u"insert into invoiceitem_db (LinkId) values (1), (3), (4), (4), (6), (7), (8)"_s);
     // At head office: 1 once (and another branch's 1), 3 twice, 4 with one
-    // line of its two, the requisition 1 apart; 2 is missing.
-    AtHq(u"insert into invoice_db (Nr, InvNo, BranchNo, InvClose) values (10, 1, 3, 'Close'), (11, "
-         u"1, 7, 'Close'), (12, "
-         "3, 3, 'Close'), (13, 3, 3, 'Close'), (14, 4, 3, 'Close'), (15, 1, 3, 'RecqC')"_s);
-    AtHq(u"insert into invoiceitem_db (LinkId) values (10), (11), (12), (13), (14), (15)"_s);
+    // line of its two, the requisition 1 apart; 2 is missing; requisition 8
+    // taken on (beside its order) and note 9 a purchase invoice (beside its
+    // order) are no faults.
+    AtHq(
+        u"insert into invoice_db (Nr, InvNo, BranchNo, InvClose) values (10, 1, 3, 'Close'), (11, "
+        u"1, 7, 'Close'), (12, "
+        "3, 3, 'Close'), (13, 3, 3, 'Close'), (14, 4, 3, 'Close'), (15, 1, 3, 'RecqC'), (16, 8, 3, 'RecqR'), (17, 8, 3, 'OrdrC'), (18, 9, 3, 'PurcO'), (19, 9, 3, 'OrdrC')"_s);
+    AtHq(
+        u"insert into invoiceitem_db (LinkId) values (10), (11), (12), (13), (14), (15), (16), (17), (18), (19)"_s);
     prompts.ExpectSaveFile(u"Csv Extraction"_s, tmp.filePath(u"faults.csv"_s));
     EXPECT_EQ(run(Command::ListsCompareInvoicesToHQ), u"3 faults found."_s);
     QFile f(tmp.filePath(u"faults.csv"_s));

@@ -299,11 +299,26 @@ TEST_F(TransfersTest, OrdersComeAsGoodsReceivedNotesAndGoBackAsPurchaseInvoices)
                       u"join invoiceitem_db i "
                       "on i.LinkId = d.Nr where d.InvClose = 'PurcO' group by d.Nr"_s) +
                HqRows(
-                   u"select Description, Qty, CostPrice from invoiceitem_db where LinkId = 50 order by Nr"_s);
+                   u"select Description, Qty, CostPrice from invoiceitem_db where LinkId = 50 order by Nr"_s) +
+               // The purchase invoice's lines as its close takes them: what
+               // was received, no branch stock number.
+               HqRows(u"select i.Qty, i.StockNo from invoiceitem_db i join invoice_db d on d.Nr = "
+                      u"i.LinkId where "
+                      "d.InvClose = 'PurcO' order by i.Nr"_s);
     };
-    const QStringList expected{u"PurcO|anna|7|6"_s,  u"Pen|0|2.5"_s,       u"Free text|1|2.5"_s,
-                               u"New thing|4|2.5"_s, u"Ink black|1|2.5"_s, u"Ink blue|3|2.5"_s,
-                               u"Ghost|1|2.5"_s};
+    const QStringList expected{u"PurcO|anna|7|6"_s,
+                               u"Pen|0|2.5"_s,
+                               u"Free text|1|2.5"_s,
+                               u"New thing|4|2.5"_s,
+                               u"Ink black|1|2.5"_s,
+                               u"Ink blue|3|2.5"_s,
+                               u"Ghost|1|2.5"_s,
+                               u"0|0"_s,
+                               u"1|0"_s,
+                               u"4|0"_s,
+                               u"1|0"_s,
+                               u"3|0"_s,
+                               u"1|0"_s};
     EXPECT_EQ(delivered(), expected);
     // Delivered twice (its mark lost): the open purchase invoice replaced.
     test::ExecOnTestDb(u"update invoice_db set SyncHQ = null"_s);
@@ -372,7 +387,7 @@ TEST_F(TransfersTest, TheRequisitionChainCutAnywhereThenRunAgainGivesOneCleanRun
     ASSERT_TRUE(phases(first));
     const long long whole = relay->BytesUp() - before;
     const QStringList clean = state();
-    ASSERT_TRUE(clean.contains(u"9|PurcO|0|Pen|6|2.5"_s)) << clean.join(u'\n').toStdString();
+    ASSERT_TRUE(clean.contains(u"9|PurcO|0|Pen|5|2.5"_s)) << clean.join(u'\n').toStdString();
     std::vector<long long> ends;
     for (const long long end : relay->PacketEnds())
         if (end > before && end <= before + whole) ends.push_back(end - before);

@@ -1,11 +1,14 @@
 #include "BenchDb.h"
 
+#include "core/Helpers.h"
+#include "core/SettingsFile.h"
+#include "support/Relay.h"
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
-#include <mysql.h>
 #include <QStringList>
 #include <map>
+#include <mysql.h>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -121,6 +124,27 @@ TDataForm2& Database(const QString& tag, const std::function<void(const QString&
 
 TDataForm2& StockDatabase(int count) {
     return Database(QString::number(count), [count](const QString& db) { fillStock(db, count); });
+}
+
+test::Relay& HeadOfficeRelay() {
+    // A loopback address of this process's own, as the test servers take theirs.
+    const qint64 pid = QCoreApplication::applicationPid();
+    const qint64 last = (pid & 0xff) == 0 || (pid & 0xff) == 255 ? 7 : pid & 0xff;
+    static test::Relay relay(
+        QStringLiteral("127.%1.%2.%3").arg(200 + (pid >> 16) % 50).arg((pid >> 8) & 0xff).arg(last),
+        test::TestServer().host);
+    return relay;
+}
+
+void PointAtHeadOffice(SettingsFile& s, const QString& hqDatabase) {
+    const test::ServerInfo info = test::TestServer();
+    s.WriteString(QStringLiteral("Login"), QStringLiteral("DataBase"), hqDatabase);
+    s.WriteString(QStringLiteral("Login"), QStringLiteral("UserName"), info.user);
+    s.WriteString(QStringLiteral("Login"), QStringLiteral("Password"),
+                  EncodePassword(info.password));
+    s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("HQAddress"),
+                  HeadOfficeRelay().Host());
+    s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("BranchNo"), QStringLiteral("3"));
 }
 
 } // namespace zelko::bench

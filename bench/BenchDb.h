@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace zelko::test {
+class Relay;
+}
+
 namespace zelko::bench {
 
 // Sizes of the benchmark databases: ZELKO_BENCH_ITEMS own stock items
@@ -67,6 +71,13 @@ struct NoProgress : Progress {
 
 // Statements this connection has sent so far (the asking one included).
 qlonglong Questions(TDataForm2& data);
+
+// The relay between a branch and its head office (both on the test server),
+// on a loopback address of this process's own; one for the process.
+test::Relay& HeadOfficeRelay();
+// A branch's settings (branch 3) whose head office is the database
+// `hqDatabase` on the test server, reached through HeadOfficeRelay().
+void PointAtHeadOffice(SettingsFile& settings, const QString& hqDatabase);
 
 // Drops every benchmark database of this process.
 void DropAll();

@@ -38,13 +38,7 @@ QString hqDatabase() {
 }
 
 zelko::test::Relay& relay() {
-    const qint64 pid = QCoreApplication::applicationPid();
-    // A loopback address of this process's own, as the test servers take theirs.
-    const qint64 last = (pid & 0xff) == 0 || (pid & 0xff) == 255 ? 7 : pid & 0xff;
-    static zelko::test::Relay r(
-        QStringLiteral("127.%1.%2.%3").arg(200 + (pid >> 16) % 50).arg((pid >> 8) & 0xff).arg(last),
-        zelko::test::TestServer().host);
-    return r;
+    return zelko::bench::HeadOfficeRelay();
 }
 
 zelko::TDataForm2& branchData() {
@@ -91,13 +85,7 @@ zelko::TDataForm2& branchData() {
         data.Settings =
             std::make_unique<zelko::SettingsFile>(scratch().filePath(u"zelkopos.ini"_s));
         zelko::SettingsFile& s = *data.Settings;
-        const zelko::test::ServerInfo info = zelko::test::TestServer();
-        s.WriteString(u"Login"_s, u"DataBase"_s,
-                      hqDatabase()); // head office's database of the branch's login
-        s.WriteString(u"Login"_s, u"UserName"_s, info.user);
-        s.WriteString(u"Login"_s, u"Password"_s, zelko::EncodePassword(info.password));
-        s.WriteString(u"BranchSetup"_s, u"HQAddress"_s, relay().Host());
-        s.WriteString(u"BranchSetup"_s, u"BranchNo"_s, u"3"_s);
+        zelko::bench::PointAtHeadOffice(s, hqDatabase());
         s.WriteBool(u"LayBuySetup"_s, u"Enable"_s, true);
         data.LoggedInUser = u"anna"_s;
         data.LoggedInRights = 5;

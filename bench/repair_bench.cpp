@@ -31,12 +31,7 @@ QTemporaryDir& scratch() {
 }
 
 zelko::test::Relay& relay() {
-    const qint64 pid = QCoreApplication::applicationPid();
-    const qint64 last = (pid & 0xff) == 0 || (pid & 0xff) == 255 ? 7 : pid & 0xff;
-    static zelko::test::Relay r(
-        QStringLiteral("127.%1.%2.%3").arg(100 + (pid >> 16) % 50).arg((pid >> 8) & 0xff).arg(last),
-        zelko::test::TestServer().host);
-    return r;
+    return zelko::bench::HeadOfficeRelay();
 }
 
 void fill(const QString& db, bool hq) {
@@ -67,12 +62,7 @@ zelko::TDataForm2& branchData() {
         data.Settings =
             std::make_unique<zelko::SettingsFile>(scratch().filePath(u"zelkopos.ini"_s));
         zelko::SettingsFile& s = *data.Settings;
-        const zelko::test::ServerInfo info = zelko::test::TestServer();
-        s.WriteString(u"Login"_s, u"DataBase"_s, zelko::bench::DatabaseName(kHq));
-        s.WriteString(u"Login"_s, u"UserName"_s, info.user);
-        s.WriteString(u"Login"_s, u"Password"_s, zelko::EncodePassword(info.password));
-        s.WriteString(u"BranchSetup"_s, u"HQAddress"_s, relay().Host());
-        s.WriteString(u"BranchSetup"_s, u"BranchNo"_s, u"3"_s);
+        zelko::bench::PointAtHeadOffice(s, zelko::bench::DatabaseName(kHq));
         data.LoggedInUser = u"boss"_s;
         data.LoggedInRights = 5;
     }

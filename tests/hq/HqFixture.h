@@ -8,10 +8,13 @@
 #include "core/Progress.h"
 #include "core/Statement.h"
 #include "support/PrivateServer.h"
+#include "support/ProcessRun.h"
 #include "support/Relay.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
+#include <functional>
 #include <memory>
 
 namespace zelko::test {
@@ -91,6 +94,43 @@ protected:
               "BranchTransNr"})
             out += HqRows(QString::fromLatin1(sql)) << QStringLiteral("--");
         return out;
+    }
+
+    // A run from reset() measured once whole (*clean: what state() then
+    // shows), then `trials` times cut by the relay at a random point (every
+    // other one at a statement's end, where the statement arrives and its
+    // answer is lost) and run again: each rerun succeeds and leaves state()
+    // as the whole run did. `afterCut` sees how each cut run ended.
+    void
+    CutAndRunAgain(int trials, const std::function<void()>& reset,
+                   const std::function<bool(KeepingPrompts&)>& run,
+                   const std::function<QStringList()>& state, QStringList* clean,
+                   const std::function<void(bool finished, const KeepingPrompts&)>& afterCut = {}) {
+        reset();
+        const long long before = relay->BytesUp();
+        KeepingPrompts first;
+        ASSERT_TRUE(run(first)) << first.messages.join(QLatin1Char('\n')).toStdString();
+        const long long whole = relay->BytesUp() - before;
+        *clean = state();
+        std::vector<long long> ends;
+        for (const long long end : relay->PacketEnds())
+            if (end > before && end <= before + whole) ends.push_back(end - before);
+        ASSERT_GT(ends.size(), 5u);
+        for (int trial = 0; trial < trials; ++trial) {
+            reset();
+            const long long at = trial % 2
+                                     ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
+                                     : QRandomGenerator::global()->bounded(whole);
+            relay->CutAfter(at);
+            KeepingPrompts cut, again;
+            const bool finished = run(cut);
+            relay->Restore();
+            ASSERT_TRUE(run(again)) << again.messages.join(QLatin1Char('\n')).toStdString();
+            ASSERT_EQ(state(), *clean)
+                << "cut after " << at << " of " << whole
+                << " bytes: " << cut.messages.join(QLatin1Char('\n')).toStdString();
+            if (afterCut) afterCut(finished, cut);
+        }
     }
 
     static inline PrivateServer* server = nullptr;

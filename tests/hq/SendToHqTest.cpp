@@ -294,38 +294,14 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
             run.Orders(hq);
         });
     };
-    // How many bytes a whole run sends.
-    reset();
-    const long long before = relay->BytesUp();
-    test::KeepingPrompts first;
-    ASSERT_TRUE(phases(first));
-    const long long whole = relay->BytesUp() - before;
-    ASSERT_EQ(HqState(), clean);
-
-    // The ends of the run's statements: a cut there delivers a statement (a
-    // commit) and loses its answer.
-    std::vector<long long> ends;
-    for (const long long end : relay->PacketEnds())
-        if (end > before && end <= before + whole) ends.push_back(end - before);
-    ASSERT_GT(ends.size(), 20u);
-
-    // Cut by the link at random points, half of them at a statement's end:
-    // the run stops with the document's message, and the next run finishes
-    // the day.
-    for (int trial = 0; trial < 60; ++trial) {
-        reset();
-        const long long at = trial % 2 ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
-                                       : QRandomGenerator::global()->bounded(whole);
-        relay->CutAfter(at);
-        test::KeepingPrompts cut, again;
-        const bool finished = phases(cut);
-        relay->Restore();
-        ASSERT_TRUE(phases(again)) << again.messages.join(u'\n').toStdString();
-        ASSERT_EQ(HqState(), clean) << "cut after " << at << " of " << whole
-                                    << " bytes: " << cut.messages.join(u'\n').toStdString();
-        ASSERT_EQ(unsent(), 0);
-        // A document the cut broke says which, and what happened.
-        if (!finished) {
+    // Cut by the link at random points: the run stops with the document's
+    // message, and the next run finishes the day as one clean run does.
+    QStringList cutClean;
+    CutAndRunAgain(
+        60, reset, phases, [this] { return HqState() << QString::number(unsent()); }, &cutClean,
+        [](bool finished, const test::KeepingPrompts& cut) {
+            // A document the cut broke says which, and what happened.
+            if (finished) return;
             ASSERT_FALSE(cut.messages.isEmpty());
             const QString last = cut.messages.last();
             EXPECT_TRUE(last.startsWith(u"Inv no: "_s) ||
@@ -333,8 +309,9 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
                         last.contains(u"connect"_s, Qt::CaseInsensitive) ||
                         last.contains(u"lost"_s) || last.contains(u"gone"_s))
                 << last.toStdString();
-        }
-    }
+        });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(cutClean.mid(0, clean.size()), clean); // the phases do what the command does
 
     // Killed at random points.
     auto runProcess = [&](int killAtStep) {

@@ -113,6 +113,15 @@ TEST_F(TransfersTest, ClosingATransferBooksEveryLineOrNone) {
     EXPECT_EQ(Statement(data->Connection, u"select Closed from stocktrnsfer_db where Nr = 3"_s)
                   .Value<QString>(),
               u"False"_s);
+    // Refused by the server halfway through the lines: nothing booked.
+    test::RefuseOnTestDb(u"stock_db"_s, u"update"_s);
+    test::ExecOnTestDb(u"delete from stocktrnsferitem_db where LinkID = 3 and StockNo = 99"_s);
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(RunAction(prompts, [&] { CloseTransfer(*data, prompts, 3); }));
+    EXPECT_EQ(branchRows(), before);
+    EXPECT_EQ(Statement(data->Connection, u"select Closed from stocktrnsfer_db where Nr = 3"_s)
+                  .Value<QString>(),
+              u"False"_s);
     prompts.VerifyAllAnswered();
 }
 
@@ -204,26 +213,9 @@ TEST_F(TransfersTest, StockFromHqCutAnywhereThenRunAgainGivesOneCleanRun) {
                HqRows(u"select Nr, Transfered is not null from stocktrnsferitem_db order by Nr"_s) +
                HqRows(u"select Nr, Sync is not null from stocktrnsfer_db order by Nr"_s);
     };
-    reset();
-    const long long before = relay->BytesUp();
-    test::KeepingPrompts first;
-    ASSERT_TRUE(collect(first));
-    const long long whole = relay->BytesUp() - before;
-    const QStringList clean = state();
-    std::vector<long long> ends;
-    for (const long long end : relay->PacketEnds())
-        if (end > before && end <= before + whole) ends.push_back(end - before);
-    for (int trial = 0; trial < 40; ++trial) {
-        reset();
-        const long long at = trial % 2 ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
-                                       : QRandomGenerator::global()->bounded(whole);
-        relay->CutAfter(at);
-        test::KeepingPrompts cut, again;
-        collect(cut);
-        relay->Restore();
-        ASSERT_TRUE(collect(again)) << again.messages.join(u'\n').toStdString();
-        ASSERT_EQ(state(), clean) << "cut after " << at << " of " << whole << " bytes";
-    }
+    QStringList clean;
+    CutAndRunAgain(
+        40, reset, [this](test::KeepingPrompts& said) { return collect(said); }, state, &clean);
 }
 
 TEST_F(TransfersTest, OrdersComeAsGoodsReceivedNotesAndGoBackAsPurchaseInvoices) {
@@ -381,27 +373,9 @@ TEST_F(TransfersTest, TheRequisitionChainCutAnywhereThenRunAgainGivesOneCleanRun
                       "d.InvClose, "
                       "i.Description"_s);
     };
-    reset();
-    const long long before = relay->BytesUp();
-    test::KeepingPrompts first;
-    ASSERT_TRUE(phases(first));
-    const long long whole = relay->BytesUp() - before;
-    const QStringList clean = state();
-    ASSERT_TRUE(clean.contains(u"9|PurcO|0|Pen|5|2.5"_s)) << clean.join(u'\n').toStdString();
-    std::vector<long long> ends;
-    for (const long long end : relay->PacketEnds())
-        if (end > before && end <= before + whole) ends.push_back(end - before);
-    for (int trial = 0; trial < 40; ++trial) {
-        reset();
-        const long long at = trial % 2 ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
-                                       : QRandomGenerator::global()->bounded(whole);
-        relay->CutAfter(at);
-        test::KeepingPrompts cut, again;
-        phases(cut);
-        relay->Restore();
-        ASSERT_TRUE(phases(again)) << again.messages.join(u'\n').toStdString();
-        ASSERT_EQ(state(), clean) << "cut after " << at << " of " << whole << " bytes";
-    }
+    QStringList clean;
+    CutAndRunAgain(40, reset, phases, state, &clean);
+    EXPECT_TRUE(clean.contains(u"9|PurcO|0|Pen|5|2.5"_s)) << clean.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -274,6 +274,24 @@ TEST_F(BooksExchangeTest, APeriodsPurchaseDocumentsBecomeClosedPurchaseInvoicesO
     prompts.ExpectMessage(u"Something went wrong with import, inv P0200, P0A12 were skipped"_s);
     prompts.ExpectSaveFile(u"Csv Extraction"_s, QString());
     EXPECT_EQ(ImportPurchasesFromBooks(*data, prompts, chooseFirst), 0);
+    // A document whose lines the server refuses is not half imported.
+    booksDocument(5, u"P0400"_s, u"2026-03-20"_s);
+    test::RefuseOnTestDb(u"invoiceitem_db"_s, u"insert"_s);
+    prompts.ExpectYesNo(
+        u"Are you sure you want to Import Ledgermate purchase invoices for period 1?"_s, true);
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(
+        RunAction(prompts, [&] { ImportPurchasesFromBooks(*data, prompts, chooseFirst); }));
+    EXPECT_EQ(
+        Statement(data->Connection, u"select count(*) from invoice_db where ShiftSet = 'P0400'"_s)
+            .Value<int>(),
+        0);
+    test::AllowOnTestDb(u"invoiceitem_db"_s, u"insert"_s);
+    {
+        Books books(dir);
+        books.Attach({u"DocHead.DB"_s});
+        books.Exec(u"delete from DocHead.DB where WDocID = 5"_s);
+    }
     {
         Books books(dir);
         books.Attach({u"DocHead.DB"_s});

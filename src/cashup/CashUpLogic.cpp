@@ -18,10 +18,6 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 namespace {
-// A sale's InvoiceType and a payment's PaymentType per tender (the other
-// sale code is Settings/OtherDescr).
-const char16_t* const kSaleCodes[] = {u"Cash", u"CreditCard", u"Cheques", nullptr};
-const char16_t* const kPaymentCodes[] = {u"Cash", u"CreditCard", u"Cheque", u"Other"};
 // Stamps go out in batches of keys, each a short statement.
 constexpr std::size_t kStampBatch = 1000;
 
@@ -108,57 +104,29 @@ void CashUpLogic::StartCashUp() {
     m_windows.OpenDrawer();
 
     const QString other = m_data.Settings->ReadString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
-    qint64 real[kTenders] = {};
-    qlonglong invoices = 0;
-    std::vector<qlonglong> sales, payments;
+    ShiftFigures figures;
+    std::vector<qlonglong> sales, payments, moves;
     {
         // One snapshot of the database for all the sums and the rows they
         // cover: a sale closed at another till meanwhile is in none of them.
         Transaction snapshot(m_data.Connection);
-        for (int t = 0; t < kTenders; ++t) {
-            const QString saleCode = kSaleCodes[t] ? QString::fromUtf16(kSaleCodes[t]) : other;
-            real[t] += Cents(Statement(m_data.Connection,
-                                       u"SELECT Sum(InvTotal) as Total FROM invoice_db where (InvoiceType = ?) and "
-                                       "(CUSet is null) and (InvBy = ?) and (Invclose = \"Close\")"_s)
-                                 .Bind(saleCode)
-                                 .Bind(user)
-                                 .Value<double>(0.0));
-            real[t] += Cents(Statement(m_data.Connection,
-                                       u"SELECT Sum(Ammount) as Total FROM trans_db where (PaymentType = ?) and "
-                                       "(CUSet is null) and (PaymentBy = ?)"_s)
-                                 .Bind(QString::fromUtf16(kPaymentCodes[t]))
-                                 .Bind(user)
-                                 .Value<double>(0.0));
-        }
-        // Split tenders, and the sales this cash-up counts (their number
-        // is the count of sales: the same rows).
-        for (const Row& row : Statement(m_data.Connection,
-                                        u"SELECT Nr, InvTotal, Premium, AmmTendered, InvoiceType FROM invoice_db "
-                                        "where (CUSet is null) and (InvBy = ?) and (Invclose = \"Close\")"_s)
-                                  .Bind(user)
-                                  .Rows()) {
-            sales.push_back(row.Long(0));
-            const QString type = row.Text(4);
-            if (!type.startsWith(u"Double"_s)) continue;
-            const qint64 total = Cents(row.Number(1)), premium = Cents(row.Number(2)),
-                         tendered = Cents(row.Number(3));
-            const QChar first = type.size() > 6 ? type.at(6) : QChar(), second = type.size() > 7 ? type.at(7) : QChar();
-            if (first == u'C') real[0] += total - premium; // the cash less the change
-            if (first == u'R') real[1] += tendered;
-            if (first == u'H') real[2] += tendered;
-            if (second == u'R') real[1] += premium;
-            if (second == u'H') real[2] += premium;
-            if (second == u'O') real[3] += premium;
-        }
-        for (const Row& row : Statement(m_data.Connection, u"SELECT Nr FROM trans_db where (CUSet is null) and "
-                                                           "(PaymentBy = ?)"_s)
-                                  .Bind(user)
-                                  .Rows())
-            payments.push_back(row.Long(0));
-        invoices = qlonglong(sales.size());
+        figures = ReadShiftFigures(m_data.Connection, user, other);
+        const std::pair<QString, std::vector<qlonglong>*> keys[] = {
+            {u"SELECT Nr FROM invoice_db where (CUSet is null) and (InvBy = ?) and (Invclose = \"Close\")"_s,
+             &sales},
+            {u"SELECT Nr FROM trans_db where (CUSet is null) and (PaymentBy = ?)"_s, &payments},
+            {u"select Nr from cashmove_db where CUSet is null and `User` = ?"_s, &moves}};
+        for (const auto& [sql, into] : keys)
+            for (const Row& row : Statement(m_data.Connection, sql).Bind(user).Rows())
+                into->push_back(row.Long(0));
         snapshot.Commit();
     }
-    if (std::all_of(std::begin(real), std::end(real), [](qint64 c) { return c == 0; })) {
+    // The cash in the drawer: the float, cash sales and payments, paid in
+    // less paid out.
+    const qint64 real[kTenders] = {figures.ExpectedCash(), figures.tenders[1], figures.tenders[2],
+                                   figures.tenders[3]};
+    if (std::all_of(std::begin(real), std::end(real), [](qint64 c) { return c == 0; }) &&
+        figures.paidIns == 0 && figures.paidOuts == 0) {
         m_prompts.Message(u"There is nothing to cashup!"_s);
         return;
     }
@@ -167,9 +135,14 @@ void CashUpLogic::StartCashUp() {
     cashUp.SetValue(u"User"_s, user);
     for (int t = 0; t < kTenders; ++t)
         cashUp.SetValue(u"Real"_s + ColumnPart(Tender(t)) + u"Total"_s, double(real[t]) / 100.0);
-    cashUp.SetValue(u"TotalInvoices"_s, invoices);
+    cashUp.SetValue(u"FloatTotal"_s, double(figures.floatTotal) / 100.0);
+    cashUp.SetValue(u"PaidInTotal"_s, double(figures.paidIn) / 100.0);
+    cashUp.SetValue(u"PaidOutTotal"_s, double(figures.paidOut) / 100.0);
+    cashUp.SetValue(u"TotalInvoices"_s, qlonglong(sales.size()));
     m_sales = std::move(sales);
     m_payments = std::move(payments);
+    m_moves = std::move(moves);
+    m_figures = figures;
 }
 
 void CashUpLogic::SetCounted(Tender tender, const QString& text) {
@@ -179,6 +152,7 @@ void CashUpLogic::SetCounted(Tender tender, const QString& text) {
     const QString caption = tender == Tender::Other ? m_view.otherCaption : ColumnPart(tender);
     if (text.trimmed().isEmpty()) {
         cashUp.SetValue(column, QVariant());
+        if (tender == Tender::Cash) cashUp.SetValue(u"CashCount"_s, QVariant());
         return;
     }
     const std::optional<qint64> cents = ParseCents(text);
@@ -188,6 +162,9 @@ void CashUpLogic::SetCounted(Tender tender, const QString& text) {
         return;
     }
     cashUp.SetValue(column, double(*cents) / 100.0);
+    // A count by notes and coins stays only while it is what the cash says.
+    if (tender == Tender::Cash && CashCountTotal(cashUp.Text(u"CashCount"_s)) != *cents)
+        cashUp.SetValue(u"CashCount"_s, QVariant());
 }
 
 void CashUpLogic::AcceptCashUp() {
@@ -209,8 +186,16 @@ void CashUpLogic::AcceptCashUp() {
         const QVariant nr = cashUp.Value(u"Nr"_s);
         counted = stamp(m_data, u"invoice_db"_s, nr, m_sales) == m_sales.size() &&
                   stamp(m_data, u"trans_db"_s, DateToInt(QDate::currentDate()), m_payments) ==
-                      m_payments.size();
-        if (counted) work.Commit();
+                      m_payments.size() &&
+                  stamp(m_data, u"cashmove_db"_s, nr, m_moves) == m_moves.size();
+        if (counted) {
+            // The Z report is the figures this cash-up counted, kept with it.
+            Statement(m_data.Connection, u"update cashup_db set ZReport = ? where Nr = ?"_s)
+                .Bind(zReport(cashUp).join(u'\n'))
+                .Bind(nr)
+                .Execute(true);
+            work.Commit();
+        }
     } catch (const DatabaseError&) {
         // The counts stay on screen; Accept may be pressed again.
         if (cashUp.Editing()) cashUp.Cancel();
@@ -223,6 +208,7 @@ void CashUpLogic::AcceptCashUp() {
     }
     m_sales.clear();
     m_payments.clear();
+    m_moves.clear();
     if (!counted) {
         if (cashUp.Editing()) cashUp.Cancel();
         m_prompts.Message(
@@ -240,6 +226,8 @@ void CashUpLogic::CountCash(const QStringList& counts) {
         return;
     }
     m_data.CashUpTable.SetValue(u"CountCashTotal"_s, double(*total) / 100.0);
+    const QString count = StoredCashCount(Denominations(*m_data.Settings), counts);
+    m_data.CashUpTable.SetValue(u"CashCount"_s, count.isEmpty() ? QVariant() : QVariant(count));
 }
 
 void CashUpLogic::PrintSlip() {
@@ -251,6 +239,51 @@ void CashUpLogic::PrintSlip() {
     }
     const CashUpSlip slip = SlipOf(cashUp, m_view.otherCaption, !m_manager);
     m_windows.PrintPages(u"Cash Up"_s, [slip](PageWriter& page) { PrintCashUpSlip(slip, page); });
+}
+
+QStringList CashUpLogic::zReport(const Dataset& cashUp) const {
+    ShiftReportHead head;
+    head.title = u"Z REPORT"_s;
+    head.cashUpNr = cashUp.Integer(u"Nr"_s);
+    head.user = cashUp.Text(u"User"_s);
+    head.printedAt = cashUp.Text(u"TimeStamp"_s);
+    head.otherCaption = m_view.otherCaption;
+    head.client = TextFileLines(QDir(m_data.ProgramDir).filePath(u"client.txt"_s));
+    head.counted = true;
+    for (int t = 0; t < kTenders; ++t)
+        head.count[t] = Cents(cashUp.Number(u"Count"_s + ColumnPart(Tender(t)) + u"Total"_s));
+    head.cashCount = CashCountLines(cashUp.Text(u"CashCount"_s));
+    return ShiftReportLines(head, m_figures);
+}
+
+void CashUpLogic::XReport() {
+    if (m_view.user.isEmpty()) return;
+    CashDrawer(m_data, m_prompts, m_windows).XReport(m_view.user);
+}
+
+void CashUpLogic::PrintZReport() {
+    const Dataset& cashUp = m_data.CashUpTable;
+    if (!cashUp.Active() || cashUp.IsEmpty() || cashUp.Editing() ||
+        cashUp.Text(u"TimeStamp"_s).isEmpty()) {
+        m_prompts.Message(u"Accept the cash up first!"_s);
+        return;
+    }
+    PrintStoredZReport(m_data, m_prompts, m_windows, cashUp.Value(u"Nr"_s).toLongLong());
+}
+
+void PrintStoredZReport(TDataForm2& data, Prompts& prompts, DrawerWindows& windows,
+                        qlonglong cashUpNr) {
+    if (Refused(prompts, Command::ShiftReports, data.Rights())) return;
+    const std::optional<Row> stored =
+        Statement(data.Connection, u"select ZReport from cashup_db where Nr = ?"_s)
+            .Bind(cashUpNr)
+            .First();
+    if (!stored || stored->IsNull(0)) {
+        prompts.Message(
+            u"This cash up has no Z report: it was made before the program kept them."_s);
+        return;
+    }
+    PrintOnReceiptPrinter(*data.Settings, windows, u"Z Report"_s, stored->Text(0).split(u'\n'));
 }
 
 bool CashUpLogic::CloseQuery() {

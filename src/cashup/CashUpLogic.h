@@ -5,6 +5,8 @@
 // Cash Up" stores the cash-up (cashup_db, the shared CashUpTable) and
 // stamps exactly the sales and payments it counted.
 
+#include "cashup/CashDrawer.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,19 +14,13 @@
 
 namespace zelko {
 
+class Dataset;
 class TDataForm2;
 class Prompts;
 
-class PageWriter;
-
-// The cash drawer, opened when a cash-up starts, and the printed slip.
-class CashUpWindows {
-public:
-    virtual ~CashUpWindows() = default;
-    virtual void OpenDrawer() = 0;
-    // Pages through the printer driver: the output choice, a preview, the printer.
-    virtual void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) = 0;
-};
+// The cash drawer, opened when a cash-up starts, and the printed slip and
+// reports.
+using CashUpWindows = DrawerWindows;
 
 class CashUpLogic {
 public:
@@ -56,6 +52,10 @@ public:
     // "Print": the slip of the accepted cash-up on screen; a cashier's
     // leaves out the system totals and differences.
     void PrintSlip();
+    // "X Report": the selected user's shift so far on the receipt printer.
+    void XReport();
+    // "Z Report": the report the shown cash-up was accepted with.
+    void PrintZReport();
     // A cash-up is being counted and not yet accepted.
     bool Unaccepted() const;
     // True when the window may close (an unaccepted cash-up is given up on Yes).
@@ -65,6 +65,7 @@ public:
     static QString ColumnPart(Tender tender);
 
 private:
+    QStringList zReport(const Dataset& cashUp) const;
 
     TDataForm2& m_data;
     Prompts& m_prompts;
@@ -72,7 +73,13 @@ private:
     View m_view;
     bool m_manager = false;
     // What the started cash-up counted: accepted, exactly these are stamped.
-    std::vector<qlonglong> m_sales, m_payments;
+    std::vector<qlonglong> m_sales, m_payments, m_moves;
+    ShiftFigures m_figures;
 };
+
+// Prints the Z report kept with a cash-up (the cash-up window and the
+// cash-up list); one made before reports were kept is said to have none.
+void PrintStoredZReport(TDataForm2& data, Prompts& prompts, DrawerWindows& windows,
+                        qlonglong cashUpNr);
 
 } // namespace zelko

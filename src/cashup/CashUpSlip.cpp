@@ -23,6 +23,10 @@ CashUpSlip SlipOf(const Dataset& cashUp, const QString& otherCaption, bool blind
         slip.real[t] = Cents(cashUp.Number(u"Real"_s + part + u"Total"_s));
         slip.counted[t] = Cents(cashUp.Number(u"Count"_s + part + u"Total"_s));
     }
+    slip.floatTotal = Cents(cashUp.Number(u"FloatTotal"_s));
+    slip.paidIn = Cents(cashUp.Number(u"PaidInTotal"_s));
+    slip.paidOut = Cents(cashUp.Number(u"PaidOutTotal"_s));
+    slip.cashCount = CashCountLines(cashUp.Text(u"CashCount"_s));
     return slip;
 }
 
@@ -70,6 +74,25 @@ void PrintCashUpSlip(const CashUpSlip& s, PageWriter& page) {
     page.PrintTab(money(counted), true);
     if (!s.blind) page.PrintTab(money(real - counted), true);
     page.NewLine();
+    // The drawer's money that is no sale (in the real cash of a manager's slip).
+    if (s.floatTotal != 0 || s.paidIn != 0 || s.paidOut != 0) {
+        page.NewLine();
+        const std::pair<QString, qint64> moves[] = {
+            {u"Float"_s, s.floatTotal}, {u"Paid in"_s, s.paidIn}, {u"Paid out"_s, s.paidOut}};
+        for (const auto& [caption, cents] : moves) {
+            page.PrintLeft(caption + u": "_s + money(cents), 0.5);
+            page.NewLine();
+        }
+    }
+    if (!s.cashCount.isEmpty()) {
+        page.NewLine();
+        page.PrintLeft(u"Cash counted"_s, 0.5);
+        page.NewLine();
+        for (const QString& line : s.cashCount) {
+            page.PrintLeft(line, 0.7);
+            page.NewLine();
+        }
+    }
 }
 
 namespace {
@@ -80,13 +103,51 @@ std::vector<Denomination> parseDenominations(const QString& text) {
     for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
         const std::optional<qint64> cents = ParseCents(item);
         if (!cents || *cents <= 0) continue;
-        out.push_back({*cents, *cents >= 100 && *cents % 100 == 0 ? u"R"_s + QString::number(*cents / 100)
-                               : *cents < 100                     ? QString::number(*cents) + u'c'
-                                                                  : FormatMoney(double(*cents) / 100.0)});
+        out.push_back({*cents, DenominationLabel(*cents)});
     }
     return out;
 }
 } // namespace
+
+QString DenominationLabel(qint64 cents) {
+    return cents >= 100 && cents % 100 == 0 ? u"R"_s + QString::number(cents / 100)
+           : cents < 100                    ? QString::number(cents) + u'c'
+                                            : FormatMoney(double(cents) / 100.0);
+}
+
+QString StoredCashCount(const std::vector<Denomination>& denominations, const QStringList& counts) {
+    QStringList parts;
+    for (std::size_t i = 0; i < denominations.size(); ++i)
+        if (const qint64 n = counts.value(qsizetype(i)).trimmed().toLongLong(); n > 0)
+            parts.append(QString::number(denominations[i].cents) + u':' + QString::number(n));
+    return parts.join(u',');
+}
+
+namespace {
+template <typename F> void eachCounted(const QString& stored, F f) {
+    for (const QString& part : stored.split(u',', Qt::SkipEmptyParts)) {
+        bool okCents = false, okCount = false;
+        const qint64 cents = part.section(u':', 0, 0).toLongLong(&okCents);
+        const qint64 n = part.section(u':', 1, 1).toLongLong(&okCount);
+        if (okCents && okCount) f(cents, n);
+    }
+}
+} // namespace
+
+QStringList CashCountLines(const QString& stored) {
+    QStringList lines;
+    eachCounted(stored, [&](qint64 cents, qint64 n) {
+        lines.append(DenominationLabel(cents) + u" x "_s + QString::number(n) + u" = "_s +
+                     FormatMoney(double(cents * n) / 100.0));
+    });
+    return lines;
+}
+
+qint64 CashCountTotal(const QString& stored) {
+    qint64 total = 0;
+    eachCounted(stored, [&](qint64 cents, qint64 n) { total += cents * n; });
+    return total;
+}
 
 std::vector<Denomination> Denominations(const SettingsFile& settings) {
     std::vector<Denomination> out = parseDenominations(settings.ReadString(u"CashUp"_s, u"Denominations"_s, kRand));

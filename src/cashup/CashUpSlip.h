@@ -18,6 +18,8 @@ struct CashUpSlip {
     int date = 0;   // yyyymmdd
     int sales = 0;
     qint64 real[4] = {}, counted[4] = {}; // cents: cash, credit card, cheques, other
+    qint64 floatTotal = 0, paidIn = 0, paidOut = 0; // in the real cash
+    QStringList cashCount;                          // the counted cash by notes and coins
     bool blind = false; // a cashier's slip: without the system totals and differences
 };
 
@@ -30,6 +32,14 @@ struct Denomination {
     qint64 cents;
     QString label; // "R200", "50c"
 };
+// "R200", "50c", "2.50".
+QString DenominationLabel(qint64 cents);
+// The count as stored with the cash-up (CashCount: "<cents>:<number>" of
+// each note and coin counted, comma separated) and as printed
+// ("R200 x 3 = 600.00"); its total in cents.
+QString StoredCashCount(const std::vector<Denomination>& denominations, const QStringList& counts);
+QStringList CashCountLines(const QString& stored);
+qint64 CashCountTotal(const QString& stored);
 // From settings [CashUp] Denominations (amounts in rand, comma separated,
 // largest first); the Rand set R200 … 10c when unset or unreadable.
 std::vector<Denomination> Denominations(const SettingsFile& settings);

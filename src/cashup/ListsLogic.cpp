@@ -1,10 +1,12 @@
 #include "cashup/ListsLogic.h"
 
+#include "cashup/CashUpLogic.h"
 #include "core/Csv.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Progress.h"
 #include "core/Prompts.h"
+#include "core/Rights.h"
 #include "core/Statement.h"
 #include "core/Workbook.h"
 #include "print/BandedList.h"
@@ -163,6 +165,25 @@ void ListsLogic::CashupReport(const QDate& today) {
     for (const QString& line : ShortsAndOvers(m_data.Connection, m_view.from, m_view.to, today)) m_report.Add(line);
     m_report.SaveWithDialog(m_prompts, u"Cashup User Report"_s);
     m_prompts.Message(u"Finished with Cashup Report!"_s);
+}
+
+void ListsLogic::PrintZReports(DrawerWindows& drawer) {
+    if (Refused(m_prompts, Command::ShiftReports, m_data.Rights())) return;
+    std::vector<qlonglong> cashUps;
+    for (const Row& r :
+         Statement(m_data.Connection, u"select Nr from cashup_db where `User` = ? and `Date` = ? "
+                                      "order by Nr"_s)
+             .Bind(m_view.user)
+             .Bind(DateToInt(m_view.day))
+             .Rows())
+        cashUps.push_back(r.Long(0));
+    if (cashUps.empty()) {
+        m_prompts.Message(u"No cash up of "_s + m_view.user + u" on "_s +
+                          IntToDateText(DateToInt(m_view.day)) + u'.');
+        return;
+    }
+    for (const qlonglong nr : cashUps)
+        PrintStoredZReport(m_data, m_prompts, drawer, nr);
 }
 
 } // namespace zelko

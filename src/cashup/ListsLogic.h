@@ -13,6 +13,7 @@
 
 namespace zelko {
 
+class DrawerWindows;
 class PageWriter;
 class PagedReport;
 class Prompts;
@@ -66,6 +67,9 @@ public:
     // "Inv Export" and "Inv Cashup Excel report": the export query, shown in
     // the grid export window.
     void Export(ExportOrder order);
+    // "Print Z Reports": again, the Z reports of the user's cash-ups on the
+    // day, on the receipt printer.
+    void PrintZReports(DrawerWindows& drawer);
     // "Per User Cashup Report": built, offered through the save dialog.
     void CashupReport(const QDate& today);
     const ExtractBuffer& Report() const { return m_report; }

@@ -86,6 +86,8 @@ constexpr RightsRule kRules[] = {
     {C::PurchaseFromLM,         u"purchase", u"Purchase invoices from Ledgermate", 5, false, false, NONE},
     {C::TransferDeleteClosed,   u"transfer", u"Delete Open Transfer", 5, false, false, u"Transfer already closed call Manager!"},
     {C::TransferPrintBarcodes,  u"transfer", u"Print Barcodes", 3, false, false, P},
+
+    {C::ShiftReports,           u"cash-up", u"X and Z reports", 4, false, false, P},
 };
 // clang-format on
 } // namespace

@@ -83,6 +83,8 @@ enum class Command {
     PurchaseFromLM,
     TransferDeleteClosed,
     TransferPrintBarcodes,
+    // the drawer and the shift's reports
+    ShiftReports,
 };
 
 inline const QString kPermission = QStringLiteral("You don't have permission to go in here!");

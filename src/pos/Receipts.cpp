@@ -132,21 +132,28 @@ SaleDoc ReadSale(TDataForm2& data) {
     return s;
 }
 
-QByteArray RawReceipt(const SaleDoc& sale, bool parallel) {
-    QStringList lines = receiptLines(sale, false);
+QByteArray RawText(QStringList lines, bool parallel) {
     for (int i = 0; i < (parallel ? 6 : 3); ++i) lines << QString(); // past the cutter
     QByteArray out;
     for (const QString& l : lines) out += l.toLatin1() + "\r\n";
     return out;
 }
 
-void PrintNarrowReceipt(const SaleDoc& sale, PageWriter& page) {
+void PrintNarrowText(const QStringList& lines, PageWriter& page) {
     page.SetMargins(0.25, 0.25);
     page.SetFont(u"Arial"_s, 9);
-    for (const QString& l : receiptLines(sale, true)) {
+    for (const QString& l : lines) {
         page.PrintLeft(l, 0.25);
         page.NewLine();
     }
+}
+
+QByteArray RawReceipt(const SaleDoc& sale, bool parallel) {
+    return RawText(receiptLines(sale, false), parallel);
+}
+
+void PrintNarrowReceipt(const SaleDoc& sale, PageWriter& page) {
+    PrintNarrowText(receiptLines(sale, true), page);
 }
 
 // ------------------------------------------------------------ the A4 page
@@ -455,6 +462,10 @@ void KickDrawer(const SettingsFile& settings) {
     // A drawer on the receipt printer: only a receipt printer on a port can
     // take the command; with a printer driver (or no port set) there is none.
     if (printer == u"EPSON" && isPortName(comport)) send(settings, comport, kEpsonKick);
+}
+
+void SendToReceiptPort(const SettingsFile& settings, const QByteArray& bytes) {
+    send(settings, settings.ReadString(u"ComportSection"_s, u"Comport"_s, u"0"_s), bytes);
 }
 
 void PrintReceiptCom(const SettingsFile& settings, const SaleDoc& sale) {

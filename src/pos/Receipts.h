@@ -53,6 +53,10 @@ SaleDoc ReadSale(TDataForm2& data);
 QByteArray RawReceipt(const SaleDoc& sale, bool parallel);
 // The narrow receipt through the printer driver.
 void PrintNarrowReceipt(const SaleDoc& sale, PageWriter& page);
+// Any text as the receipt printer takes it (the same line ends, Latin-1 and
+// paper feed as a receipt), and as the narrow receipt through the driver.
+QByteArray RawText(QStringList lines, bool parallel);
+void PrintNarrowText(const QStringList& lines, PageWriter& page);
 
 struct A4Layout {
     QString invoiceItems = QStringLiteral("Standard"); // or "Comment Cat"
@@ -74,6 +78,8 @@ inline const QByteArray kSerialDrawerKick = QByteArray("\x07", 1);
 // port or device cannot be opened or written.
 void KickDrawer(const SettingsFile& settings);
 // The raw receipt to the receipt printer named by ComportSection/Comport.
+// Bytes to the receipt printer's port (ComportSection/Comport).
+void SendToReceiptPort(const SettingsFile& settings, const QByteArray& bytes);
 void PrintReceiptCom(const SettingsFile& settings, const SaleDoc& sale);
 void PrintReceiptLpt(const SettingsFile& settings, const SaleDoc& sale);
 

@@ -1,8 +1,10 @@
 // The cash-up window from the keyboard: start, the counted cash typed, the
-// difference shown, accepted.
+// difference shown, accepted; the drawer's movements shown and the X and Z
+// reports printed.
 #include "cashup/ui/CashUpForm.h"
 #include "cashup/ui/ListsForms.h"
 #include "core/Statement.h"
+#include "support/Pty.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -150,3 +152,54 @@ TEST_F(CashUpGuiTest, TheListWindowsOpenOnTheUserAndTheirDates) {
 }
 
 } // namespace
+
+TEST_F(CashUpGuiTest, TheCashUpShowsTheDrawerMovementsAndPrintsTheXAndZReports) {
+    LoginAs(u"boss"_s, 5);
+    test::Pty printer;
+    ASSERT_TRUE(printer.ok());
+    data->Settings->WriteString(u"PortDevices"_s, u"COM3"_s, printer.device());
+    data->Settings->WriteString(u"ComportSection"_s, u"Comport"_s, u"COM3"_s);
+    Statement(data->Connection,
+              u"insert into invoice_db (InvBy, InvoiceType, InvTotal, InvClose) values "
+              "('boss', 'Cash', 120, 'Close')"_s)
+        .Execute();
+    Statement(data->Connection,
+              u"insert into cashmove_db (Kind, Amount, Reason, `User`, `Date`, `Time`) values "
+              "('Float', 200, null, 'boss', 20261213, '08:00:00'), "
+              "('PaidOut', 15, 'milk', 'boss', 20261213, '10:00:00')"_s)
+        .Execute();
+    TCashUpForm form(*data, prompts);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    form.findChild<QPushButton*>(u"XReportButton"_s)->click();
+    const QByteArray x = printer.read();
+    EXPECT_TRUE(x.contains("X REPORT") && x.contains("Expected cash             R 305.00"))
+        << x.constData();
+
+    prompts.ExpectYesNo(u"Are you sure you want to do cash up for user boss"_s, true);
+    QTest::keyClick(form.StartButton, Qt::Key_Space);
+    EXPECT_EQ(form.findChild<QLineEdit*>(u"FloatTotalEdit"_s)->text(), u"200.00"_s);
+    EXPECT_EQ(form.findChild<QLineEdit*>(u"PaidOutTotalEdit"_s)->text(), u"15.00"_s);
+    EXPECT_EQ(form.findChild<QLineEdit*>(u"RealCashEdit"_s)->text(), u"305.00"_s);
+    ASSERT_EQ(QApplication::focusWidget(), form.CountEdit[0]);
+    QTest::keyClicks(form.CountEdit[0], u"300"_s);
+    form.AcceptButton->click();
+    form.findChild<QPushButton*>(u"ZReportButton"_s)->click();
+    const QByteArray z = printer.read();
+    EXPECT_TRUE(z.contains("Z REPORT") && z.contains("    Difference              R 5.00"))
+        << z.constData();
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from cashmove_db where CUSet is null"_s)
+                  .Value<int>(),
+              0);
+
+    // Printed again from the cash-up list.
+    TCashupListForm lists(*data, prompts);
+    lists.Open();
+    lists.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lists));
+    lists.ZReportsButton->click();
+    EXPECT_EQ(printer.read(), z);
+}

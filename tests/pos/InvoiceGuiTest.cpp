@@ -1,10 +1,12 @@
 // The sale window from the keyboard: a sale rung up, paid and closed
-// without touching the mouse, and the function keys from every field.
+// without touching the mouse, the function keys from every field, and the
+// drawer's money that is no sale.
 
 #include "core/Helpers.h"
 #include "core/ui/DatasetGrid.h"
 #include "pos/PosFixture.h"
 #include "pos/ui/InvoiceForm.h"
+#include "support/Pty.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -61,6 +64,51 @@ TEST_F(InvoiceGuiTest, ASaleIsRungUpPaidAndClosedFromTheKeyboard) {
     EXPECT_EQ(form.ChangeLabel->text(), u"Change R 14.75"_s);
     EXPECT_EQ(QApplication::focusWidget(), form.NewInvButton);
     EXPECT_DOUBLE_EQ(scalar(u"select AmmTendered from invoice_db"_s).toDouble(), 50);
+}
+
+TEST_F(InvoiceGuiTest, TheDrawerMenuRecordsAPaidOutAndANoSale) {
+    test::Pty printer;
+    ASSERT_TRUE(printer.ok());
+    data->Settings->WriteString(u"PortDevices"_s, u"COM3"_s, printer.device());
+    data->Settings->WriteString(u"ComportSection"_s, u"Comport"_s, u"COM3"_s);
+    TInvoiceForm form(*data, prompts);
+    form.Open();
+    showActive(&form);
+    // Ctrl+M: the kind chosen with the arrows, the amount and reason typed;
+    // Enter without a reason is refused and the dialog stays.
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto key = [dialog](Qt::Key k) { QTest::keyClick(dialog->focusWidget(), k); };
+        auto type = [dialog](const QString& t) { QTest::keyClicks(dialog->focusWidget(), t); };
+        EXPECT_EQ(dialog->focusWidget()->objectName(), u"KindBox"_s);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Tab);
+        type(u"12.50"_s);
+        prompts.ExpectMessage(u"Give the reason for the paid out."_s);
+        key(Qt::Key_Return);
+        EXPECT_TRUE(dialog->isVisible());
+        key(Qt::Key_Tab);
+        type(u"milk"_s);
+        key(Qt::Key_Return);
+        typed = true;
+    });
+    QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(scalar(u"select concat_ws('|', Kind, Amount, Reason, `User`) from cashmove_db"_s)
+                  .toString(),
+              u"PaidOut|12.50|milk|anna"_s);
+    EXPECT_TRUE(printer.read().startsWith("PAID OUT R 12.50 milk anna"));
+
+    showActive(&form); // back from the dialog
+    QTest::keyClick(&form, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(
+        scalar(u"select count(*) from cashmove_db where Kind = 'NoSale' and `User` = 'anna'"_s)
+            .toInt(),
+        1);
 }
 
 TEST_F(InvoiceGuiTest, FunctionKeysWorkFromTheGridAndTheDetailBox) {

@@ -117,6 +117,19 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
         m_diffLabels[t]->setObjectName(u"DBText"_s + QString::number(t == 3 ? 9 : t + 5));
         diffForm->addRow(kCaptions[t], m_diffLabels[t]);
     }
+    // The drawer's money that is no sale, in the real cash: a manager's lines.
+    const std::pair<QString, QString> moves[] = {{u"Float:"_s, u"FloatTotal"_s},
+                                                 {u"Paid in:"_s, u"PaidInTotal"_s},
+                                                 {u"Paid out:"_s, u"PaidOutTotal"_s}};
+    for (const auto& [caption, column] : moves) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(column + u"Edit"_s);
+        edit->setAccessibleName(caption);
+        m_binder->bindDisplay(edit, column, GridColumn::Money);
+        auto* label = new QLabel(caption);
+        label->setBuddy(edit);
+        realForm->addRow(label, edit);
+    }
     auto* totals = new QHBoxLayout;
     totals->addWidget(RealGroup);
     totals->addWidget(CountGroup);
@@ -129,6 +142,19 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     print->setObjectName(u"PrintButton"_s);
     print->setAutoDefault(false);
     connect(print, &QPushButton::clicked, this, [this] { act([this] { m_logic.PrintSlip(); }); });
+    auto* xReport = new QPushButton(u"X Report"_s);
+    xReport->setObjectName(u"XReportButton"_s);
+    xReport->setToolTip(
+        u"The selected user's shift so far on the receipt printer; changes nothing"_s);
+    xReport->setAutoDefault(false);
+    connect(xReport, &QPushButton::clicked, this, [this] { act([this] { m_logic.XReport(); }); });
+    auto* zReport = new QPushButton(u"Z Report"_s);
+    zReport->setObjectName(u"ZReportButton"_s);
+    zReport->setToolTip(
+        u"The report the cash up shown was accepted with, on the receipt printer"_s);
+    zReport->setAutoDefault(false);
+    connect(zReport, &QPushButton::clicked, this,
+            [this] { act([this] { m_logic.PrintZReport(); }); });
     auto* close = new QPushButton(u"Close"_s);
     close->setAutoDefault(false);
     connect(StartButton, &QPushButton::clicked, this, [this] { act([this] { m_logic.StartCashUp(); }); });
@@ -143,6 +169,8 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AcceptButton);
     buttons->addWidget(print);
+    buttons->addWidget(xReport);
+    buttons->addWidget(zReport);
     buttons->addStretch();
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);

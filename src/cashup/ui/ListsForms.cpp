@@ -1,5 +1,6 @@
 #include "cashup/ui/ListsForms.h"
 
+#include "cashup/ui/CashMovementDialog.h"
 #include "core/DataForm2.h"
 #include "core/UserAction.h"
 #include "core/ui/DatasetGrid.h"
@@ -33,7 +34,7 @@ QDateEdit* dateEdit(const QString& name) {
 ListsFormBase::ListsFormBase(TDataForm2& data, Prompts& prompts, ListsLogic::Window window, QWidget* parent)
     : QDialog(parent), m_data(data), m_prompts(prompts), m_logic(data, prompts, *this, window) {
     auto* daily = new QGroupBox(u"Daily Print Info"_s);
-    auto* dailyForm = new QFormLayout(daily);
+    auto* dailyForm = m_daily = new QFormLayout(daily);
     UserBox = new QComboBox;
     UserBox->setObjectName(u"UserBox"_s);
     DateListEdit = dateEdit(u"DateListEdit"_s);
@@ -70,6 +71,14 @@ QPushButton* ListsFormBase::addMonthly(const QString& caption, const std::functi
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
     m_monthly->addWidget(button);
+    return button;
+}
+
+QPushButton* ListsFormBase::addDaily(const QString& caption, const std::function<void()>& action) {
+    auto* button = new QPushButton(caption);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
+    m_daily->addRow(QString(), button);
     return button;
 }
 
@@ -162,6 +171,11 @@ TCashupListForm::TCashupListForm(TDataForm2& data, Prompts& prompts, QWidget* pa
     : ListsFormBase(data, prompts, ListsLogic::Window::Cashups, parent) {
     setObjectName(u"CashupListForm"_s);
     setWindowTitle(u"CashupListForm"_s);
+    ZReportsButton = addDaily(u"Print Z Reports"_s, [this] {
+        ReceiptDrawer drawer(this, this->data(), this->prompts());
+        logic().PrintZReports(drawer);
+    });
+    ZReportsButton->setObjectName(u"ZReportsButton"_s);
     addMonthly(u"Print List"_s, [this] { logic().PrintMonthlyCashups(); });
     addMonthly(u"Per User Cashup Report"_s, [this] { logic().CashupReport(QDate::currentDate()); });
     addMonthly(u"Inv Cashup Excel report"_s, [this] { logic().Export(ExportOrder::CashupTender); });

@@ -10,6 +10,7 @@
 class QComboBox;
 class QDateEdit;
 class QPushButton;
+class QFormLayout;
 class QVBoxLayout;
 
 namespace zelko {
@@ -32,7 +33,11 @@ protected:
     ListsFormBase(TDataForm2& data, Prompts& prompts, ListsLogic::Window window, QWidget* parent);
     // A button of the monthly group running action.
     QPushButton* addMonthly(const QString& caption, const std::function<void()>& action);
+    // A button of the daily group, under "Print List".
+    QPushButton* addDaily(const QString& caption, const std::function<void()>& action);
     void act(const std::function<void()>& action);
+    TDataForm2& data() { return m_data; }
+    Prompts& prompts() { return m_prompts; }
 
 private:
     void Preview(const QString& title, PagedReport& report) override;
@@ -42,6 +47,7 @@ private:
     Prompts& m_prompts;
     ListsLogic m_logic;
     QVBoxLayout* m_monthly = nullptr;
+    QFormLayout* m_daily = nullptr;
 };
 
 class TInvoiceListsForm : public ListsFormBase {
@@ -68,6 +74,7 @@ class TCashupListForm : public ListsFormBase {
     Q_OBJECT
 public:
     TCashupListForm(TDataForm2& data, Prompts& prompts, QWidget* parent = nullptr);
+    QPushButton* ZReportsButton = nullptr;
 };
 
 } // namespace zelko

@@ -1,15 +1,15 @@
 #include "pos/ui/InvoiceForm.h"
 
 #include "accounting/ui/AccountSearchForm.h"
-#include "laybuy/ui/LayBuyForm.h"
-
+#include "cashup/ui/CashMovementDialog.h"
 #include "core/DataForm2.h"
-#include "core/UserAction.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
+#include "core/UserAction.h"
 #include "core/ui/Commands.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
+#include "laybuy/ui/LayBuyForm.h"
 #include "pos/ui/PriceChooseForm.h"
 #include "print/PageWriter.h"
 #include "print/ui/PrintOutput.h"
@@ -25,8 +25,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -119,6 +119,22 @@ QMenuBar* TInvoiceForm::buildMenus() {
     addAction(edit, u"Clear all invoices"_s, [this] { m_logic.ClearAllInvoices(); });
     addAction(edit, u"Mark Current Invoice as not end of Shifted"_s,
               [this] { m_logic.MarkNotShifted(); });
+    // The drawer's money that is no sale.
+    QMenu* drawer = menu->addMenu(u"&Drawer"_s);
+    QAction* cashInOut = AddMenuCommand(drawer, u"Cash In / Out…"_s, [this] {
+        TCashMovementDialog dialog(m_data, m_prompts, this);
+        dialog.exec();
+    });
+    cashInOut->setObjectName(u"CashInOutAction"_s);
+    cashInOut->setShortcut(QKeySequence(u"Ctrl+M"_s));
+    QAction* noSale = AddMenuCommand(drawer, u"No Sale"_s, [this] {
+        act([this] {
+            ReceiptDrawer windows(this, m_data, m_prompts);
+            CashDrawer(m_data, m_prompts, windows).NoSale();
+        });
+    });
+    noSale->setObjectName(u"NoSaleAction"_s);
+    noSale->setShortcut(QKeySequence(u"Ctrl+Shift+D"_s));
     QMenu* options = menu->addMenu(u"&Options"_s);
     QAction* secondPrice = options->addAction(u"Enable Second Price"_s);
     secondPrice->setObjectName(u"EnableSecondPriceAction"_s);

@@ -10,6 +10,8 @@
 #include "hq/HqUsers.h"
 #include "pos/Receipts.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
@@ -94,6 +96,16 @@ void SetupLogic::Open() {
     m_view.lastPurchaseInvNo = global.IsEmpty() ? QString() : global.Text(u"PurchaseInvNo"_s);
     m_shownInvNo = m_view.lastInvNo;
     m_shownPurchaseInvNo = m_view.lastPurchaseInvNo;
+    m_found = FindPrinters(m_devRoot);
+}
+
+QStringList SetupLogic::Choices(const Option& o) const {
+    QStringList items = o.items;
+    const bool receipt = o.key == u"Comport" && o.section == u"ComportSection";
+    const bool drawer = o.key == u"SerialCom" && o.section == u"ComportSection";
+    for (const FoundPrinter& f : m_found)
+        if (receipt || (drawer && f.Serial())) items.append(f.choice);
+    return items;
 }
 
 QString SetupLogic::Value(const Option& o) const {
@@ -118,10 +130,30 @@ bool SetupLogic::Change(const Option& o, const QString& typed) {
     case K::Check:
         s.WriteBool(o.section, o.key, text == u"-1" || text.compare(u"true"_s, Qt::CaseInsensitive) == 0);
         return true;
-    case K::List:
-        if (!o.items.contains(text)) return refuse(u"'"_s + typed + u"' is not one of the choices."_s);
-        s.WriteString(o.section, o.key, text);
+    case K::List: {
+        if (o.items.contains(text)) {
+            s.WriteString(o.section, o.key, text);
+            return true;
+        }
+        // A device found on this machine: a port name is mapped to it, so
+        // the setting stays a port name the rest of the program knows.
+        const auto found = std::find_if(m_found.begin(), m_found.end(), [&](const FoundPrinter& f) {
+            return f.choice == text && Choices(o).contains(text);
+        });
+        if (found == m_found.end())
+            return refuse(u"'"_s + typed + u"' is not one of the choices."_s);
+        QStringList inUse;
+        for (const QString& key : {u"Comport"_s, u"SerialCom"_s})
+            if (key != o.key)
+                inUse.append(s.ReadString(u"ComportSection"_s, key, QString()).trimmed().toUpper());
+        const QString port = MapFoundPrinter(s, *found, inUse);
+        if (port.isEmpty())
+            return refuse(u"Every port name for "_s + found->device +
+                          u" is taken in [PortDevices] of the settings file; free one first."_s);
+        s.WriteString(o.section, o.key, port);
+        m_prompts.Message(o.caption + u' ' + port + u" is now "_s + found->device + u'.');
         return true;
+    }
     case K::Text:
         if (o.width > 0 && typed.size() > o.width)
             return refuse(u"\""_s + typed + u"\" is longer than the "_s + QString::number(o.width) +
@@ -220,6 +252,41 @@ void SetupLogic::saveLocalFile(const QString& name, const QString& text) {
 
 void SetupLogic::TestKickDrawer() {
     KickDrawer(*m_data.Settings); // a port that cannot be opened throws and is shown
+}
+
+void SetupLogic::TestReceipt(const DriverPages& driverPages) {
+    const SettingsFile& s = *m_data.Settings;
+    SaleDoc sale;
+    const QDir dir(m_data.ProgramDir);
+    sale.client = TextFileLines(dir.filePath(u"client.txt"_s));
+    sale.footer = TextFileLines(dir.filePath(u"footer.txt"_s));
+    sale.logo.load(dir.filePath(u"logo.bmp"_s));
+    sale.clientName = u"Test Receipt"_s;
+    sale.invBy = m_data.LoggedInUser;
+    sale.invDate = DateToInt(QDate::currentDate());
+    sale.invoiceType = u"Cash"_s;
+    sale.lines.push_back({u"Test item"_s, {}, {}, {}, 10.0, 1.0, 0.0});
+    sale.total = sale.invTotal = sale.invoiceTotal = sale.firstTender = sale.ammTendered = 10.0;
+    const QString comport = s.ReadString(u"ComportSection"_s, u"Comport"_s, u"0"_s);
+    const bool serialDrawer =
+        s.ReadString(u"ComportSection"_s, u"Printer"_s, u"0"_s) == u"Serial Drawer";
+    if (comport == u"Driver Receipt" || comport == u"Driver A4") {
+        if (serialDrawer) KickDrawer(s);
+        if (comport == u"Driver Receipt")
+            driverPages(u"Test Receipt"_s,
+                        [sale](PageWriter& page) { PrintNarrowReceipt(sale, page); });
+        else
+            driverPages(u"Test Receipt"_s,
+                        [sale, layout = A4Layout::FromSettings(s)](PageWriter& page) {
+                            PrintA4Invoice(sale, layout, page);
+                        });
+        return;
+    }
+    KickDrawer(s); // the drawer opens before the receipt prints, as after a sale
+    if (comport.startsWith(u"COM"_s))
+        PrintReceiptCom(s, sale);
+    else
+        PrintReceiptLpt(s, sale);
 }
 
 void SetupLogic::TestConnection() {

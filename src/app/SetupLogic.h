@@ -3,12 +3,16 @@
 // and the workstation's options, each written to the settings file the
 // moment its control changes.
 
+#include "devices/PrinterDiscovery.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace zelko {
 
+class PageWriter;
 class Prompts;
 class TDataForm2;
 
@@ -58,6 +62,17 @@ public:
     void SaveHeading();
     void SaveFooter();
     void TestKickDrawer();
+    // "Test Receipt": a sample receipt with the heading and footer through
+    // the chosen port (the drawer opening first) or the printer driver.
+    using DriverPages =
+        std::function<void(const QString& title, const std::function<void(PageWriter&)>& render)>;
+    void TestReceipt(const DriverPages& driverPages);
+    // A list's choices: the option's own, and for the receipt printer and
+    // the serial drawer the devices and print queues found on this machine
+    // (looked for when the window opens).
+    QStringList Choices(const Option& option) const;
+    // Where devices are looked for ("/dev"; tests use a folder of their own).
+    void SetDeviceRoot(const QString& root) { m_devRoot = root; }
     // "Test Connection": pings HQAddress five times and says how many answered.
     void TestConnection();
     // "Import Users from Hq" checks its settings here; the import itself
@@ -77,6 +92,8 @@ private:
     QString m_openedOn; // the user row the window opened on
     // The last numbers as shown when the window opened.
     QString m_shownInvNo, m_shownPurchaseInvNo;
+    QString m_devRoot = QStringLiteral("/dev");
+    std::vector<FoundPrinter> m_found;
 };
 
 } // namespace zelko

@@ -8,6 +8,7 @@
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/DatasetModel.h"
 #include "core/ui/NamedComboBox.h"
+#include "print/ui/PrintOutput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,6 +114,17 @@ QWidget* TUserForm::buildUsers() {
 
     auto* kick = button(u"Test Kick Drawer"_s, u"TestKickDrawerButton"_s);
     connect(kick, &QPushButton::clicked, this, [this] { act([this] { m_logic.TestKickDrawer(); }); });
+    auto* testReceipt = button(u"Test Receipt"_s, u"TestReceiptButton"_s);
+    testReceipt->setToolTip(
+        u"Prints a sample receipt with the heading and footer and opens the drawer"_s);
+    connect(testReceipt, &QPushButton::clicked, this, [this] {
+        act([this] {
+            m_logic.TestReceipt(
+                [this](const QString& title, const std::function<void(PageWriter&)>& render) {
+                    PrintWithOutputChoice(this, m_prompts, title, render);
+                });
+        });
+    });
     auto* ping = button(u"Test Connection"_s, u"TestConnectionButton"_s);
     connect(ping, &QPushButton::clicked, this, [this, ping] {
         ping->setEnabled(false); // the window stays responsive while it pings
@@ -129,7 +141,8 @@ QWidget* TUserForm::buildUsers() {
     auto* close = button(u"Close"_s, u"CloseButton"_s);
     connect(close, &QPushButton::clicked, this, &TUserForm::reject);
     auto* more = new QHBoxLayout;
-    for (QPushButton* b : {kick, ping, ImportButton, ledgermate, close}) more->addWidget(b);
+    for (QPushButton* b : {kick, testReceipt, ping, ImportButton, ledgermate, close})
+        more->addWidget(b);
     grid->addLayout(more, 4, 0, 1, 4);
     return box;
 }
@@ -183,8 +196,12 @@ QWidget* TUserForm::buildOptions() {
         } else if (o.kind == K::List) {
             auto* list = new NamedComboBox;
             list->addItems(o.items);
-            connect(list, &QComboBox::textActivated, this,
-                    [this, o](const QString& item) { act([this, o, item] { m_logic.Change(o, item); }); });
+            connect(list, &QComboBox::textActivated, this, [this, o, list](const QString& item) {
+                act([this, o, item] { m_logic.Change(o, item); });
+                // A device found shows as the port name now mapped to it.
+                const QSignalBlocker quiet(list);
+                list->setCurrentIndex(list->findText(m_logic.Value(o)));
+            });
             control = list;
         } else {
             auto* edit = new QLineEdit;
@@ -226,9 +243,11 @@ void TUserForm::Open() {
         const QString value = m_logic.Value(o);
         if (auto* check = qobject_cast<QCheckBox*>(control))
             check->setChecked(m_logic.Checked(o));
-        else if (auto* list = qobject_cast<QComboBox*>(control))
+        else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            list->clear();
+            list->addItems(m_logic.Choices(o));           // with the devices found now
             list->setCurrentIndex(list->findText(value)); // -1: shows nothing
-        else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control))
             edit->setText(value);
     }
     HeadingEdit->setPlainText(m_logic.view().heading);

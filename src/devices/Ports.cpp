@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <cups/cups.h>
 
 using namespace Qt::StringLiterals;
 
@@ -100,6 +101,38 @@ private:
     QTcpSocket m_socket;
 };
 
+// A CUPS print queue ("cups:<queue>"): the bytes go as one raw job, so a
+// receipt printer shared through CUPS takes them as they stand.
+class CupsPort : public Port {
+public:
+    CupsPort(const QString& portName, const QString& device)
+        : m_name(describe(portName, device)), m_queue(device.mid(5).toUtf8()) {}
+    void Write(const QByteArray& bytes) override {
+        const int job =
+            cupsCreateJob(CUPS_HTTP_DEFAULT, m_queue.constData(), "ZelkoPOS", 0, nullptr);
+        if (job == 0) fail();
+        if (cupsStartDocument(CUPS_HTTP_DEFAULT, m_queue.constData(), job, "receipt",
+                              CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE ||
+            cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) !=
+                HTTP_STATUS_CONTINUE) {
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, m_queue.constData());
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, m_queue.constData(), job, 0);
+            fail();
+        }
+        if (cupsFinishDocument(CUPS_HTTP_DEFAULT, m_queue.constData()) > IPP_STATUS_OK_CONFLICTING)
+            fail();
+    }
+    void Close() override {}
+
+private:
+    [[noreturn]] void fail() {
+        throw PortError(u"Cannot print on "_s + m_name + u": "_s +
+                        QString::fromUtf8(cupsLastErrorString()));
+    }
+    QString m_name;
+    QByteArray m_queue;
+};
+
 } // namespace
 
 QString PortDevice(const SettingsFile& settings, const QString& portName) {
@@ -120,6 +153,7 @@ std::unique_ptr<Port> OpenPort(const SettingsFile& settings, const QString& port
     if (device.isEmpty())
         throw PortError(u"No receipt printer or drawer port is set up for \""_s + portName +
                         u"\" (Setup, Receipt Options)."_s);
+    if (device.startsWith(u"cups:"_s)) return std::make_unique<CupsPort>(portName, device);
     static const QRegularExpression network(uR"(^([^/:]+):(\d{1,5})$)"_s);
     if (const auto m = network.match(device); m.hasMatch())
         return std::make_unique<NetworkPort>(portName, m.captured(1), quint16(m.captured(2).toUInt()), device);

@@ -2,7 +2,8 @@
 // The ports a shop names in its settings (COM1…COM20, LPT1…LPT4) and the
 // devices behind them. Each name maps to a device through the settings
 // section [PortDevices] (COM3=/dev/ttyUSB0, LPT1=/dev/usb/lp0,
-// COM1=192.168.1.50:9100); unmapped names use /dev/ttyS<n-1> and /dev/lp<n-1>.
+// COM1=192.168.1.50:9100, LPT2=cups:Receipt80); unmapped names use
+// /dev/ttyS<n-1> and /dev/lp<n-1>.
 // A port is opened for one job, written and closed.
 
 #include <QByteArray>
@@ -39,7 +40,8 @@ QString PortDevice(const SettingsFile& settings, const QString& portName);
 
 // Opens a port: serial devices at 9600 baud, 8 data bits, no parity, 1 stop
 // bit, no flow control, DTR and RTS off; host:port as a raw TCP printer;
-// anything else as a device file. Throws PortError.
+// cups:<queue> as a raw job on that CUPS queue; anything else as a device
+// file. Throws PortError.
 std::unique_ptr<Port> OpenPort(const SettingsFile& settings, const QString& portName);
 
 } // namespace zelko

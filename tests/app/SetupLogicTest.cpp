@@ -7,9 +7,13 @@
 #include "core/Rights.h"
 #include "core/Statement.h"
 #include "core/UserAction.h"
+#include "pos/Receipts.h"
+#include "print/PageWriter.h"
+#include "support/Pty.h"
 #include "support/TestDb.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -257,6 +261,68 @@ TEST_F(SetupLogicTest, NobodyLocksTheShopOut) {
     EXPECT_TRUE(rights(u"chief"_s, 5));
     EXPECT_TRUE(remove(u"boss"_s));
     EXPECT_EQ(storedRights(u"boss"_s), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetupLogicTest, TheReceiptPrinterListOffersThisMachinesDevicesAndTheTestReceiptPrintsOnIt) {
+    test::Pty printer;
+    ASSERT_TRUE(printer.ok());
+    QTemporaryDir dev;
+    ASSERT_TRUE(QFile::link(printer.device(), dev.filePath(u"ttyUSB0"_s)));
+    setup->SetDeviceRoot(dev.path());
+    setup->Open();
+    const auto& options = SetupLogic::Options();
+    const auto option = [&](const QString& key) {
+        return *std::find_if(options.begin(), options.end(),
+                             [&](const auto& o) { return o.key == key; });
+    };
+    const QString found = dev.filePath(u"ttyUSB0"_s) + u" (USB serial)"_s;
+    EXPECT_TRUE(setup->Choices(option(u"Comport"_s)).contains(found));
+    EXPECT_TRUE(setup->Choices(option(u"SerialCom"_s)).contains(found));
+    EXPECT_FALSE(setup->Choices(option(u"Printer"_s)).contains(found));
+
+    // Chosen: a port name that is not the drawer's is mapped to it.
+    data->Settings->WriteString(u"ComportSection"_s, u"SerialCom"_s, u"COM1"_s);
+    prompts.ExpectMessage(u"Printer receipt select: COM2 is now "_s + dev.filePath(u"ttyUSB0"_s) +
+                          u'.');
+    EXPECT_TRUE(setup->Change(option(u"Comport"_s), found));
+    EXPECT_EQ(setup->Value(option(u"Comport"_s)), u"COM2"_s);
+    EXPECT_EQ(data->Settings->ReadString(u"PortDevices"_s, u"COM2"_s, {}),
+              dev.filePath(u"ttyUSB0"_s));
+
+    // The test receipt: the drawer first, then the heading, a line and the footer.
+    setup->view().heading = u"Zelko Corner Shop"_s;
+    setup->SaveHeading();
+    setup->view().footer = u"Thank you"_s;
+    setup->SaveFooter();
+    data->Settings->WriteString(u"ComportSection"_s, u"Printer"_s, u"EPSON"_s);
+    bool driver = false;
+    ASSERT_TRUE(RunAction(
+        prompts, [&] { setup->TestReceipt([&](const QString&, const auto&) { driver = true; }); }));
+    const QByteArray bytes = printer.read();
+    EXPECT_TRUE(bytes.startsWith(QByteArray(kEpsonKick + "Zelko Corner Shop\r\n")))
+        << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("Test item\r\nPrc R 10.00 Qty 1.00 Tot R 10.00\r\n"));
+    EXPECT_TRUE(bytes.contains("Thank you\r\n\r\n\r\n\r\n"));
+    EXPECT_FALSE(driver);
+
+    // Through the printer driver: the narrow receipt's pages.
+    data->Settings->WriteString(u"ComportSection"_s, u"Comport"_s, u"Driver Receipt"_s);
+    RecordingCanvas page;
+    ASSERT_TRUE(RunAction(prompts, [&] {
+        setup->TestReceipt(
+            [&](const QString& title, const std::function<void(PageWriter&)>& render) {
+                EXPECT_EQ(title, u"Test Receipt"_s);
+                PageWriter writer(page);
+                render(writer);
+            });
+    }));
+    EXPECT_TRUE(page.Texts().contains(u"Zelko Corner Shop"_s) &&
+                page.Texts().contains(u"Thank you"_s));
+    EXPECT_TRUE(printer.read(100).isEmpty()); // no drawer on a driver without a serial drawer
 }
 
 } // namespace

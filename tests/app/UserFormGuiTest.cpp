@@ -7,13 +7,16 @@
 #include "core/Passwords.h"
 #include "core/Statement.h"
 #include "core/ui/DatasetGrid.h"
+#include "support/Pty.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +66,33 @@ TEST_F(UserFormGuiTest, ControlsShowWhatIsStoredAndWriteOnChange) {
                   Statement(data->Connection, u"select Password from user_db"_s).Value<QString>(),
                   u"s3cret"_s),
               PasswordMatch::Yes);
+}
+
+TEST_F(UserFormGuiTest, AReceiptPrinterFoundOnThisMachineIsChosenAndTheTestReceiptPrintsOnIt) {
+    LoginAs(u"boss"_s, 5);
+    test::Pty printer;
+    ASSERT_TRUE(printer.ok());
+    QTemporaryDir dev;
+    ASSERT_TRUE(QFile::link(printer.device(), dev.filePath(u"ttyACM0"_s)));
+    data->User_db.Open();
+    TUserForm form(*data, prompts);
+    form.logic().SetDeviceRoot(dev.path());
+    form.Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* comport = qobject_cast<QComboBox*>(form.OptionControls.at(u"Comport"_s));
+    const QString found = dev.filePath(u"ttyACM0"_s) + u" (USB serial)"_s;
+    ASSERT_EQ(comport->itemText(comport->count() - 1), found);
+    comport->setFocus();
+    prompts.ExpectMessage(u"Printer receipt select: COM1 is now "_s + dev.filePath(u"ttyACM0"_s) +
+                          u'.');
+    QTest::keyClick(comport, Qt::Key_End); // the last choice, from the keyboard
+    EXPECT_EQ(comport->currentText(), u"COM1"_s);
+
+    form.findChild<QPushButton*>(u"TestReceiptButton"_s)->click();
+    const QByteArray bytes = printer.read();
+    EXPECT_TRUE(bytes.contains("RETAIN AS PROOF OF PAYMENT\r\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("Name: Test Receipt\r\n"));
 }
 
 TEST_F(UserFormGuiTest, ANewCashierIsTypedIntoTheGridAndLogsIn) {

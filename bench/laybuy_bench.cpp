@@ -22,6 +22,7 @@ int layBuyCount() { return zelko::bench::Size("ZELKO_BENCH_LAYBUYS", 10000); }
 struct NoDevices : zelko::LayBuyWindows {
     void OpenDrawer() override {}
     void PrintSale(const QString&) override {}
+    void PrintPages(const QString&, const std::function<void(zelko::PageWriter&)>&) override {}
 };
 
 const QString kTag = u"laybuy"_s;

@@ -64,22 +64,16 @@ QString Caption(CashMoveKind kind) {
 
 void PrintOnReceiptPrinter(const SettingsFile& settings, DrawerWindows& windows,
                            const QString& title, const QStringList& lines) {
-    const QString comport = settings.ReadString(u"ComportSection"_s, u"Comport"_s, u"0"_s);
-    if (comport == u"Driver Receipt" || comport == u"Driver A4") {
-        windows.PrintPages(title, [lines](PageWriter& page) { PrintNarrowText(lines, page); });
-        return;
-    }
-    SendToReceiptPort(settings, RawText(lines, !comport.startsWith(u"COM"_s)));
+    PrintOnReceiptPrinter(
+        settings,
+        [&windows](const QString& t, const std::function<void(PageWriter&)>& render) {
+            windows.PrintPages(t, render);
+        },
+        title, lines);
 }
 
 qint64 ShiftFigures::Vat() const {
     return std::llround(double(salesTotal) * 14.0 / 114.0);
-}
-
-bool ShiftFigures::Empty() const {
-    return sales == 0 && deposits == 0 && payments == 0 && paidIns == 0 && paidOuts == 0 &&
-           floatTotal == 0 &&
-           std::all_of(std::begin(tenders), std::end(tenders), [](qint64 c) { return c == 0; });
 }
 
 ShiftFigures ReadShiftFigures(DbConnection& connection, const QString& user,
@@ -127,6 +121,9 @@ ShiftFigures ReadShiftFigures(DbConnection& connection, const QString& user,
         if (CodeKey(r.Text(1)) == u"deposit") {
             f.deposits += r.Int(2);
             f.depositTotal += amount;
+        } else if (CodeKey(r.Text(1)) == u"refund") { // a cancelled lay-buy's, below 0
+            f.layBuyRefunds += r.Int(2);
+            f.layBuyRefundTotal += amount;
         } else {
             f.payments += r.Int(2);
             f.paymentTotal += amount;
@@ -184,7 +181,8 @@ QStringList ShiftReportLines(const ShiftReportHead& h, const ShiftFigures& f) {
     for (int t = 0; t < 4; ++t)
         out << row(u"  "_s + tenders[t], money(f.tenders[t]));
     out << dash << row(u"Lay-buy deposits"_s, counted(f.deposits, f.depositTotal))
-        << row(u"Lay-buy payments"_s, counted(f.payments, f.paymentTotal)) << dash
+        << row(u"Lay-buy payments"_s, counted(f.payments, f.paymentTotal))
+        << row(u"Lay-buy refunds"_s, counted(f.layBuyRefunds, f.layBuyRefundTotal)) << dash
         << row(u"Float"_s, money(f.floatTotal)) << row(u"Paid in"_s, counted(f.paidIns, f.paidIn))
         << row(u"Paid out"_s, counted(f.paidOuts, f.paidOut))
         << row(u"Expected cash"_s, money(f.ExpectedCash()))

@@ -40,9 +40,7 @@ public:
                             const std::function<void(PageWriter&)>& render) = 0;
 };
 
-// Text for the receipt printer: to its port when Setup names one (the same
-// bytes and paper feed as a receipt), else through the printer driver as a
-// narrow receipt. Throws PortError when the port cannot be written.
+// The receipt printer's text (pos/Receipts) with these windows' driver pages.
 void PrintOnReceiptPrinter(const SettingsFile& settings, DrawerWindows& windows,
                            const QString& title, const QStringList& lines);
 
@@ -53,8 +51,9 @@ struct ShiftFigures {
     int refundLines = 0;
     qint64 refunds = 0; // the negative lines, less their discount (below 0)
     qint64 discounts = 0;
-    int deposits = 0, payments = 0;
-    qint64 depositTotal = 0, paymentTotal = 0; // lay-buy money by description
+    int deposits = 0, payments = 0, layBuyRefunds = 0;
+    qint64 depositTotal = 0, paymentTotal = 0,
+           layBuyRefundTotal = 0; // lay-buy money by description
     int paidIns = 0, paidOuts = 0, noSales = 0;
     qint64 floatTotal = 0, paidIn = 0, paidOut = 0;
 
@@ -62,7 +61,6 @@ struct ShiftFigures {
     qint64 ExpectedCash() const { return tenders[0] + floatTotal + paidIn - paidOut; }
     // The VAT in the sales at the receipts' fixed 14 %.
     qint64 Vat() const;
-    bool Empty() const;
 };
 
 // One user's uncounted figures (CUSet null), read in the caller's snapshot:

@@ -59,6 +59,10 @@ InvoiceList ReadInvoiceList(DbConnection& connection, InvoiceListKind kind, cons
             list.title = u"Monthly Closed Lay Buys"_s + range;
             code = u"LaybC"_s;
             break;
+        case InvoiceListKind::CancelledLayBuys: // paid: what the shop kept, the fee
+            list.title = u"Monthly Cancelled Lay Buys"_s + range;
+            code = u"LaybX"_s;
+            break;
         default:
             list.title = u"Monthly Purchase Invoices"_s + range;
             code = u"PurcC"_s;

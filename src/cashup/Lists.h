@@ -16,7 +16,14 @@ class DbConnection;
 class LinesReport;
 class PageWriter;
 
-enum class InvoiceListKind { DailySales, Sales, OpenLayBuys, ClosedLayBuys, Purchases };
+enum class InvoiceListKind {
+    DailySales,
+    Sales,
+    OpenLayBuys,
+    ClosedLayBuys,
+    Purchases,
+    CancelledLayBuys
+};
 
 struct InvoiceListLine {
     QString number, date, by, name, reference; // "BranchNo/InvNo", the date as text
@@ -30,7 +37,10 @@ struct InvoiceList {
     std::vector<InvoiceListLine> lines;
     // The sums of the unrounded values of every line.
     double excluding = 0, vat = 0, including = 0;
-    bool layBuys() const { return kind == InvoiceListKind::OpenLayBuys || kind == InvoiceListKind::ClosedLayBuys; }
+    bool layBuys() const {
+        return kind == InvoiceListKind::OpenLayBuys || kind == InvoiceListKind::ClosedLayBuys ||
+               kind == InvoiceListKind::CancelledLayBuys;
+    }
 };
 
 // The daily list takes `user` and `from` (the day); the others from–to.

@@ -6,12 +6,21 @@
 namespace zelko {
 
 namespace {
-constexpr std::array<std::pair<InvStatus, const char16_t*>, 13> kTexts{{
-    {InvStatus::Open, u"Open"},   {InvStatus::Close, u"Close"}, {InvStatus::LaybO, u"LaybO"},
-    {InvStatus::LaybC, u"LaybC"}, {InvStatus::RecqO, u"RecqO"}, {InvStatus::RecqC, u"RecqC"},
-    {InvStatus::RecqR, u"RecqR"}, {InvStatus::OrdrO, u"OrdrO"}, {InvStatus::OrdrC, u"OrdrC"},
-    {InvStatus::PurcO, u"PurcO"}, {InvStatus::PurcC, u"PurcC"}, {InvStatus::GRNO, u"GRNO"},
+constexpr std::array<std::pair<InvStatus, const char16_t*>, 14> kTexts{{
+    {InvStatus::Open, u"Open"},
+    {InvStatus::Close, u"Close"},
+    {InvStatus::LaybO, u"LaybO"},
+    {InvStatus::LaybC, u"LaybC"},
+    {InvStatus::RecqO, u"RecqO"},
+    {InvStatus::RecqC, u"RecqC"},
+    {InvStatus::RecqR, u"RecqR"},
+    {InvStatus::OrdrO, u"OrdrO"},
+    {InvStatus::OrdrC, u"OrdrC"},
+    {InvStatus::PurcO, u"PurcO"},
+    {InvStatus::PurcC, u"PurcC"},
+    {InvStatus::GRNO, u"GRNO"},
     {InvStatus::GRNC, u"GRNC"},
+    {InvStatus::LaybX, u"LaybX"},
 }};
 } // namespace
 
@@ -28,7 +37,8 @@ QString StoredText(InvStatus status) {
 }
 
 bool IsFinal(InvStatus status) {
-    return status == InvStatus::Close || status == InvStatus::LaybO || status == InvStatus::LaybC;
+    return status == InvStatus::Close || status == InvStatus::LaybO || status == InvStatus::LaybC ||
+           status == InvStatus::LaybX;
 }
 
 } // namespace zelko

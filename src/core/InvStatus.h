@@ -10,14 +10,27 @@ namespace zelko {
 
 enum class InvStatus {
     None, // empty, or a text that is no status
-    Open, Close, LaybO, LaybC,
-    RecqO, RecqC, RecqR, OrdrO, OrdrC, PurcO, PurcC, GRNO, GRNC
+    Open,
+    Close,
+    LaybO,
+    LaybC,
+    LaybX, // LaybX: a lay-buy cancelled, its payments refunded
+    RecqO,
+    RecqC,
+    RecqR,
+    OrdrO,
+    OrdrC,
+    PurcO,
+    PurcC,
+    GRNO,
+    GRNC
 };
 
 InvStatus InvStatusOf(const QString& stored);
 // The stored text; empty for None.
 QString StoredText(InvStatus status);
-// A sale that has left the till: closed, or a lay-buy (open or paid off).
+// A sale that has left the till: closed, or a lay-buy (open, paid off or
+// cancelled).
 // Its lines are neither scanned, searched nor deleted, and it is never
 // numbered, checked or taken off stock again.
 bool IsFinal(InvStatus status);

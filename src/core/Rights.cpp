@@ -88,6 +88,7 @@ constexpr RightsRule kRules[] = {
     {C::TransferPrintBarcodes,  u"transfer", u"Print Barcodes", 3, false, false, P},
 
     {C::ShiftReports,           u"cash-up", u"X and Z reports", 4, false, false, P},
+    {C::LayBuyCancel,           u"lay-buy", u"Cancel Lay Buy", 4, false, false, P},
 };
 // clang-format on
 } // namespace

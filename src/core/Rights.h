@@ -85,6 +85,7 @@ enum class Command {
     TransferPrintBarcodes,
     // the drawer and the shift's reports
     ShiftReports,
+    LayBuyCancel,
 };
 
 inline const QString kPermission = QStringLiteral("You don't have permission to go in here!");

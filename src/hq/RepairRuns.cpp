@@ -29,7 +29,8 @@ constexpr int kChunk = 500;
 // requisition a requisition head office may have taken on (RecqR), a
 // received note the open or closed purchase invoice it became.
 QString groupOf(const QString& state) {
-    if (state == u"Open" || state == u"Close" || state == u"LaybO" || state == u"LaybC")
+    if (state == u"Open" || state == u"Close" || state == u"LaybO" || state == u"LaybC" ||
+        state == u"LaybX")
         return u"S"_s;
     if (state == u"RecqC" || state == u"RecqR") return u"R"_s;
     if (state == u"GRNC" || state == u"PurcO" || state == u"PurcC") return u"G"_s;

@@ -24,7 +24,7 @@ namespace {
 // A branch numbers its sales and its purchase documents apart: a sale's
 // copy at head office is the sale of its number and branch, a
 // requisition's the requisition (RecqC) of its number and branch.
-const QString kSales = u"('Open', 'Close', 'LaybO', 'LaybC')"_s;
+const QString kSales = u"('Open', 'Close', 'LaybO', 'LaybC', 'LaybX')"_s;
 
 constexpr const char16_t* kHeaderColumns =
     u"ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientEMail, "
@@ -158,10 +158,11 @@ HqSendCounts SendToHq::Run() {
 void SendToHq::Invoices(TDataForm& hq) {
     std::vector<qlonglong> nrs;
     for (const Row& r :
-         Statement(m_data.Connection,
-                   u"select Nr from invoice_db where SyncHQ is null and ((Invclose = "
-                   "'Close') or (Invclose = 'LaybC') or (Invclose = 'LaybO') or "
-                   "(InvClose = 'RecqC') or (InvClose = 'GRNC')) Order by InvNo"_s)
+         Statement(
+             m_data.Connection,
+             u"select Nr from invoice_db where SyncHQ is null and ((Invclose = "
+             "'Close') or (Invclose = 'LaybC') or (Invclose = 'LaybO') or (Invclose = 'LaybX') or "
+             "(InvClose = 'RecqC') or (InvClose = 'GRNC')) Order by InvNo"_s)
              .Rows())
         nrs.push_back(r.Long(0));
     ProgressRun progress(m_progress, u"Invoices"_s, int(nrs.size()));
@@ -253,7 +254,9 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                 // The codes of the lines, each once, with what the lines sell of it.
                 QStringList codes;
                 QHash<QString, double> sold;
-                if (!requisition)
+                // A cancelled lay-buy takes nothing from the branch's stock:
+                // its earlier copy's share was given back above.
+                if (!requisition && state != u"LaybX")
                     for (const Row& l : lines) {
                         const QString code = l.Text(5);
                         if (code.isEmpty()) continue; // a line without a code has no stock row

@@ -4,9 +4,14 @@
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Prompts.h"
+#include "core/Rights.h"
+#include "core/SettingsFile.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
 #include "pos/InvoiceLogic.h"
+#include "pos/Receipts.h"
+
+#include <QDir>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +43,12 @@ std::optional<Row> lockedRow(DbConnection& connection, const QString& sql, const
     }
 }
 const QString kOnlyOpenLayBuys = u"Payments are taken only on an open lay-buy (\"LaybO\")."_s;
+const QString kOnlyOpenCancelled = u"Only an open lay-buy (\"LaybO\") can be cancelled."_s;
+// A receipt's line: caption left, amount right, 34 characters.
+QString row(const QString& caption, qint64 cents) {
+    const QString value = FormatMoney(double(cents) / 100.0);
+    return caption.leftJustified(33 - value.size(), u' ', true) + u' ' + value;
+}
 } // namespace
 
 LayBuyLogic::LayBuyLogic(TDataForm2& data, Prompts& prompts, LayBuyWindows& windows)
@@ -75,8 +86,9 @@ void LayBuyLogic::loadList() {
     Dataset& list = m_data.InvoiceTable;
     list.Close();
     list.SqlClear();
-    list.SqlAdd(u"select * from invoice_db where InvClose='LaybO' or InvClose='LaybC' order by "_s +
-                m_order);
+    list.SqlAdd(
+        u"select * from invoice_db where InvClose='LaybO' or InvClose='LaybC' or InvClose='LaybX' order by "_s +
+        m_order);
     list.Open();
     if (!m_data.InvoiceItemTable.Active()) m_data.InvoiceItemTable.Open();
     Refresh();
@@ -326,6 +338,132 @@ void LayBuyLogic::DoPayment() {
     }
     Refresh();
     m_windows.OpenDrawer();
+    // The instalment's receipt: what was paid now and in all, what is owed.
+    QStringList lines = receiptHead(u"LAY-BUY PAYMENT"_s);
+    const QString dash(34, u'-');
+    lines << dash << row(u"Paid now ("_s + type + u')', *amount)
+          << row(u"Lay-buy total"_s, Cents(inv.Number(u"InvTotal"_s)))
+          << row(u"Paid to date"_s, paidCents())
+          << row(u"Owing"_s, Cents(inv.Number(u"InvTotal"_s)) - paidCents()) << dash;
+    if (inv.Text(u"InvClose"_s) == u"LaybC") lines << u"PAID UP: the goods may be collected"_s;
+    printReceipt(u"Lay Buy Payment"_s, lines);
+}
+
+QStringList LayBuyLogic::receiptHead(const QString& title) const {
+    const Dataset& inv = m_data.InvoiceTable;
+    QStringList lines = TextFileLines(QDir(m_data.ProgramDir).filePath(u"client.txt"_s));
+    if (!lines.isEmpty()) lines << QString();
+    lines << title
+          << u"Lay Buy No: "_s + QString::number(inv.Integer(u"BranchNo"_s)) + u" / "_s +
+                 QString::number(inv.Integer(u"InvNo"_s))
+          << u"Name: "_s + inv.Text(u"ClientName"_s)
+          << u"Date: "_s + QDate::currentDate().toString(ShortDateFormat()) + u"  By: "_s +
+                 m_data.LoggedInUser;
+    return lines;
+}
+
+void LayBuyLogic::printReceipt(const QString& title, const QStringList& lines) {
+    const SettingsFile& s = *m_data.Settings;
+    const QString comport = s.ReadString(u"ComportSection"_s, u"Comport"_s, u"0"_s).trimmed();
+    if (comport.isEmpty() || comport == u"0") return; // no receipt printer here
+    QStringList all = lines;
+    all << QString() << TextFileLines(QDir(m_data.ProgramDir).filePath(u"footer.txt"_s));
+    PrintOnReceiptPrinter(
+        s,
+        [this](const QString& t, const std::function<void(PageWriter&)>& render) {
+            m_windows.PrintPages(t, render);
+        },
+        title, all);
+}
+
+void LayBuyLogic::CancelLayBuy() {
+    Dataset& inv = m_data.InvoiceTable;
+    if (!inv.Active() || inv.IsEmpty()) return;
+    if (Refused(m_prompts, Command::LayBuyCancel, m_data.Rights())) return;
+    if (inv.StoredValue(u"InvClose"_s).toString() != u"LaybO") {
+        m_prompts.Message(kOnlyOpenCancelled);
+        return;
+    }
+    const std::optional<qint64> fee =
+        ParseCents(m_data.Settings->ReadString(u"LayBuySetup"_s, u"CancelFee"_s, u"0"_s));
+    if (!fee || *fee < 0) {
+        m_prompts.Message(u"The cancellation fee in Setup is no amount of 0.00 or more."_s);
+        return;
+    }
+    const qint64 paid = paidCents();
+    const qint64 refund = std::max<qint64>(0, paid - *fee);
+    if (refund > 0 && !m_typeChosen) {
+        m_prompts.Message(u"Choose Payment type first!"_s);
+        return;
+    }
+    const QString type = m_view.paymentType;
+    const QString number = QString::number(inv.Integer(u"BranchNo"_s)) + u" / "_s +
+                           QString::number(inv.Integer(u"InvNo"_s));
+    if (!m_prompts.YesNo(u"Cancel lay-buy "_s + number + u" of "_s + inv.Text(u"ClientName"_s) +
+                         u"? Paid "_s + money(paid) + u", cancellation fee "_s +
+                         money(std::min(*fee, paid)) + u", refund "_s + money(refund) +
+                         (refund > 0 ? u" in "_s + type : QString()) +
+                         u". The goods stay in stock."_s))
+        return;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction work(m_data.Connection);
+            // Under lock: a payment or cancellation at another till meanwhile
+            // is seen, and the refund is what the question said.
+            const std::optional<Row> stored = lockedRow(
+                m_data.Connection,
+                u"select InvClose, InvNo, BranchNo from invoice_db where Nr = ? for update wait 3"_s,
+                inv.Value(u"Nr"_s));
+            if (!stored) throw DatabaseError(u"The lay-buy is no longer stored."_s);
+            const QString refusal =
+                stored->Text(0) != u"LaybO" ? kOnlyOpenCancelled
+                : PaidOnLayBuyCents(m_data.Connection, stored->Value(1), stored->Value(2)) != paid
+                    ? u"A payment on this lay-buy was taken at another workstation meanwhile. "
+                      u"Nothing was "
+                      "cancelled: look at it again."_s
+                    : QString();
+            if (!refusal.isEmpty()) {
+                work.Commit();
+                inv.RefreshRecord();
+                Refresh();
+                m_prompts.Message(refusal);
+                return;
+            }
+            if (refund > 0)
+                Statement(
+                    m_data.Connection,
+                    u"insert into "
+                    u"trans_db(Description,Ammount,Date,LinkID,PaymentType,PaymentBy,BranchNo) "
+                    "values (?, ?, ?, ?, ?, ?, ?)"_s)
+                    .Bind(u"Refund"_s)
+                    .Bind(double(-refund) / 100.0)
+                    .Bind(DateToInt(QDate::currentDate()))
+                    .Bind(stored->Value(1))
+                    .Bind(type)
+                    .Bind(m_data.LoggedInUser)
+                    .Bind(stored->Value(2))
+                    .Execute();
+            inv.Edit();
+            inv.SetValue(u"InvClose"_s, u"LaybX"_s);
+            inv.SetValue(u"SyncHQ"_s, QVariant()); // head office learns of it with the next send
+            inv.Post();
+            work.Commit();
+            break;
+        } catch (const DatabaseError& e) {
+            if (inv.Editing()) inv.Cancel();
+            if (e.Retryable() && attempt < kAttempts) continue;
+            throw;
+        }
+    }
+    Refresh();
+    // Only what is stored opens the drawer and prints.
+    if (refund > 0) m_windows.OpenDrawer();
+    const QString dash(34, u'-');
+    printReceipt(
+        u"Lay Buy Cancelled"_s,
+        receiptHead(u"LAY-BUY CANCELLED"_s)
+            << dash << row(u"Paid"_s, paid) << row(u"Cancellation fee"_s, std::min(*fee, paid))
+            << row(u"Refunded ("_s + (refund > 0 ? type : u"none"_s) + u')', refund) << dash);
 }
 
 void LayBuyLogic::PrintStatement() {

@@ -6,19 +6,21 @@
 // and forwards the user's actions here.
 //
 // The lay-buys are invoice_db rows ("LaybO" while money is owed, "LaybC"
-// once paid up) in the shared InvoiceTable, with their lines in
+// once paid up, "LaybX" once cancelled) in the shared InvoiceTable, with their lines in
 // InvoiceItemTable and their deposit and payments (trans_db) in TransQuery.
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace zelko {
 
 class TDataForm2;
 class DbConnection;
+class PageWriter;
 class Prompts;
 
 // What was paid on the lay-buy of this number and branch (its deposit and
@@ -34,6 +36,10 @@ public:
     // this print kind: "Other" (the receipt of a new lay-buy) or "LayBuy"
     // (the statement, its payments from TransQuery).
     virtual void PrintSale(const QString& printKind) = 0;
+    // Pages through the printer driver: a payment's or cancellation's
+    // receipt when the receipt output is a driver.
+    virtual void PrintPages(const QString& title,
+                            const std::function<void(PageWriter&)>& render) = 0;
 };
 
 class LayBuyLogic {
@@ -81,6 +87,11 @@ public:
     // "Do Payment" of view().amountToPay on view().paymentDate.
     void DoPayment();
     void PrintStatement();
+    // "Cancel Lay Buy" (a manager): what was paid, less the cancellation fee
+    // of Setup ([LayBuySetup] CancelFee, 0.00 by default), is refunded in the
+    // payment type chosen as a negative "Refund" payment; the lay-buy becomes
+    // "LaybX" with its lines and payments kept, and its goods stay in stock.
+    void CancelLayBuy();
 
     void SortByColumn(int column); // 0..6
     void SearchFor(Search kind, const QString& text);
@@ -97,6 +108,9 @@ private:
     std::optional<int> typedTerm();
     void loadList();
     qint64 paidCents();
+    // A receipt on the receipt printer (none when no receipt output is set).
+    void printReceipt(const QString& title, const QStringList& lines);
+    QStringList receiptHead(const QString& title) const;
 
     TDataForm2& m_data;
     Prompts& m_prompts;

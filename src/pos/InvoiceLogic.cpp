@@ -104,7 +104,9 @@ void InvoiceLogic::OpenInvoiceList() {
     inv.Close();
     inv.SqlClear();
     inv.SqlAdd(u"select * from invoice_db"_s);
-    inv.SqlAdd(u"where ((InvClose='Open') or (InvClose='Close') or (InvClose='LaybO') or (InvClose='LaybC'))"_s);
+    inv.SqlAdd(u"where ((InvClose='Open') or (InvClose='Close') or (InvClose='LaybO') or "
+               u"(InvClose='LaybC') or "
+               "(InvClose='LaybX'))"_s);
     if (!dateFilter.isEmpty()) inv.SqlAdd(dateFilter);
     if (!m_invoiceUserFilter.isEmpty()) inv.SqlAdd(m_invoiceUserFilter);
     inv.Open();

@@ -93,7 +93,8 @@ void InvoiceLogic::DeleteInvoice() {
                       u"select InvClose, InvNo, BranchNo from invoice_db where Nr = ? for update"_s)
                 .Bind(inv.Value(u"Nr"_s))
                 .First();
-        if (stored && (stored->Text(0) == u"LaybO" || stored->Text(0) == u"LaybC"))
+        if (stored && (stored->Text(0) == u"LaybO" || stored->Text(0) == u"LaybC" ||
+                       stored->Text(0) == u"LaybX"))
             Statement(m_data.Connection,
                       u"Delete FROM trans_db\nWHERE LinkId = ? and BranchNo <=> ?"_s)
                 .Bind(stored->Value(1))

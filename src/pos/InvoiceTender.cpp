@@ -308,11 +308,13 @@ void InvoiceLogic::LayBuy() {
 int NextSalesNumber(TDataForm2& data) {
     // One MAX per status: each is answered from the (InvClose, InvNo) index.
     const qlonglong highest =
-        Statement(data.Connection,
-                  u"select GREATEST("
-                  "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'Close'), 0), "
-                  "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybC'), 0), "
-                  "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybO'), 0)) as MaxNo"_s)
+        Statement(
+            data.Connection,
+            u"select GREATEST("
+            "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'Close'), 0), "
+            "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybC'), 0), "
+            "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybO'), 0), "
+            "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybX'), 0)) as MaxNo"_s)
             .Value<qlonglong>(0);
     // The counter catches up with the highest stored number and moves on in
     // one statement, so two tills closing at once get different numbers.

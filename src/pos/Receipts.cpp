@@ -464,6 +464,16 @@ void KickDrawer(const SettingsFile& settings) {
     if (printer == u"EPSON" && isPortName(comport)) send(settings, comport, kEpsonKick);
 }
 
+void PrintOnReceiptPrinter(const SettingsFile& settings, const DriverPages& driver,
+                           const QString& title, const QStringList& lines) {
+    const QString comport = settings.ReadString(u"ComportSection"_s, u"Comport"_s, u"0"_s);
+    if (comport == u"Driver Receipt" || comport == u"Driver A4") {
+        driver(title, [lines](PageWriter& page) { PrintNarrowText(lines, page); });
+        return;
+    }
+    SendToReceiptPort(settings, RawText(lines, !comport.startsWith(u"COM"_s)));
+}
+
 void SendToReceiptPort(const SettingsFile& settings, const QByteArray& bytes) {
     send(settings, settings.ReadString(u"ComportSection"_s, u"Comport"_s, u"0"_s), bytes);
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace zelko {
@@ -78,6 +79,14 @@ inline const QByteArray kSerialDrawerKick = QByteArray("\x07", 1);
 // port or device cannot be opened or written.
 void KickDrawer(const SettingsFile& settings);
 // The raw receipt to the receipt printer named by ComportSection/Comport.
+// Pages through the printer driver (the output choice, a preview, the printer).
+using DriverPages =
+    std::function<void(const QString& title, const std::function<void(PageWriter&)>& render)>;
+// Text for the receipt printer: to its port when Setup names one (the same
+// bytes and paper feed as a receipt), else through the printer driver as a
+// narrow receipt. Throws PortError when the port cannot be written.
+void PrintOnReceiptPrinter(const SettingsFile& settings, const DriverPages& driver,
+                           const QString& title, const QStringList& lines);
 // Bytes to the receipt printer's port (ComportSection/Comport).
 void SendToReceiptPort(const SettingsFile& settings, const QByteArray& bytes);
 void PrintReceiptCom(const SettingsFile& settings, const SaleDoc& sale);

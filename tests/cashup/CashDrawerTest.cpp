@@ -246,6 +246,7 @@ TEST_F(CashDrawerTest, TheXReportAddsUpTheShiftSoFarAndChangesNothing) {
     layBuyMoney(u"anna"_s, u"Deposit"_s, u"Cash"_s, 50);
     layBuyMoney(u"anna"_s, u"Payment"_s, u"CreditCard"_s, 25);
     layBuyMoney(u"anna"_s, u"Payment"_s, u"Cash"_s, 5);
+    layBuyMoney(u"anna"_s, u"Refund"_s, u"Cash"_s, -20); // a cancelled lay-buy's
     ASSERT_TRUE(record(CashMoveKind::Float, u"300"_s));
     ASSERT_TRUE(record(CashMoveKind::PaidOut, u"40"_s, u"stamps"_s));
     RunAction(prompts, [&] { drawer->NoSale(); });
@@ -256,7 +257,7 @@ TEST_F(CashDrawerTest, TheXReportAddsUpTheShiftSoFarAndChangesNothing) {
     EXPECT_EQ(f.sales, 4);
     EXPECT_EQ(f.salesTotal, 210'00);
     EXPECT_EQ(f.Vat(), 25'79); // 210 x 14 / 114
-    EXPECT_EQ(f.tenders[0], 95'50 + 70'00 + 4'50 + 50'00 + 5'00);
+    EXPECT_EQ(f.tenders[0], 95'50 + 70'00 + 4'50 + 50'00 + 5'00 - 20'00);
     EXPECT_EQ(f.tenders[1], 30'00 + 25'00);
     EXPECT_EQ(f.tenders[2], 10'00);
     EXPECT_EQ(f.refundLines, 1);
@@ -266,11 +267,13 @@ TEST_F(CashDrawerTest, TheXReportAddsUpTheShiftSoFarAndChangesNothing) {
     EXPECT_EQ(f.depositTotal, 50'00);
     EXPECT_EQ(f.payments, 2);
     EXPECT_EQ(f.paymentTotal, 30'00);
+    EXPECT_EQ(f.layBuyRefunds, 1);
+    EXPECT_EQ(f.layBuyRefundTotal, -20'00);
     EXPECT_EQ(f.floatTotal, 300'00);
     EXPECT_EQ(f.paidOuts, 1);
     EXPECT_EQ(f.paidOut, 40'00);
     EXPECT_EQ(f.noSales, 2);
-    EXPECT_EQ(f.ExpectedCash(), 225'00 + 300'00 - 40'00);
+    EXPECT_EQ(f.ExpectedCash(), 205'00 + 300'00 - 40'00);
 
     const auto before =
         text(u"select concat((select count(*) from invoice_db where CUSet is null), '/', "
@@ -280,7 +283,7 @@ TEST_F(CashDrawerTest, TheXReportAddsUpTheShiftSoFarAndChangesNothing) {
     const QString report = QString::fromLatin1(printer.read());
     for (const QString& l :
          {u"X REPORT"_s, u"User: anna"_s, u"Sales total               R 210.00"_s,
-          u"Refunds               R -19.50 (1)"_s, u"Expected cash             R 485.00"_s,
+          u"Refunds               R -19.50 (1)"_s, u"Expected cash             R 465.00"_s,
           u"Drawer opened, no sale           2"_s})
         EXPECT_TRUE(report.contains(l)) << l.toStdString() << "\n" << report.toStdString();
     EXPECT_EQ(text(u"select concat((select count(*) from invoice_db where CUSet is null), '/', "

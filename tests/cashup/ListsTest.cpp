@@ -45,6 +45,9 @@ TEST_F(ListsTest, TheFiguresOfEachKindOfList) {
     invoice(1, u"Close"_s, day, {{114, 1, 0, 0}});
     invoice(2, u"PurcC"_s, day, {{0, 2, 0, 50}});
     invoice(3, u"LaybO"_s, day, {{500, 2, 0, 0}});
+    invoice(4, u"LaybX"_s, day, {{200, 1, 0, 0}}); // cancelled: 50 paid, 30 refunded
+    test::ExecOnTestDb(
+        u"insert into trans_db (Ammount, LinkID, BranchNo) values (50, 4, 1), (-30, 4, 1)"_s);
     // What was paid on lay-buy 3 of branch 1; branch 2's lay-buy 3 is another.
     test::ExecOnTestDb(
         u"insert into trans_db (Ammount, LinkID, BranchNo) values (300, 3, 1), (100, 3, 1), (50, 3, 2)"_s);
@@ -58,6 +61,7 @@ TEST_F(ListsTest, TheFiguresOfEachKindOfList) {
         {InvoiceListKind::Purchases, u"1/2 100.00 14.00 114.00 - -"_s},
         {InvoiceListKind::OpenLayBuys, u"1/3 877.19 122.81 1000.00 400.00 600.00"_s},
         {InvoiceListKind::ClosedLayBuys, QString()},
+        {InvoiceListKind::CancelledLayBuys, u"1/4 175.44 24.56 200.00 20.00 180.00"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.kind));

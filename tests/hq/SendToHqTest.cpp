@@ -254,6 +254,36 @@ TEST_F(SendToHqTest, ABranchesDayArrivesOnceHoweverOftenItIsSent) {
     EXPECT_EQ(unsent(), 1);
 }
 
+TEST_F(SendToHqTest, ACancelledLayBuyArrivesCancelledAndGivesItsStockBack) {
+    branchDay();
+    ASSERT_TRUE(send());
+    ASSERT_EQ(HqRows(u"select Qty from stock_db where BranchNo = 3 and LMStockNo = 'PEN1'"_s),
+              QStringList{u"37"_s});
+    // Cancelled at the branch: the deposit refunded less a fee.
+    test::ExecOnTestDb(
+        u"update invoice_db set InvClose = 'LaybX', SyncHQ = null where InvClose = 'LaybO'"_s);
+    test::ExecOnTestDb(
+        u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
+        "BranchNo) values ('Refund', -1.5, 20261214, 3, 'Cash', 'boss', 3)"_s);
+    prompts.ExpectMessage(kPing);
+    prompts.ExpectYesNo(kSure, true);
+    prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
+    ASSERT_TRUE(RunAction(prompts, [&] { SendToHq(*data, prompts, progress).Run(); }));
+    EXPECT_EQ(unsent(), 0);
+    EXPECT_EQ(HqRows(u"select InvClose, count(*) from invoice_db where InvNo = 3 and BranchNo = 3 "
+                     u"and InvClose "
+                     "like 'Layb%' group by InvClose"_s),
+              QStringList{u"LaybX|1"_s});
+    EXPECT_EQ(
+        HqRows(u"select count(*) from invoiceitem_db i join invoice_db d on d.Nr = i.LinkId where "
+               "d.InvClose = 'LaybX'"_s),
+        QStringList{u"1"_s}); // its lines kept
+    EXPECT_EQ(HqRows(u"select Qty from stock_db where BranchNo = 3 and LMStockNo = 'PEN1'"_s),
+              QStringList{u"38"_s});
+    EXPECT_EQ(HqRows(u"select Description, Ammount from trans_db where Description = 'Refund'"_s),
+              QStringList{u"Refund|-1.5"_s});
+}
+
 TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRun) {
     branchDay();
     // The clean run's head office.

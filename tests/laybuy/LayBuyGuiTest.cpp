@@ -117,4 +117,38 @@ TEST_F(LayBuyGuiTest, AStatementPrintsFromTheMainWindowWithoutASaleWindow) {
     EXPECT_TRUE(page.contains(u"Payment"_s));
 }
 
+TEST_F(LayBuyGuiTest, AManagerCancelsALayBuyAndTheDepositIsRefundedLessTheFee) {
+    LoginAs(u"boss"_s, 4);
+    data->Settings->WriteString(u"LayBuySetup"_s, u"CancelFee"_s, u"25"_s);
+    exec(
+        u"insert into invoice_db (Nr, InvNo, InvClose, InvTotal, Premium, InvoiceType, ClientName, "
+        u"InvDate, "
+        "InvBy, BranchNo) values (900, 41, 'LaybO', 1000, 300, 'LayBuy', 'Mary Smith', 20261201, 'anna', 0)"_s);
+    exec(u"insert into trans_db (Description, Ammount, Date, LinkID, PaymentType, PaymentBy, "
+         u"BranchNo) values "
+         "('Deposit', 100, 20261201, 41, 'Cash', 'anna', 0)"_s);
+    TLayBuyForm form(*data, prompts, nullptr);
+    form.OpenMain();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Tabs->setCurrentIndex(2);
+    form.PaymentTypeBox->setFocus();
+    QTest::keyClick(form.PaymentTypeBox, Qt::Key_Down);
+    EXPECT_EQ(form.PaymentTypeBox->currentText(), u"Cash"_s);
+    QTest::keyClick(form.PaymentTypeBox, Qt::Key_Tab); // leaving the list chooses
+    prompts.ExpectYesNo(
+        u"Cancel lay-buy 0 / 41 of Mary Smith? Paid 100.00, cancellation fee 25.00, refund 75.00 "
+        "in Cash. The goods stay in stock."_s,
+        true);
+    form.findChild<QPushButton*>(u"CancelLayBuyButton"_s)->click();
+    EXPECT_EQ(
+        scalar(u"select concat(Description, ' ', Ammount) from trans_db order by Nr desc limit 1"_s)
+            .toString(),
+        u"Refund -75.00"_s);
+    EXPECT_EQ(scalar(u"select InvClose from invoice_db where Nr = 900"_s).toString(), u"LaybX"_s);
+    EXPECT_EQ(form.findChild<QLabel*>(u"PaidLabel"_s)->text(), u"25.00"_s);
+    EXPECT_EQ(form.PaymentsGrid->model()->rowCount(), 2);
+}
+
 } // namespace

@@ -3,9 +3,12 @@
 #include "laybuy/LayBuyLogic.h"
 
 #include "core/Helpers.h"
+#include "core/Rights.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
+#include "core/UserAction.h"
 #include "pos/PosFixture.h"
+#include "print/PageWriter.h"
 
 #include <QThread>
 #include <thread>
@@ -18,8 +21,14 @@ namespace {
 struct RecordingLayBuyWindows : LayBuyWindows {
     void OpenDrawer() override { ++drawer; }
     void PrintSale(const QString& kind) override { printed.append(kind); }
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override {
+        printed.append(title);
+        PageWriter writer(page);
+        render(writer);
+    }
     int drawer = 0;
     QStringList printed;
+    RecordingCanvas page;
 };
 
 class LayBuyTest : public test::PosFixture {
@@ -456,6 +465,131 @@ TEST_F(LayBuyTest, APaymentWaitsAFewSecondsForAnotherTillThenSaysSo) {
     busy.Rollback();
     EXPECT_EQ(transRows(), 1); // the deposit only
     ASSERT_TRUE(pay(u"300"_s)); // free again
+}
+
+} // namespace
+
+namespace {
+
+// Runs a step (another workstation's) when the next question is asked.
+struct PromptsWithHook : test::ScriptedPrompts {
+    bool YesNo(const QString& text) override {
+        if (onQuestion) std::exchange(onQuestion, nullptr)();
+        return ScriptedPrompts::YesNo(text);
+    }
+    std::function<void()> onQuestion;
+};
+
+class LayBuyCancelTest : public LayBuyTest {
+protected:
+    // A lay-buy of 1000.00 with 100.00 deposit (cash) and 200.00 paid by card,
+    // shown in the main window to a manager.
+    void paidLayBuy() {
+        saleOf1000();
+        prompts.ExpectYesNo(u"Are all the client detail filled out!"_s, true);
+        ASSERT_TRUE(accept(u"3"_s, u"100"_s));
+        ASSERT_TRUE(pay(u"200"_s, u"CreditCard"_s));
+        LoginAs(u"boss"_s, 4);
+        act([this] { layBuy->OpenMain(); });
+        ASSERT_TRUE(data->InvoiceTable.Locate(u"InvClose"_s, u"LaybO"_s));
+        act([this] { layBuy->Refresh(); });
+    }
+    QString question(const QString& refund) {
+        return u"Cancel lay-buy 0 / "_s + QString::number(invNo()) +
+               u" of Cash? Paid 300.00, cancellation fee "
+               "50.00, refund "_s +
+               refund + u". The goods stay in stock."_s;
+    }
+};
+
+TEST_F(LayBuyCancelTest, WhatWasPaidLessTheFeeIsRefundedAndTheLayBuyKeepsItsHistory) {
+    data->Settings->WriteString(u"LayBuySetup"_s, u"CancelFee"_s, u"50"_s);
+    data->Settings->WriteString(u"ComportSection"_s, u"Comport"_s, u"Driver Receipt"_s);
+    paidLayBuy();
+    layBuyWindows.printed.clear();
+    const qlonglong number = invNo();
+
+    LoginAs(u"till"_s, 3);
+    prompts.ExpectMessage(kPermission);
+    act([this] { layBuy->CancelLayBuy(); });
+    LoginAs(u"boss"_s, 4);
+    prompts.ExpectMessage(u"Choose Payment type first!"_s);
+    act([this] { layBuy->CancelLayBuy(); });
+    layBuy->ChoosePaymentType(u"Cash"_s);
+    prompts.ExpectYesNo(question(u"250.00 in Cash"_s), false);
+    act([this] { layBuy->CancelLayBuy(); });
+    EXPECT_EQ(transRows(), 2);
+    const int drawer = layBuyWindows.drawer;
+
+    prompts.ExpectYesNo(question(u"250.00 in Cash"_s), true);
+    ASSERT_TRUE(act([this] { layBuy->CancelLayBuy(); }));
+    EXPECT_EQ(scalar(u"select concat_ws('|', Description, Ammount, PaymentType, PaymentBy, "
+                     u"BranchNo <=> 0) from "
+                     "trans_db order by Nr desc limit 1"_s)
+                  .toString(),
+              u"Refund|-250.00|Cash|boss|1"_s);
+    EXPECT_EQ(
+        scalar(u"select concat(InvClose, '|', SyncHQ is null) from invoice_db where InvNo = "_s +
+               QString::number(number))
+            .toString(),
+        u"LaybX|1"_s);
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybX"_s);
+    EXPECT_EQ(layBuy->view().paid, u"50.00"_s); // the fee is what the shop keeps
+    EXPECT_DOUBLE_EQ(bedsOnHand(), 5);          // the goods never left
+    EXPECT_EQ(layBuyWindows.drawer, drawer + 1);
+    EXPECT_EQ(layBuyWindows.printed, QStringList{u"Lay Buy Cancelled"_s});
+    const QStringList receipt = layBuyWindows.page.Texts();
+    EXPECT_TRUE(receipt.contains(u"LAY-BUY CANCELLED"_s));
+    EXPECT_TRUE(receipt.contains(u"Refunded (Cash)           R 250.00"_s))
+        << receipt.join(u'\n').toStdString();
+
+    // Cancelled is final: no second cancel, no payment, still listed, and
+    // its number is never given again.
+    prompts.ExpectMessage(u"Only an open lay-buy (\"LaybO\") can be cancelled."_s);
+    act([this] { layBuy->CancelLayBuy(); });
+    prompts.ExpectMessage(u"Payments are taken only on an open lay-buy (\"LaybO\")."_s);
+    pay(u"10"_s);
+    act([this] { layBuy->OpenMain(); });
+    EXPECT_TRUE(data->InvoiceTable.Locate(u"InvNo"_s, number));
+    exec(u"update global_db set InvNo = 0"_s);
+    EXPECT_GT(NextSalesNumber(*data), number);
+}
+
+TEST_F(LayBuyCancelTest, APaymentTakenAtAnotherWorkstationMeanwhileStopsTheCancel) {
+    data->Settings->WriteString(u"LayBuySetup"_s, u"CancelFee"_s, u"50"_s);
+    paidLayBuy();
+    PromptsWithHook hooked;
+    LayBuyLogic manager(*data, hooked, layBuyWindows);
+    act([&] { manager.OpenMain(); });
+    ASSERT_TRUE(data->InvoiceTable.Locate(u"InvClose"_s, u"LaybO"_s));
+    act([&] { manager.Refresh(); });
+    manager.ChoosePaymentType(u"Cash"_s);
+    hooked.onQuestion = [&] {
+        test::ExecOnTestDb(
+            u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
+            "BranchNo) values ('Payment', 100, 20261213, "_s +
+            QString::number(invNo()) + u", 'Cash', 'till2', 0)"_s);
+    };
+    hooked.ExpectYesNo(question(u"250.00 in Cash"_s), true);
+    hooked.ExpectMessage(
+        u"A payment on this lay-buy was taken at another workstation meanwhile. Nothing was "
+        "cancelled: look at it again."_s);
+    ASSERT_TRUE(RunAction(hooked, [&] { manager.CancelLayBuy(); }));
+    EXPECT_EQ(scalar(u"select count(*) from trans_db where Description = 'Refund'"_s).toInt(), 0);
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybO"_s);
+    EXPECT_EQ(manager.view().paid, u"400.00"_s); // shown as it now stands
+}
+
+TEST_F(LayBuyCancelTest, EachPaymentPrintsWhatWasPaidAndWhatIsOwed) {
+    data->Settings->WriteString(u"ComportSection"_s, u"Comport"_s, u"Driver Receipt"_s);
+    paidLayBuy();
+    EXPECT_EQ(layBuyWindows.printed.last(), u"Lay Buy Payment"_s);
+    const QStringList receipt = layBuyWindows.page.Texts();
+    for (const QString& line :
+         {u"LAY-BUY PAYMENT"_s, u"Paid now (CreditCard)     R 200.00"_s,
+          u"Paid to date              R 300.00"_s, u"Owing                     R 700.00"_s})
+        EXPECT_TRUE(receipt.contains(line)) << line.toStdString() << "\n"
+                                            << receipt.join(u'\n').toStdString();
 }
 
 } // namespace

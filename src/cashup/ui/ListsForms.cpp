@@ -161,6 +161,7 @@ TInvoiceListsForm::TInvoiceListsForm(TDataForm2& data, Prompts& prompts, QWidget
         {u"Print Invoice List"_s, InvoiceListKind::Sales},
         {u"Print Open Lay Buy list"_s, InvoiceListKind::OpenLayBuys},
         {u"Print Closed Lay Buy List"_s, InvoiceListKind::ClosedLayBuys},
+        {u"Print Cancelled Lay Buy List"_s, InvoiceListKind::CancelledLayBuys},
         {u"Print Purchase Inv List"_s, InvoiceListKind::Purchases}};
     for (const auto& [caption, kind] : lists)
         addMonthly(caption, [this, kind = kind] { logic().PrintMonthly(kind); });

@@ -311,6 +311,12 @@ QWidget* TLayBuyForm::buildPaymentsTab() {
     connect(pay, &QPushButton::clicked, this, [this] { act([this] { m_logic.DoPayment(); }); });
     connect(statement, &QPushButton::clicked, this, [this] { act([this] { m_logic.PrintStatement(); }); });
     form->addRow(pay, statement);
+    auto* cancel = button(u"Cancel Lay Buy"_s, u"CancelLayBuyButton"_s);
+    cancel->setToolTip(
+        u"Refunds what was paid, less the cancellation fee, in the payment type chosen"_s);
+    connect(cancel, &QPushButton::clicked, this,
+            [this] { act([this] { m_logic.CancelLayBuy(); }); });
+    form->addRow(cancel);
     auto* previous = button(u"Previous"_s, u"PreviousButton3"_s);
     connect(previous, &QPushButton::clicked, this, [this] { Tabs->setCurrentIndex(1); });
 
@@ -436,6 +442,10 @@ void TLayBuyForm::reject() {
 
 void TLayBuyForm::OpenDrawer() {
     KickDrawer(*m_data.Settings);
+}
+
+void TLayBuyForm::PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) {
+    PrintWithOutputChoice(this, m_prompts, title, render);
 }
 
 void TLayBuyForm::PrintSale(const QString& printKind) {

@@ -55,6 +55,7 @@ private:
     // LayBuyWindows
     void OpenDrawer() override;
     void PrintSale(const QString& printKind) override;
+    void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override;
 
     QWidget* buildListTab();
     QWidget* buildItemsTab();

@@ -1,6 +1,7 @@
 #include "stock/BarcodePrinting.h"
 
 #include "core/DataForm2.h"
+#include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/Statement.h"
 #include "stock/Labels.h"
@@ -11,11 +12,14 @@ namespace zelko {
 
 namespace {
 constexpr int kPage = 500; // stock rows read at a time
-const QString kColumns = u"SELECT Nr, LMStockNo, Barcode, Description, SalesPrice, Qty FROM stock_db "_s;
+const QString kColumns =
+    u"SELECT Nr, LMStockNo, Barcode, Description, SalesPrice, Qty, DateChanged FROM stock_db "_s;
 
-LabelLayout layoutFor(TDataForm2& data, Prompts& prompts) {
+LabelLayout layoutFor(TDataForm2& data, Prompts& prompts, bool sheet = false) {
     QStringList problems;
-    const LabelLayout layout = LabelLayout::Load(data.ProgramDir, TwoAcross(*data.Settings), &problems);
+    const LabelLayout layout =
+        sheet ? LabelLayout::LoadSheet(data.ProgramDir, &problems)
+              : LabelLayout::Load(data.ProgramDir, TwoAcross(*data.Settings), &problems);
     if (!problems.isEmpty())
         prompts.Message(u"The label layout has values that cannot be used; their defaults print instead:\n"_s +
                         problems.join(u'\n'));
@@ -28,20 +32,43 @@ BarcodePrintingLogic::BarcodePrintingLogic(TDataForm2& data, Prompts& prompts, L
     : m_data(data), m_prompts(prompts), m_windows(windows), m_mode(mode) {}
 
 void BarcodePrintingLogic::Print() {
-    layoutFor(m_data, m_prompts); // its problems said once
+    const bool changedSince = m_view.changedSince && m_mode == u"StockA";
+    if (changedSince && !m_view.since.isValid()) {
+        m_prompts.Message(u"Choose the date the prices changed on."_s);
+        return;
+    }
+    const LabelLayout layout = layoutFor(m_data, m_prompts, m_view.sheet); // its problems said once
+    if (m_view.sheet && (m_view.startAt < 1 || m_view.startAt > layout.PerSheet())) {
+        m_prompts.Message(u"A sheet holds labels 1 to "_s + QString::number(layout.PerSheet()) +
+                          u": start at one of them."_s);
+        return;
+    }
     // Every label's bars carry its item's code, or nothing is printed and
     // the items that would not are named.
     QStringList faults;
     int more = 0;
-    LabelRowsReport labels = Rows(&faults, &more);
-    if (!faults.isEmpty()) {
-        m_prompts.Message(
-            u"These items' labels would not scan as their codes, so nothing was printed:\n"_s +
-            faults.join(u'\n') +
-            (more ? u"\n\u2026 and "_s + QString::number(more) + u" more."_s : QString()));
-        return;
+    auto print = [&](PagedReport& labels, int count) {
+        if (!faults.isEmpty()) {
+            m_prompts.Message(
+                u"These items' labels would not scan as their codes, so nothing was printed:\n"_s +
+                faults.join(u'\n') +
+                (more ? u"\n\u2026 and "_s + QString::number(more) + u" more."_s : QString()));
+            return;
+        }
+        if (count == 0 && changedSince) {
+            m_prompts.Message(u"No stocked item with a barcode has changed since "_s +
+                              m_view.since.toString(ShortDateFormat()) + u"."_s);
+            return;
+        }
+        m_windows.PrintLabels(u"Output Options"_s, labels, 1);
+    };
+    if (m_view.sheet) {
+        LabelSheetReport labels = Sheets(&faults, &more);
+        print(labels, labels.Labels());
+    } else {
+        LabelRowsReport labels = Rows(&faults, &more);
+        print(labels, labels.Rows());
     }
-    m_windows.PrintLabels(u"Output Options"_s, labels, 1);
 }
 
 void BarcodePrintingLogic::forEachItem(
@@ -52,13 +79,52 @@ void BarcodePrintingLogic::forEachItem(
         settings.ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false) ? u"LMStockNo"_s : u"Barcode"_s;
     const QString range =
         m_view.range ? u" and "_s + rangeColumn + u" Between ? AND ?"_s : QString();
+    const QString stocked = u"Where NonStockItem = 'False' and Qty > 0 and Barcode <> ''"_s + range;
+    auto bindRange = [this](Statement& select) {
+        if (m_view.range) select.Bind(m_view.from).Bind(m_view.to);
+    };
+    if (m_mode == u"StockA" && m_view.changedSince) {
+        // The items changed on or after the date, a page at a time in the
+        // order of (DateChanged, Nr): the rest of the last page's day, then
+        // the days after it, each an index range.
+        // The index is named: with a day long ago most rows match, and a
+        // scan of them all and a sort is what the server would pick.
+        const QString changed = kColumns + u"FORCE INDEX (stock_datechanged) "_s + stocked;
+        std::optional<std::pair<int, qlonglong>> last;
+        for (;;) {
+            std::vector<Row> items;
+            if (!last) {
+                Statement select(m_data.Connection,
+                                 changed +
+                                     u" and DateChanged >= ? Order by DateChanged, Nr limit ?"_s);
+                bindRange(select);
+                items = select.Bind(DateToInt(m_view.since)).Bind(kPage).Rows();
+            } else {
+                Statement select(
+                    m_data.Connection,
+                    u"("_s + changed +
+                        u" and DateChanged = ? and Nr > ? Order by Nr limit ?) UNION ALL ("_s +
+                        changed +
+                        u" and DateChanged > ? Order by DateChanged, Nr limit ?)"
+                        " Order by DateChanged, Nr limit ?"_s);
+                bindRange(select);
+                select.Bind(last->first).Bind(last->second).Bind(kPage);
+                bindRange(select);
+                items = select.Bind(last->first).Bind(kPage).Bind(kPage).Rows();
+            }
+            for (const Row& item : items)
+                if (!use(item, item.Number(5))) return;
+            if (int(items.size()) < kPage) return;
+            last = std::pair(int(items.back().Long(6)), items.back().Long(0));
+        }
+    }
     if (m_mode == u"StockA") {
         // Every stocked item with a barcode, read a page at a time by Nr.
         qlonglong after = 0;
         for (;;) {
-            Statement select(m_data.Connection, kColumns + u"Where NonStockItem = 'False' and Qty > 0 and Barcode <> ''"_s +
-                                                    range + u" and Nr > ? Order by Nr limit ?"_s);
-            if (m_view.range) select.Bind(m_view.from).Bind(m_view.to);
+            Statement select(m_data.Connection,
+                             kColumns + stocked + u" and Nr > ? Order by Nr limit ?"_s);
+            bindRange(select);
             const std::vector<Row> items = select.Bind(after).Bind(kPage).Rows();
             for (const Row& item : items)
                 if (!use(item, item.Number(5))) return;
@@ -78,20 +144,18 @@ void BarcodePrintingLogic::forEachItem(
     }
 }
 
-LabelRowsReport BarcodePrintingLogic::Rows(QStringList* faults, int* more) {
-    QStringList ignored;
-    const bool two = TwoAcross(*m_data.Settings);
-    LabelLayout layout = LabelLayout::Load(m_data.ProgramDir, two, &ignored);
+std::vector<LabelText> BarcodePrintingLogic::texts(bool twoAcross, const QString& symbology,
+                                                   QStringList* faults, int* more) {
     const SettingsFile& settings = *m_data.Settings;
     std::vector<LabelText> rows;
     forEachItem([&](const Row& item, double qty) {
         const LabelText text =
             LabelTextOf(settings, item.Text(1), item.Text(2), item.Text(3), item.Number(4));
-        const int wanted = LabelRows(qty, two);
+        const int wanted = LabelRows(qty, twoAcross);
         if (wanted <= 0) return true; // no label: its code is not asked about
         if (m_view.limit != 0 && int(rows.size()) >= m_view.limit) return false;
         if (faults)
-            if (const QString problem = LabelCodeProblem(text.code, layout.symbology);
+            if (const QString problem = LabelCodeProblem(text.code, symbology);
                 !problem.isEmpty()) {
                 if (faults->size() < 20)
                     faults->append(text.name + u" ("_s + text.code + u"): "_s + problem);
@@ -104,7 +168,20 @@ LabelRowsReport BarcodePrintingLogic::Rows(QStringList* faults, int* more) {
         }
         return true;
     });
+    return rows;
+}
+
+LabelRowsReport BarcodePrintingLogic::Rows(QStringList* faults, int* more) {
+    const bool two = TwoAcross(*m_data.Settings);
+    LabelLayout layout = LabelLayout::Load(m_data.ProgramDir, two, nullptr);
+    std::vector<LabelText> rows = texts(two, layout.symbology, faults, more);
     return LabelRowsReport(std::move(layout), std::move(rows));
+}
+
+LabelSheetReport BarcodePrintingLogic::Sheets(QStringList* faults, int* more) {
+    LabelLayout layout = LabelLayout::LoadSheet(m_data.ProgramDir, nullptr);
+    std::vector<LabelText> labels = texts(false, layout.symbology, faults, more);
+    return LabelSheetReport(std::move(layout), std::move(labels), m_view.startAt);
 }
 
 int BarcodePrintingLogic::Render(PageWriter& writer) {

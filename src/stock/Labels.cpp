@@ -64,8 +64,25 @@ LabelLayout LabelLayout::Default(bool twoAcross) {
     return l;
 }
 
+LabelLayout LabelLayout::DefaultSheet() {
+    LabelLayout l;
+    l.paper = QSizeF(8.2677, 11.6929); // A4
+    l.columns = 3;
+    l.rows = 8;
+    l.width = l.paper.width() / l.columns;
+    l.height = l.paper.height() / l.rows;
+    const double inner = l.width - 0.3;
+    l.barcode = {QRectF(0.15, 0.12, inner, 0.72), 7, false, PageAlign::Center};
+    l.name = {QRectF(0.15, 0.88, inner, 0.22), 8, false, PageAlign::Left};
+    l.price = {QRectF(0.15, 1.1, inner, 0.28), 12, true, PageAlign::Right};
+    return l;
+}
+
 QByteArray LabelLayout::DefaultFileText(bool twoAcross) {
-    const LabelLayout l = Default(twoAcross);
+    return FileText(Default(twoAcross));
+}
+
+QByteArray LabelLayout::FileText(const LabelLayout& l) {
     auto field = [](const char* name, const LabelField& f, const char* note) -> QByteArray {
         return QByteArray("\n[") + name + "]\n; " + note + "\nX=" + QByteArray::number(f.box.x()) +
                "\nY=" + QByteArray::number(f.box.y()) + "\nWidth=" + QByteArray::number(f.box.width()) +
@@ -73,16 +90,30 @@ QByteArray LabelLayout::DefaultFileText(bool twoAcross) {
                "\nBold=" + (f.bold ? "yes" : "no") + "\nAlign=" +
                (f.align == PageAlign::Right ? "right" : f.align == PageAlign::Center ? "center" : "left") + "\n";
     };
+    const QByteArray sheet =
+        l.Sheet()
+            ? QByteArray("; a sheet: Rows labels down, each row ColumnGap apart across and RowGap\n"
+                         "; below the one above, from the paper's LeftMargin and TopMargin\n"
+                         "Rows=") +
+                  QByteArray::number(l.rows) + "\nRowGap=" + QByteArray::number(l.rowGap) +
+                  "\nTopMargin=" + QByteArray::number(l.topMargin) +
+                  "\nLeftMargin=" + QByteArray::number(l.leftMargin) +
+                  "\nPaperWidth=" + QByteArray::number(l.paper.width()) +
+                  "\nPaperHeight=" + QByteArray::number(l.paper.height()) + "\n"
+            : QByteArray();
     return QByteArray(
-               "; ZelkoPOS label layout: one row of labels, the page of a label print.\n"
+               l.Sheet()
+                   ? "; ZelkoPOS label layout: a sheet of labels, a page of a label print.\n"
+                   : "; ZelkoPOS label layout: one row of labels, the page of a label print.\n") +
+           QByteArray(
                "; Sizes and positions in inches from a label's top-left corner; Size in points;\n"
                "; Bold yes or no; Align left, center or right. Edit to fit the label stock;\n"
                "; delete the file to get the defaults back.\n"
                "\n[Label]\nWidth=") +
            QByteArray::number(l.width) + "\nHeight=" + QByteArray::number(l.height) +
            "\nColumns=" + QByteArray::number(l.columns) +
-           "\nColumnGap=" + QByteArray::number(l.columnGap) +
-           "\n; Code128 (any Latin-1 text), Code39, EAN13, UPCA or QRCode\nSymbology=Code128\n"
+           "\nColumnGap=" + QByteArray::number(l.columnGap) + "\n" + sheet +
+           "; Code128 (any Latin-1 text), Code39, EAN13, UPCA or QRCode\nSymbology=Code128\n"
            "; the label printer's dots per inch (203, 300, 600): bars are whole dots wide\nDpi=" +
            QByteArray::number(l.dpi) + "\n" +
            field("Barcode1", l.barcode,
@@ -91,32 +122,60 @@ QByteArray LabelLayout::DefaultFileText(bool twoAcross) {
            field("Price", l.price, "\"R 12.50\", empty when the price is not shown");
 }
 
-LabelLayout LabelLayout::Load(const QString& programDir, bool twoAcross, QStringList* problems) {
-    LabelLayout l = Default(twoAcross);
-    const QString path = QDir(programDir).filePath(FileName(twoAcross));
+namespace {
+// A layout file of the program directory over its defaults, written with
+// them when missing.
+LabelLayout loadLayout(const QString& programDir, const QString& fileName, LabelLayout l,
+                       QStringList* problems) {
+    const QString path = QDir(programDir).filePath(fileName);
     if (!QFile::exists(path)) {
         QFile out(path);
-        if (out.open(QIODevice::WriteOnly)) out.write(DefaultFileText(twoAcross));
+        if (out.open(QIODevice::WriteOnly)) out.write(LabelLayout::FileText(l));
         return l;
     }
+    QStringList found;
     QSettings file(path, QSettings::IniFormat);
     if (file.status() != QSettings::NoError) {
-        problems->append(path + u" cannot be read"_s);
-        return l;
+        found.append(path + u" cannot be read"_s);
+    } else {
+        readNumber(file, u"Label/Width"_s, &l.width, 0.2, 20, &found);
+        readNumber(file, u"Label/Height"_s, &l.height, 0.2, 20, &found);
+        double columns = l.columns;
+        readNumber(file, u"Label/Columns"_s, &columns, 1, 10, &found);
+        l.columns = int(columns);
+        readNumber(file, u"Label/ColumnGap"_s, &l.columnGap, 0, 5, &found);
+        if (l.Sheet()) {
+            double rows = l.rows;
+            readNumber(file, u"Label/Rows"_s, &rows, 1, 50, &found);
+            l.rows = int(rows);
+            readNumber(file, u"Label/RowGap"_s, &l.rowGap, 0, 5, &found);
+            readNumber(file, u"Label/TopMargin"_s, &l.topMargin, 0, 10, &found);
+            readNumber(file, u"Label/LeftMargin"_s, &l.leftMargin, 0, 10, &found);
+            double paperWidth = l.paper.width(), paperHeight = l.paper.height();
+            readNumber(file, u"Label/PaperWidth"_s, &paperWidth, 1, 50, &found);
+            readNumber(file, u"Label/PaperHeight"_s, &paperHeight, 1, 50, &found);
+            l.paper = QSizeF(paperWidth, paperHeight);
+        }
+        if (file.contains(u"Label/Symbology"_s))
+            l.symbology = file.value(u"Label/Symbology"_s).toString();
+        readNumber(file, u"Label/Dpi"_s, &l.dpi, 100, 2400, &found);
+        readField(file, u"Barcode1"_s, &l.barcode, &found);
+        readField(file, u"Name"_s, &l.name, &found);
+        readField(file, u"Price"_s, &l.price, &found);
     }
-    readNumber(file, u"Label/Width"_s, &l.width, 0.2, 20, problems);
-    readNumber(file, u"Label/Height"_s, &l.height, 0.2, 20, problems);
-    double columns = l.columns;
-    readNumber(file, u"Label/Columns"_s, &columns, 1, 10, problems);
-    l.columns = int(columns);
-    readNumber(file, u"Label/ColumnGap"_s, &l.columnGap, 0, 5, problems);
-    if (file.contains(u"Label/Symbology"_s)) l.symbology = file.value(u"Label/Symbology"_s).toString();
-    readNumber(file, u"Label/Dpi"_s, &l.dpi, 100, 2400, problems);
-    readField(file, u"Barcode1"_s, &l.barcode, problems);
-    readField(file, u"Name"_s, &l.name, problems);
-    readField(file, u"Price"_s, &l.price, problems);
-    for (QString& p : *problems) p = FileName(twoAcross) + u": "_s + p;
+    if (problems)
+        for (const QString& p : found)
+            problems->append(fileName + u": "_s + p);
     return l;
+}
+} // namespace
+
+LabelLayout LabelLayout::Load(const QString& programDir, bool twoAcross, QStringList* problems) {
+    return loadLayout(programDir, FileName(twoAcross), Default(twoAcross), problems);
+}
+
+LabelLayout LabelLayout::LoadSheet(const QString& programDir, QStringList* problems) {
+    return loadLayout(programDir, SheetFileName(), DefaultSheet(), problems);
 }
 
 bool TwoAcross(const SettingsFile& settings) {
@@ -258,18 +317,54 @@ bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
     return fits;
 }
 
+void DrawLabel(PageWriter& writer, const LabelLayout& layout, const LabelText& text,
+               const QPointF& origin) {
+    auto at = [&origin](const LabelField& f) { return f.box.translated(origin); };
+    DrawBarcode(writer, at(layout.barcode), text.code, layout.symbology, layout.barcode.points,
+                nullptr, layout.dpi);
+    writer.DrawText(at(layout.name), text.name,
+                    PageFont{u"Arial"_s, layout.name.points, layout.name.bold}, layout.name.align);
+    if (!text.price.isEmpty())
+        writer.DrawText(at(layout.price), text.price,
+                        PageFont{u"Arial"_s, layout.price.points, layout.price.bold},
+                        layout.price.align);
+}
+
 void DrawLabelRow(PageWriter& writer, const LabelLayout& layout, const LabelText& text) {
-    for (int c = 0; c < layout.columns; ++c) {
-        const double left = c * (layout.width + layout.columnGap);
-        auto at = [left](const LabelField& f) { return f.box.translated(left, 0); };
-        DrawBarcode(writer, at(layout.barcode), text.code, layout.symbology, layout.barcode.points,
-                    nullptr, layout.dpi);
-        writer.DrawText(at(layout.name), text.name, PageFont{u"Arial"_s, layout.name.points, layout.name.bold},
-                        layout.name.align);
-        if (!text.price.isEmpty())
-            writer.DrawText(at(layout.price), text.price, PageFont{u"Arial"_s, layout.price.points, layout.price.bold},
-                            layout.price.align);
+    for (int c = 0; c < layout.columns; ++c)
+        DrawLabel(writer, layout, text, QPointF(c * (layout.width + layout.columnGap), 0));
+}
+
+int LabelSheetReport::PageCount(const PageWriter&) {
+    if (m_labels.empty() || m_layout.PerSheet() < 1) return 0;
+    const std::size_t places = m_labels.size() + std::size_t(m_skip);
+    const std::size_t perSheet = std::size_t(m_layout.PerSheet());
+    return int((places + perSheet - 1) / perSheet);
+}
+
+void LabelSheetReport::RenderPage(int page, PageWriter& writer) {
+    const int perSheet = m_layout.PerSheet();
+    for (int place = 0; place < perSheet; ++place) {
+        const long long label = (long long)page * perSheet + place - m_skip;
+        if (label < 0) continue; // a place used before
+        if (label >= (long long)m_labels.size()) return;
+        const int row = place / m_layout.columns, column = place % m_layout.columns;
+        DrawLabel(writer, m_layout, m_labels[std::size_t(label)],
+                  QPointF(m_layout.leftMargin + column * (m_layout.width + m_layout.columnGap),
+                          m_layout.topMargin + row * (m_layout.height + m_layout.rowGap)));
     }
+}
+
+QString CheckDigitProblem(const QString& barcode) {
+    const QString code = barcode.trimmed();
+    if (code.size() != 12 && code.size() != 13) return {};
+    for (const QChar c : code)
+        if (!c.isDigit() || c.unicode() >= 128) return {};
+    const QChar wanted = checkDigit(code.left(code.size() - 1));
+    if (wanted == code.back()) return {};
+    return (code.size() == 13 ? u"EAN-13"_s : u"UPC-A"_s) + u" barcode "_s + code + u" ends in "_s +
+           code.back() + u", but its check digit is "_s + wanted +
+           u": a scanner will not read it as typed."_s;
 }
 
 } // namespace zelko

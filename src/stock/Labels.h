@@ -8,9 +8,11 @@
 #include "print/PageWriter.h"
 #include "print/PagedReport.h"
 
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace zelko {
@@ -28,6 +30,13 @@ struct LabelLayout {
     double width = 0, height = 0; // one label, inches
     int columns = 1;
     double columnGap = 0;
+    // A sheet of labels (A4 3 x 8 …): rows > 0, the labels placed one after
+    // another from `leftMargin`/`topMargin` with the gaps between them.
+    int rows = 0;
+    double topMargin = 0, leftMargin = 0, rowGap = 0;
+    QSizeF paper;
+    bool Sheet() const { return rows > 0; }
+    int PerSheet() const { return rows * columns; }
     QString symbology = QStringLiteral("Code128");
     double dpi = 300;                // the label printer's resolution: bars are whole dots wide
     LabelField barcode, name, price; // barcode.points: its digits under the bars, 0 for none
@@ -37,13 +46,19 @@ struct LabelLayout {
     static QString FileName(bool twoAcross) {
         return twoAcross ? QStringLiteral("Barcode.rav") : QStringLiteral("BarcodeSingle.rav");
     }
+    static QString SheetFileName() { return QStringLiteral("BarcodeSheet.rav"); }
     static LabelLayout Default(bool twoAcross);
+    // 24 labels of 70 x 37.125 mm on A4, 3 across and 8 down, no margins.
+    static LabelLayout DefaultSheet();
+    // The sheet layout file of the program directory, as Load.
+    static LabelLayout LoadSheet(const QString& programDir, QStringList* problems);
     // The layout file of the program directory, written with the defaults
     // when missing. Values that cannot be read keep their defaults and are
     // named in *problems.
     static LabelLayout Load(const QString& programDir, bool twoAcross, QStringList* problems);
     // The file's text for the defaults, with the format described.
     static QByteArray DefaultFileText(bool twoAcross);
+    static QByteArray FileText(const LabelLayout& defaults);
 };
 
 // The three parameters of a label.
@@ -73,6 +88,13 @@ bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
 // a label would scan as another product; a code the symbology cannot hold
 // would print as text.
 QString LabelCodeProblem(const QString& code, const QString& symbology);
+// Why a typed barcode of 12 or 13 digits (UPC-A, EAN-13) would not scan as
+// typed: its last digit is not the check digit of the others. Empty for
+// other codes and right ones.
+QString CheckDigitProblem(const QString& barcode);
+// One label with its top-left corner at `origin`.
+void DrawLabel(PageWriter& writer, const LabelLayout& layout, const LabelText& text,
+               const QPointF& origin);
 // One row of labels of the same item, from the page's top-left corner.
 void DrawLabelRow(PageWriter& writer, const LabelLayout& layout, const LabelText& text);
 
@@ -93,6 +115,24 @@ public:
 private:
     LabelLayout m_layout;
     std::vector<LabelText> m_rows;
+};
+
+// Labels on sheets, a label each, the first at place `startAt` (1 is the
+// top-left; a partly used sheet starts further on) and on from there.
+class LabelSheetReport : public PagedReport {
+public:
+    LabelSheetReport(LabelLayout layout, std::vector<LabelText> labels, int startAt)
+        : m_layout(std::move(layout)), m_labels(std::move(labels)),
+          m_skip(std::max(0, startAt - 1)) {}
+    int PageCount(const PageWriter&) override;
+    void RenderPage(int page, PageWriter& writer) override;
+    QSizeF PaperSize() const override { return m_layout.paper; }
+    int Labels() const { return int(m_labels.size()); }
+
+private:
+    LabelLayout m_layout;
+    std::vector<LabelText> m_labels;
+    int m_skip;
 };
 
 } // namespace zelko

@@ -1,13 +1,14 @@
 #include "stock/StockLogic.h"
 
+#include "accounting/Books.h"
+#include "accounting/StockRecords.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
 #include "core/Statement.h"
+#include "stock/Labels.h"
 #include "stock/StockView.h"
-#include "accounting/Books.h"
-#include "accounting/StockRecords.h"
 
 #include <QDate>
 #include <QDir>
@@ -102,6 +103,14 @@ bool StockLogic::Save() {
     // its LM number is not, the record stays in Edit with the number: Save
     // again stores it.
     if (stock.Editing()) {
+        // A typed EAN-13 or UPC-A code with a wrong last digit is asked
+        // about once, when typed: No keeps the item open to correct it.
+        const QString barcode = stock.Text(u"Barcode"_s);
+        if (stock.State() == DataState::Insert ||
+            barcode != stock.StoredValue(u"Barcode"_s).toString())
+            if (const QString problem = CheckDigitProblem(barcode);
+                !problem.isEmpty() && !m_prompts.YesNo(problem + u"\n\nSave it as typed?"_s))
+                return false;
         stock.SetValue(u"DateChanged"_s, DateToInt(QDate::currentDate()));
         stock.Post(); // a new record reads its Nr back
         if (stock.Text(u"LMStockNo"_s).isEmpty()) {

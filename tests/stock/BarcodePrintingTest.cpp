@@ -3,6 +3,7 @@
 // window's single item.
 #include "stock/BarcodePrinting.h"
 
+#include "core/Helpers.h"
 #include "core/Statement.h"
 #include "print/PageWriter.h"
 #include "stock/Labels.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -169,6 +171,57 @@ TEST_F(BarcodePrintingTest, TheStockWindowsItemPrintsOneCopyOrItsQuantity) {
     prompts.ExpectMessage(u"A quantity of 0.4 gives no labels."_s);
     BarcodePrintingLogic::PrintItem(*data, prompts, labels, true);
     EXPECT_EQ(labels.titles.size(), 2);
+}
+
+TEST_F(BarcodePrintingTest, SheetsTakeALabelAUnitFromTheStartPlace) {
+    item(1, u"A"_s, 5);
+    item(2, u"B"_s, 2);
+    BarcodePrintingLogic logic(*data, prompts, labels, u"StockA"_s);
+    logic.view().sheet = true;
+    logic.view().startAt = 21; // places 21 to 24 left on a used sheet
+    logic.Print();
+    EXPECT_EQ(labels.paper, LabelLayout::DefaultSheet().paper);
+    ASSERT_EQ(labels.canvas->Pages(), 2);
+    EXPECT_EQ(labels.canvas->Texts(1).count(u"Item 1"_s), 4);
+    EXPECT_EQ(labels.canvas->Texts(2),
+              (QStringList{u"A"_s, u"Item 1"_s, u"R 12.50"_s, u"B"_s, u"Item 2"_s, u"R 12.50"_s,
+                           u"B"_s, u"Item 2"_s, u"R 12.50"_s}));
+    // The limit counts labels; a place the sheet has not is refused.
+    logic.view().limit = 3;
+    logic.view().startAt = 1;
+    logic.Print();
+    EXPECT_EQ(labels.canvas->Texts().count(u"R 12.50"_s), 3);
+    logic.view().startAt = 25;
+    prompts.ExpectMessage(u"A sheet holds labels 1 to 24: start at one of them."_s);
+    logic.Print();
+    EXPECT_EQ(labels.titles.size(), 2);
+}
+
+TEST_F(BarcodePrintingTest, ChangedSinceTakesTheItemsChangedOnOrAfterTheDay) {
+    // 1,300 items over three days, read in pages that end inside a day.
+    test::ExecOnTestDb(
+        u"insert into stock_db (Nr, Description, Barcode, Qty, NonStockItem, SalesPrice, "
+        u"DateChanged) "
+        "select seq, concat('Item ', seq), concat('B', seq), 1, 'False', 1, 20261201 + seq % 3 "
+        "from seq_1_to_1300"_s);
+    BarcodePrintingLogic logic(*data, prompts, labels, u"StockA"_s);
+    logic.view().changedSince = true;
+    logic.view().since = QDate(2026, 12, 2);
+    logic.view().sheet = true;
+    logic.Print();
+    QStringList names = labels.canvas->Texts();
+    names.removeIf([](const QString& t) { return !t.startsWith(u"Item "_s); });
+    ASSERT_EQ(names.size(), 867);          // seq % 3 of 1 and 2
+    EXPECT_EQ(names.first(), u"Item 1"_s); // the 2nd first, by Nr
+    EXPECT_EQ(names.last(), u"Item 1298"_s);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 867);
+    EXPECT_FALSE(names.contains(u"Item 3"_s));
+
+    logic.view().since = QDate(2026, 12, 4);
+    prompts.ExpectMessage(u"No stocked item with a barcode has changed since "_s +
+                          QDate(2026, 12, 4).toString(ShortDateFormat()) + u"."_s);
+    logic.Print();
+    EXPECT_EQ(labels.titles.size(), 1);
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 // Labels: a rendered barcode decoded back by a scanner library, codes Code
 // 128 cannot take, the label texts and counts, and the layout files.
+#include "stock/Labels.h"
+
 #include "core/SettingsFile.h"
 #include "print/PageWriter.h"
-#include "stock/Labels.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <tuple>
 #include <zbar.h>
 
 using namespace Qt::StringLiterals;
@@ -184,6 +187,80 @@ TEST(LabelsTest, TheLayoutFilesAreMadeWhenMissingAndReadBack) {
     EXPECT_EQ(own.price.align, PageAlign::Center);
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems[0].startsWith(u"BarcodeSingle.rav: Label/Height"_s)) << problems[0].toStdString();
+}
+
+TEST(LabelsTest, ASheetFillsItsPlacesFromTheStartPlaceOn) {
+    // 3 x 8 on A4; a sheet with 22 places used takes 2 labels, the next
+    // sheet the other 3.
+    const LabelLayout sheet = LabelLayout::DefaultSheet();
+    ASSERT_EQ(sheet.PerSheet(), 24);
+    std::vector<LabelText> labels;
+    for (int n = 1; n <= 5; ++n)
+        labels.push_back({u"60"_s + QString::number(n), u"Label "_s + QString::number(n), {}});
+    LabelSheetReport report(sheet, labels, 23);
+    RecordingCanvas canvas;
+    canvas.SetPaper(report.PaperSize());
+    PageWriter writer(canvas);
+    EXPECT_EQ(report.PageCount(writer), 2);
+    RenderAllPages(report, writer);
+    ASSERT_EQ(canvas.Pages(), 2);
+    auto place = [&](int n) {
+        const RecordingCanvas::Mark* m = canvas.Find(u"Label "_s + QString::number(n));
+        EXPECT_NE(m, nullptr) << n;
+        return m ? std::tuple(m->page, int(std::floor(m->box.x() / sheet.width)),
+                              int(std::floor(m->box.y() / sheet.height)))
+                 : std::tuple(0, -1, -1);
+    };
+    EXPECT_EQ(place(1), std::tuple(1, 1, 7)); // place 23: the last row's middle
+    EXPECT_EQ(place(2), std::tuple(1, 2, 7));
+    EXPECT_EQ(place(3), std::tuple(2, 0, 0));
+    EXPECT_EQ(place(5), std::tuple(2, 2, 0));
+    EXPECT_EQ(canvas.Texts(1), (QStringList{u"601"_s, u"Label 1"_s, u"602"_s,
+                                            u"Label 2"_s})); // nothing on the used places
+    EXPECT_NEAR(report.PaperSize().width() * 25.4, 210, 0.1);
+    EXPECT_EQ(LabelSheetReport(sheet, {}, 1).PageCount(writer), 0);
+
+    // Margins and gaps move every place; the file keeps them.
+    QTemporaryDir dir;
+    QStringList problems;
+    LabelLayout::LoadSheet(dir.path(), &problems);
+    QFile file(dir.filePath(LabelLayout::SheetFileName()));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray text = file.readAll();
+    for (const auto& [from, to] :
+         {std::pair("Rows=8", "Rows=2"), std::pair("TopMargin=0", "TopMargin=0.5"),
+          std::pair("RowGap=0", "RowGap=0.25"), std::pair("Columns=3", "Columns=x")})
+        text.replace(from, to);
+    file.resize(0);
+    file.write(text);
+    file.close();
+    const LabelLayout own = LabelLayout::LoadSheet(dir.path(), &problems);
+    EXPECT_EQ(own.rows, 2);
+    EXPECT_EQ(own.columns, 3); // kept, and named
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(u"BarcodeSheet.rav: Label/Columns"_s))
+        << problems[0].toStdString();
+    RecordingCanvas second;
+    PageWriter to(second);
+    LabelSheetReport ownReport(own, labels, 4);
+    RenderAllPages(ownReport, to);
+    const RecordingCanvas::Mark* first = second.Find(u"Label 1"_s);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->box.y(), 0.5 + own.height + 0.25 + own.name.box.y(), 1e-9); // place 4: row 2
+    EXPECT_EQ(second.Pages(), 2);
+}
+
+TEST(LabelsTest, TheCheckDigitOfATypedEanOrUpcCode) {
+    const std::pair<const char*, bool> cases[] = {
+        {"6001234567899", true},   {"6001234567890", false}, // EAN-13
+        {"036000291452", true},    {"036000291453", false},  // UPC-A
+        {"60012345", true},        {"ABC1234567890", true},  // other codes are not asked about
+        {" 6001234567899 ", true}, {"", true}};
+    for (const auto& [code, right] : cases)
+        EXPECT_EQ(CheckDigitProblem(QString::fromLatin1(code)).isEmpty(), right) << code;
+    EXPECT_EQ(
+        CheckDigitProblem(u"6001234567890"_s),
+        u"EAN-13 barcode 6001234567890 ends in 0, but its check digit is 9: a scanner will not read it as typed."_s);
 }
 
 } // namespace

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -241,6 +244,54 @@ TEST_F(StockGuiTest, TheLabelAndReportWindowsFromTheKeyboard) {
     EXPECT_TRUE(reports.BranchBox->isEnabled());
     const QDate today = QDate::currentDate();
     EXPECT_EQ(reports.FromDate->date(), QDate(today.year(), today.month(), 1));
+}
+
+TEST_F(StockGuiTest, ShelfLabelsOfChangedPricesOnAPartlyUsedSheet) {
+    data->ProgramDir = tmp.path();
+    addItem(u"Old tea"_s, u"600"_s);
+    addItem(u"New tea"_s, u"601"_s, 2);
+    test::ExecOnTestDb(
+        u"update stock_db set DateChanged = if(Barcode = '600', 20261101, 20261205)"_s);
+    TBarcodePrintingForm form(*data, prompts, u"StockA"_s);
+    showActive(&form);
+    form.SheetCheck->setFocus();
+    QTest::keyClick(form.SheetCheck, Qt::Key_Space);
+    QTest::keyClick(form.SheetCheck, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.StartAtEdit);
+    form.StartAtEdit->selectAll();
+    QTest::keyClicks(form.StartAtEdit, u"24"_s); // the last place of the first sheet
+    QTest::keyClick(form.StartAtEdit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.ChangedCheck);
+    QTest::keyClick(form.ChangedCheck, Qt::Key_Space);
+    EXPECT_TRUE(form.ChangedSinceEdit->isEnabled());
+    form.ChangedSinceEdit->setDate(QDate(2026, 12, 1));
+
+    const QString pdf = tmp.filePath(u"labels.pdf"_s);
+    prompts.ExpectSaveFile(u"Output Options"_s, pdf);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"PrintOutputDialog"_s && w->isVisible()) {
+                for (QRadioButton* r : w->findChildren<QRadioButton*>())
+                    if (r->text().contains(u"PDF"_s)) r->setChecked(true);
+                static_cast<QDialog*>(w)->accept();
+            }
+    });
+    QTest::keyClick(form.PrintButton, Qt::Key_Space);
+    auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess p;
+        p.start(program, arguments);
+        EXPECT_TRUE(p.waitForFinished(30000))
+            << program.toStdString() << " (poppler-utils) did not run";
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString info = run(u"pdfinfo"_s, {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+2\\n"_s))) << info.toStdString();
+    EXPECT_TRUE(info.contains(u"(A4)"_s)) << info.toStdString();
+    const QString first = run(u"pdftotext"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf, u"-"_s});
+    const QString second = run(u"pdftotext"_s, {u"-f"_s, u"2"_s, u"-l"_s, u"2"_s, pdf, u"-"_s});
+    EXPECT_EQ(first.count(u"New tea"_s), 1) << first.toStdString();
+    EXPECT_EQ(second.count(u"New tea"_s), 1) << second.toStdString();
+    EXPECT_FALSE(QString(first + second).contains(u"Old tea"_s));
 }
 
 } // namespace

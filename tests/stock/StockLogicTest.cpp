@@ -344,4 +344,32 @@ TEST_F(StockLogicTest, EveryOrderOfTheStockViewSeeksAndOrdersByAnIndex) {
     }
 }
 
+TEST_F(StockLogicTest, AWrongCheckDigitIsAskedAboutWhenTheBarcodeIsTyped) {
+    logic->Open();
+    logic->Insert();
+    Dataset& s = data->StockTable;
+    s.SetValue(u"Description"_s, u"Tea"_s);
+    s.SetValue(u"Barcode"_s, u"6001234567890"_s);
+    const QString question = u"EAN-13 barcode 6001234567890 ends in 0, but its check digit is 9: a "
+                             u"scanner will not read it as typed.\n\n"
+                             "Save it as typed?"_s;
+    prompts.ExpectYesNo(question, false);
+    EXPECT_FALSE(logic->Save()); // kept open to correct
+    EXPECT_EQ(data->StockState, u"Insert"_s);
+    EXPECT_EQ(count(), 0);
+    prompts.ExpectYesNo(question, true);
+    ASSERT_TRUE(logic->Save());
+    EXPECT_EQ(count(u"where Barcode = '6001234567890'"_s), 1);
+    // Other changes to the item do not ask again; a right code never asks.
+    logic->Edit();
+    s.Edit();
+    s.SetValue(u"Description"_s, u"Rooibos"_s);
+    ASSERT_TRUE(logic->Save());
+    logic->Edit();
+    s.Edit();
+    s.SetValue(u"Barcode"_s, u"6001234567899"_s);
+    ASSERT_TRUE(logic->Save());
+    EXPECT_EQ(count(u"where Barcode = '6001234567899' and Description = 'Rooibos'"_s), 1);
+}
+
 } // namespace

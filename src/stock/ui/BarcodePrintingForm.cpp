@@ -1,10 +1,12 @@
 #include "stock/ui/BarcodePrintingForm.h"
 
+#include "core/Helpers.h"
 #include "core/UserAction.h"
 #include "print/PageWriter.h"
 #include "print/ui/PrintOutput.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +39,27 @@ TBarcodePrintingForm::TBarcodePrintingForm(TDataForm2& data, Prompts& prompts, c
     LimitEdit->setRange(0, 1000000);
     auto* limitForm = new QFormLayout;
     limitForm->addRow(u"&Limit Qty Barcodes (0 for all barcodes)"_s, LimitEdit);
+    // A sheet of labels on an office printer, partly used sheets too.
+    SheetCheck = new QCheckBox(u"&Sheet (A4)"_s);
+    StartAtEdit = new QSpinBox;
+    StartAtEdit->setRange(1, 500);
+    StartAtEdit->setEnabled(false);
+    connect(SheetCheck, &QCheckBox::toggled, StartAtEdit, &QWidget::setEnabled);
+    auto* sheetRow = new QHBoxLayout;
+    sheetRow->addWidget(SheetCheck);
+    sheetRow->addStretch();
+    limitForm->addRow(sheetRow);
+    limitForm->addRow(u"St&art at label:"_s, StartAtEdit);
+    // Shelf labels after a price change: the stock list only.
+    ChangedCheck = new QCheckBox(u"C&hanged since"_s);
+    ChangedSinceEdit = new QDateEdit(QDate::currentDate());
+    ChangedSinceEdit->setDisplayFormat(ShortDateFormat());
+    ChangedSinceEdit->setCalendarPopup(true);
+    ChangedSinceEdit->setEnabled(false);
+    connect(ChangedCheck, &QCheckBox::toggled, ChangedSinceEdit, &QWidget::setEnabled);
+    ChangedCheck->setVisible(mode == u"StockA");
+    ChangedSinceEdit->setVisible(mode == u"StockA");
+    limitForm->addRow(ChangedCheck, ChangedSinceEdit);
     PrintButton = new QPushButton(u"&Print Barcodes"_s);
     auto* close = new QPushButton(u"Close"_s);
     for (QPushButton* b : {PrintButton, close}) b->setAutoDefault(false);
@@ -46,6 +69,10 @@ TBarcodePrintingForm::TBarcodePrintingForm(TDataForm2& data, Prompts& prompts, c
         v.to = ToEdit->text();
         v.range = RangeCheck->isChecked();
         v.limit = LimitEdit->value();
+        v.sheet = SheetCheck->isChecked();
+        v.startAt = StartAtEdit->value();
+        v.changedSince = ChangedCheck->isChecked();
+        v.since = ChangedSinceEdit->date();
         RunAction(m_prompts, [this] { m_logic.Print(); });
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

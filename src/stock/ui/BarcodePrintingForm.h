@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -34,6 +35,10 @@ public:
     QLineEdit* ToEdit = nullptr;
     QCheckBox* RangeCheck = nullptr;
     QSpinBox* LimitEdit = nullptr;
+    QCheckBox* SheetCheck = nullptr;   // "Sheet (A4)"
+    QSpinBox* StartAtEdit = nullptr;   // "Start at label:"
+    QCheckBox* ChangedCheck = nullptr; // "Changed since" (the stock list)
+    QDateEdit* ChangedSinceEdit = nullptr;
     QPushButton* PrintButton = nullptr;
 
 private:

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QDesktopServices>
 #include <QMainWindow>
 #include <QProgressDialog>
@@ -130,6 +131,14 @@ void AppWindows::EndProgram() {
     // The restored database may differ from everything held in memory: the
     // program ends at once, as the message said.
     QCoreApplication::exit(0);
+}
+
+void AppWindows::StartBackup() {
+    // A program of its own at a lower priority, so neither this window nor
+    // the tills wait for it; it writes its result to its own output (the
+    // journal under the timer) and the main window sees the file it made.
+    QProcess::startDetached(u"nice"_s, {u"-n"_s, u"10"_s, QCoreApplication::applicationFilePath(), u"--backup"_s},
+                            m_data.ProgramDir);
 }
 
 } // namespace zelko

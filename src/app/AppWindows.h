@@ -22,6 +22,7 @@ public:
     void StartHousing(const QString& path) override;
     void EndProgram() override;
     void ShowBusy(const QString& text) override;
+    void StartBackup() override;
 
 private:
     TDataForm2& m_data;

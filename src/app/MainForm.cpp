@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -170,6 +171,18 @@ TMainForm::TMainForm(MainLogic& logic, QWidget* parent) : QMainWindow(parent), m
     StatusServer->setMinimumWidth(100);
     statusBar()->addWidget(StatusUser);
     statusBar()->addWidget(StatusServer);
+    BackupWarning = new QLabel;
+    BackupWarning->setObjectName(u"BackupWarning"_s);
+    BackupWarning->setStyleSheet(u"QLabel { color: #b00000; font-weight: bold; }"_s);
+    statusBar()->addPermanentWidget(BackupWarning);
+    // The backup's warning and the daily backup's start, every few minutes.
+    auto* backupTimer = new QTimer(this);
+    backupTimer->setInterval(5 * 60 * 1000);
+    connect(backupTimer, &QTimer::timeout, this, [this] {
+        m_logic.BackupTick(QDateTime::currentDateTime()); // files only: no database statement
+        ApplyView();
+    });
+    backupTimer->start();
     ApplyView();
 }
 
@@ -231,6 +244,8 @@ void TMainForm::ApplyView() {
     UserPasswordEdit->setText(v.userPassword);
     StatusUser->setText(v.statusUser);
     StatusServer->setText(v.statusServer);
+    BackupWarning->setText(v.backupWarning);
+    BackupWarning->setVisible(!v.backupWarning.isEmpty());
 
     QToolButton* purchase = Button(Command::PurchasePanel);
     purchase->setToolTip(v.purchaseHint);

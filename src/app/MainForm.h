@@ -44,6 +44,7 @@ public:
     QWidget* PurchasePanel = nullptr;
     QLabel* StatusUser = nullptr;
     QLabel* StatusServer = nullptr;
+    QLabel* BackupWarning = nullptr; // shown while the last good backup is old
 
 protected:
     void closeEvent(QCloseEvent* event) override;

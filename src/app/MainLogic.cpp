@@ -1,6 +1,7 @@
 #include "app/MainLogic.h"
 
 #include "app/Maintenance.h"
+#include "backup/DailyBackup.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Passwords.h"
@@ -114,7 +115,18 @@ bool MainLogic::Show() {
     m_view.housingVisible = QFileInfo::exists(m_data.ProgramDir + u'/' + kHousingFile);
     m_view.statusServer = s.ReadString(kLogin, u"Ip"_s, QString());
     m_view.caption += u": Version "_s + FileVersionValue(m_programFile, u"FileVersion"_s);
+    BackupTick(QDateTime::currentDateTime());
     return true;
+}
+
+void MainLogic::BackupTick(const QDateTime& now) {
+    if (!m_data.Settings || !m_data.Connection.Connected()) return;
+    const DailyBackup backup(m_data.Connection, BackupSettings::Read(*m_data.Settings));
+    m_view.backupWarning = backup.StaleWarning(now);
+    if (!backup.Due(now)) return;
+    if (m_backupStarted.isValid() && m_backupStarted.secsTo(now) < 3600) return; // still running, or failed
+    m_backupStarted = now;
+    m_windows.StartBackup();
 }
 
 void MainLogic::applyBranchAndLayBuy() {
@@ -175,6 +187,7 @@ bool MainLogic::DatabaseLogin() {
         return false;
     }
     m_view.statusServer = m_view.dbIp;
+    BackupTick(QDateTime::currentDateTime());
     m_view.showDbLogin = u"No"_s;
     m_view.showUserLogin = u"Yes"_s;
     return true;

@@ -5,6 +5,7 @@
 
 #include "core/Rights.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace zelko {
@@ -26,6 +27,9 @@ public:
     // A long job runs (a busy cursor and the text in the status bar); an
     // empty text: it ended.
     virtual void ShowBusy(const QString& text) = 0;
+    // Starts the daily backup as a program of its own (`zelkopos --backup`)
+    // without waiting: the tills go on while it runs.
+    virtual void StartBackup() = 0;
 };
 
 class MainLogic {
@@ -57,6 +61,8 @@ public:
         bool layBuyEnabled = true;
         bool housingVisible = false;
         bool purchasePanelVisible = false;
+        // The status bar's warning while the last good backup is old.
+        QString backupWarning;
     };
 
     MainLogic(TDataForm2& data, Prompts& prompts, MainWindows& windows);
@@ -78,6 +84,9 @@ public:
     bool CloseQuery();
     // Releases what the window holds (datasets, LoggedIn, settings file).
     void Close();
+    // Every few minutes and at the database login: the backup warning, and
+    // the daily backup started when it is due (not again within the hour).
+    void BackupTick(const QDateTime& now);
 
     // A toolbar or menu command: checks the rights and opens its window.
     void Run(Command command);
@@ -97,6 +106,7 @@ private:
     MainWindows& m_windows;
     View m_view;
     QString m_programFile;
+    QDateTime m_backupStarted;
 };
 
 } // namespace zelko

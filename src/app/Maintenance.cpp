@@ -64,26 +64,9 @@ QString Maintenance::program(QString* chosen, const QStringList& names, const QS
     return *chosen;
 }
 
-QString Maintenance::optionsFile(QTemporaryFile& options) {
-    const DbConnection& c = m_data.Connection;
-    // The login goes in an options file readable by its owner only, deleted
-    // afterwards: a password on a command line is seen by every user.
-    options.setFileTemplate(QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
-                            u"/zelko-XXXXXX.cnf"_s);
-    if (!options.open()) return {};
-    options.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    auto quoted = [](QString v) -> QString { return u'"' + v.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s) + u'"'; };
-    options.write((u"[client]\nhost="_s + quoted(c.Server()) + u"\nport="_s +
-                   QString::number(DbConnection::kPort) + u"\nuser="_s + quoted(c.User()) +
-                   u"\npassword="_s + quoted(c.Password()) + u"\ndefault-character-set=utf8mb4\n"_s)
-                      .toUtf8());
-    options.flush();
-    return u"--defaults-extra-file="_s + options.fileName();
-}
-
 ProgramResult Maintenance::run(const QString& program, const QStringList& arguments) {
     QTemporaryFile options;
-    const QString option = optionsFile(options);
+    const QString option = LoginOptionsFile(m_data.Connection, options);
     if (option.isEmpty())
         return {false, u"Cannot write a temporary file: "_s + options.errorString()};
     return RunProgram(program, QStringList{option} + arguments);
@@ -92,7 +75,7 @@ ProgramResult Maintenance::run(const QString& program, const QStringList& argume
 ProgramResult Maintenance::run(const QString& program, const QStringList& arguments,
                                const QByteArray& head, QIODevice& input) {
     QTemporaryFile options;
-    const QString option = optionsFile(options);
+    const QString option = LoginOptionsFile(m_data.Connection, options);
     if (option.isEmpty())
         return {false, u"Cannot write a temporary file: "_s + options.errorString()};
     return RunProgram(program, QStringList{option} + arguments, head, input);

@@ -39,7 +39,6 @@ private:
     ProgramResult run(const QString& program, const QStringList& arguments);
     ProgramResult run(const QString& program, const QStringList& arguments, const QByteArray& head,
                       QIODevice& input);
-    QString optionsFile(QTemporaryFile& options);
     QString program(QString* chosen, const QStringList& names, const QString& dialogTitle);
 
     TDataForm2& m_data;

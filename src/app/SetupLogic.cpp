@@ -1,5 +1,6 @@
 #include "app/SetupLogic.h"
 
+#include "backup/DailyBackup.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Passwords.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <QTime>
 #include <cmath>
 #include <limits>
 
@@ -34,7 +36,8 @@ using K = SetupLogic::Option::Kind;
 const std::vector<SetupLogic::Option>& SetupLogic::Options() {
     static const std::vector<Option> options = [] {
         const QString receipt = u"Receipt Options"_s, mail = u"E Mail setup"_s, standard = u"Standard Options"_s,
-                      branch = u"Branch Settings"_s, layBuy = u"Lay Buy Settings"_s;
+                      branch = u"Branch Settings"_s, layBuy = u"Lay Buy Settings"_s,
+                      backup = u"Daily Backup"_s;
         const QString s = u"Settings"_s;
         std::vector<Option> o = {
             {K::List, receipt, u"Printer receipt select:"_s, u"ComportSection"_s, u"Comport"_s,
@@ -144,6 +147,9 @@ const std::vector<SetupLogic::Option>& SetupLogic::Options() {
              0,
              120},
             {K::Check, layBuy, u"Enable Lay Buy"_s, u"LayBuySetup"_s, u"Enable"_s, u"0"_s},
+            {K::Text, backup, u"Backup Folder:"_s, u"Backup"_s, u"Folder"_s, QString()},
+            {K::Time, backup, u"Backup Time (HH:MM):"_s, u"Backup"_s, u"Time"_s, u"22:00"_s},
+            {K::Integer, backup, u"Backups Kept:"_s, u"Backup"_s, u"Keep"_s, u"7"_s, {}, 1, 365},
             {K::Decimal,
              layBuy,
              u"Cancellation Fee:"_s,
@@ -251,6 +257,13 @@ bool SetupLogic::Change(const Option& o, const QString& typed) {
         s.WriteString(o.section, o.key, typed);
         if (o.key == u"HQAddress") m_view.importEnabled = !text.isEmpty();
         return true;
+    case K::Time: {
+        const QTime at = QTime::fromString(text, u"H:mm"_s);
+        if (!at.isValid())
+            return refuse(u"'"_s + typed + u"' is not a time of day: type hours and minutes, as 22:30."_s);
+        s.WriteString(o.section, o.key, at.toString(u"HH:mm"_s));
+        return true;
+    }
     case K::Integer:
     case K::Decimal: {
         bool ok = false;
@@ -342,6 +355,21 @@ void SetupLogic::saveLocalFile(const QString& name, const QString& text) {
 
 void SetupLogic::TestKickDrawer() {
     KickDrawer(*m_data.Settings); // a port that cannot be opened throws and is shown
+}
+
+void SetupLogic::BackupNow() {
+    DailyBackup backup(m_data.Connection, BackupSettings::Read(*m_data.Settings));
+    m_prompts.Message(backup.Make().message);
+}
+
+void SetupLogic::CheckLastBackup() {
+    DailyBackup backup(m_data.Connection, BackupSettings::Read(*m_data.Settings));
+    const std::vector<BackupFile> good = backup.Good();
+    if (good.empty()) {
+        m_prompts.Message(u"There is no good backup in the backup folder to check."_s);
+        return;
+    }
+    m_prompts.Message(backup.RestoreCheck(good.front().path).message);
 }
 
 void SetupLogic::TestReceipt(const DriverPages& driverPages) {

@@ -19,7 +19,7 @@ class TDataForm2;
 class SetupLogic {
 public:
     struct Option {
-        enum class Kind { List, Text, Integer, Decimal, Check };
+        enum class Kind { List, Text, Integer, Decimal, Check, Time };
         Kind kind;
         QString group, caption, section, key, def;
         QStringList items;      // a list's choices
@@ -73,6 +73,11 @@ public:
     QStringList Choices(const Option& option) const;
     // Where devices are looked for ("/dev"; tests use a folder of their own).
     void SetDeviceRoot(const QString& root) { m_devRoot = root; }
+    // "Backup Now": a backup into the backup folder at once, said how it went.
+    void BackupNow();
+    // "Check Last Backup": the newest good backup restored into a scratch
+    // database, said how it went.
+    void CheckLastBackup();
     // "Test Connection": pings HQAddress five times and says how many answered.
     void TestConnection();
     // "Import Users from Hq" checks its settings here; the import itself

@@ -10,6 +10,7 @@
 #include "core/ui/NamedComboBox.h"
 #include "print/ui/PrintOutput.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -230,6 +231,22 @@ QWidget* TUserForm::buildOptions() {
         }
         OptionControls[o.key] = control;
     }
+    // The backup folder's buttons, under its options.
+    auto* backupNow = button(u"Backup Now"_s, u"BackupNowButton"_s);
+    auto* checkBackup = button(u"Check Last Backup"_s, u"CheckBackupButton"_s);
+    checkBackup->setToolTip(u"Restores the newest backup into a scratch database to show it loads"_s);
+    for (auto [b, run] : {std::pair{backupNow, &SetupLogic::BackupNow},
+                          std::pair{checkBackup, &SetupLogic::CheckLastBackup}})
+        connect(b, &QPushButton::clicked, this, [this, run] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            act([this, run] { (m_logic.*run)(); });
+            QApplication::restoreOverrideCursor();
+        });
+    auto* backupButtons = new QHBoxLayout;
+    backupButtons->addWidget(backupNow);
+    backupButtons->addWidget(checkBackup);
+    backupButtons->addStretch();
+    formOf(u"Daily Backup"_s)->addRow(backupButtons);
     column->addStretch();
     return page;
 }

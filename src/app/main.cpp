@@ -4,6 +4,8 @@
 #include "app/AppWindows.h"
 #include "app/MainForm.h"
 #include "app/MainLogic.h"
+#include "backup/DailyBackup.h"
+#include "core/SettingsFile.h"
 #include "core/DataForm2.h"
 #include "core/ExtractBuffer.h"
 #include "core/ui/ExtractForm.h"
@@ -11,10 +13,21 @@
 #include "core/ui/QtPrompts.h"
 
 #include <QApplication>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv) {
+    // The daily backup a timer asks for (or, with --backup-now, one made
+    // at once): no window, the result on the output, 0 when it was made.
+    if (argc > 1 && (qstrcmp(argv[1], "--backup") == 0 || qstrcmp(argv[1], "--backup-now") == 0)) {
+        QCoreApplication app(argc, argv);
+        const zelko::BackupResult r =
+            zelko::ScheduledBackup(zelko::SettingsFile::PathForProgram(QCoreApplication::applicationFilePath()),
+                                   qstrcmp(argv[1], "--backup-now") == 0);
+        std::fprintf(r.ok ? stdout : stderr, "%s\n", r.message.toLocal8Bit().constData());
+        return r.ok ? 0 : 1;
+    }
     zelko::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(zelko::MainLogic::kAppTitle);
     QApplication::setApplicationVersion(QStringLiteral(ZELKO_VERSION));

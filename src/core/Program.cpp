@@ -1,7 +1,12 @@
 #include "core/Program.h"
 
+#include "core/Connection.h"
+
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +80,40 @@ ProgramResult RunProgram(const QString& program, const QStringList& arguments,
     ProgramResult r = runToEnd(process, program, arguments, feed);
     if (!readError.isEmpty()) return {false, u"Cannot read the input: "_s + readError};
     return r;
+}
+
+ProgramResult RunProgram(const QString& program, const QStringList& arguments,
+                         const std::function<QString(const QByteArray& piece)>& output) {
+    QProcess process;
+    QString refused;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {
+        const QByteArray piece = process.readAllStandardOutput();
+        if (!refused.isEmpty() || piece.isEmpty()) return;
+        refused = output(piece);
+        if (!refused.isEmpty()) process.kill();
+    });
+    ProgramResult r = runToEnd(process, program, arguments, {});
+    // What came after the last signal, before the end.
+    if (refused.isEmpty())
+        if (const QByteArray rest = process.readAllStandardOutput(); !rest.isEmpty()) refused = output(rest);
+    if (!refused.isEmpty()) return {false, refused};
+    return r;
+}
+
+QString LoginOptionsFile(const DbConnection& c, QTemporaryFile& options) {
+    options.setFileTemplate(QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
+                            u"/zelko-XXXXXX.cnf"_s);
+    if (!options.open()) return {};
+    options.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto quoted = [](QString v) -> QString {
+        return u'"' + v.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s) + u'"';
+    };
+    options.write((u"[client]\nhost="_s + quoted(c.Server()) + u"\nport="_s + QString::number(DbConnection::kPort) +
+                   u"\nuser="_s + quoted(c.User()) + u"\npassword="_s + quoted(c.Password()) +
+                   u"\ndefault-character-set=utf8mb4\n"_s)
+                      .toUtf8());
+    options.flush();
+    return u"--defaults-extra-file="_s + options.fileName();
 }
 
 } // namespace zelko

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QIODevice;
+class QTemporaryFile;
 
 namespace zelko {
 
@@ -21,5 +24,17 @@ ProgramResult RunProgram(const QString& program, const QStringList& arguments,
 // file of any size is neither held in memory nor written anywhere.
 ProgramResult RunProgram(const QString& program, const QStringList& arguments,
                          const QByteArray& head, QIODevice& input);
+
+// The same with the program's standard output handed to `output` a piece
+// at a time as it comes; when `output` answers a reason, the program is
+// stopped and the reason is the result's error.
+ProgramResult RunProgram(const QString& program, const QStringList& arguments,
+                         const std::function<QString(const QByteArray& piece)>& output);
+
+class DbConnection;
+// The connection's login in an options file only its owner can read, for
+// the database's own programs ("--defaults-extra-file=<file>"): a password
+// on a command line is seen by every user. Empty when it cannot be written.
+QString LoginOptionsFile(const DbConnection& connection, QTemporaryFile& options);
 
 } // namespace zelko

@@ -1,11 +1,15 @@
 #include "app/AppWindows.h"
 #include "app/MainForm.h"
 #include "app/RecordingWindows.h"
+#include "core/Helpers.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +157,39 @@ TEST_F(MainFormGuiTest, ABackupOrRestoreHoldsTheProgramUntilItEnds) {
     EXPECT_TRUE(form->isVisible());
     real.ShowBusy(QString());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainFormGuiTest, AnOldBackupIsWarnedOfAndTheDayBackupStarted) {
+    const QString folder = tmp.filePath(u"nightly"_s);
+    data->Settings->WriteString(u"Backup"_s, u"Folder"_s, folder);
+    const test::ServerInfo s = test::TestServer();
+    data->Settings->WriteString(u"Login"_s, u"Username"_s, s.user);
+    data->Settings->WriteString(u"Login"_s, u"Password"_s, EncodePassword(s.password));
+    data->Settings->WriteString(u"Login"_s, u"Ip"_s, s.host);
+    showForm();
+    // None made yet: the status bar says so and the backup is started once.
+    EXPECT_TRUE(form->BackupWarning->isVisible());
+    EXPECT_TRUE(form->BackupWarning->text().startsWith(u"No good backup of the database is in "_s))
+        << form->BackupWarning->text().toStdString();
+    EXPECT_EQ(windows.backups, 1);
+    logic->BackupTick(QDateTime::currentDateTime());
+    EXPECT_EQ(windows.backups, 1); // it runs: not again within the hour
+
+    // A backup of three days ago still warns; one of today does not.
+    QDir().mkpath(folder);
+    auto fake = [&](const QDateTime& made) {
+        QFile f(QDir(folder).filePath(test::TestDatabaseName() + u'-' + made.toString(u"yyyyMMdd-HHmmss"_s) +
+                                      u".sql.gz"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    fake(QDateTime::currentDateTime().addDays(-3));
+    logic->BackupTick(QDateTime::currentDateTime());
+    form->ApplyView();
+    EXPECT_TRUE(form->BackupWarning->text().contains(u"more than two days ago"_s));
+    fake(QDateTime::currentDateTime().addSecs(-60));
+    logic->BackupTick(QDateTime::currentDateTime());
+    form->ApplyView();
+    EXPECT_FALSE(form->BackupWarning->isVisible());
 }
 
 } // namespace

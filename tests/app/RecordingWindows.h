@@ -19,6 +19,8 @@ public:
     void StartHousing(const QString& path) override { housing.push_back(path); }
     void EndProgram() override { ++ended; }
     void ShowBusy(const QString& text) override { busy.push_back(text); }
+    void StartBackup() override { ++backups; }
+    int backups = 0;
     std::vector<QString> busy;
     std::vector<Opened> opened;
     int ended = 0;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -147,6 +148,43 @@ TEST_F(UserFormGuiTest, ANewCashierIsTypedIntoTheGridAndLogsIn) {
     main.view().userPassword = u"till1"_s;
     ASSERT_TRUE(main.UserLogin());
     EXPECT_EQ(data->LoggedInRights, 3);
+}
+
+TEST_F(UserFormGuiTest, TheDailyBackupIsSetMadeAndCheckedFromSetup) {
+    LoginAs(u"boss"_s, 5);
+    data->User_db.Open();
+    TUserForm form(*data, prompts);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* folder = qobject_cast<QLineEdit*>(form.OptionControls.at(u"Folder"_s));
+    auto* time = qobject_cast<QLineEdit*>(form.OptionControls.at(u"Time"_s));
+    ASSERT_TRUE(folder && time);
+    EXPECT_EQ(time->text(), u"22:00"_s);
+    const QString where = tmp.filePath(u"nightly"_s);
+    folder->setFocus();
+    QTest::keyClicks(folder, where);
+    EXPECT_EQ(data->Settings->ReadString(u"Backup"_s, u"Folder"_s, QString()), where);
+    // A time is checked when the field is left; a good one is stored as HH:MM.
+    time->setFocus();
+    time->selectAll();
+    QTest::keyClicks(time, u"25:00"_s);
+    prompts.ExpectMessage(u"'25:00' is not a time of day: type hours and minutes, as 22:30."_s);
+    QTest::keyClick(time, Qt::Key_Tab);
+    EXPECT_EQ(time->text(), u"22:00"_s);
+    time->setFocus();
+    time->selectAll();
+    QTest::keyClicks(time, u"7:30"_s);
+    QTest::keyClick(time, Qt::Key_Tab);
+    EXPECT_EQ(data->Settings->ReadString(u"Backup"_s, u"Time"_s, QString()), u"07:30"_s);
+
+    prompts.ExpectMessageStartingWith(u"Backup made: "_s + where + u'/' + data->Connection.Database() + u'-');
+    form.findChild<QPushButton*>(u"BackupNowButton"_s)->click();
+    ASSERT_EQ(QDir(where).entryList({u"*.sql.gz"_s}, QDir::Files).size(), 1);
+    prompts.ExpectMessageStartingWith(u"The backup "_s + data->Connection.Database() + u'-');
+    form.findChild<QPushButton*>(u"CheckBackupButton"_s)->click();
+    EXPECT_TRUE(prompts.shown.last().contains(u" restores: "_s)) << prompts.shown.last().toStdString();
 }
 
 } // namespace

@@ -1,0 +1,346 @@
+#include "backup/DailyBackup.h"
+
+#include "core/Connection.h"
+#include "core/DatabaseError.h"
+#include "core/Helpers.h"
+#include "core/Program.h"
+#include "core/SettingsFile.h"
+#include "core/Statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <functional>
+#include <zlib.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+const QString kStamp = u"yyyyMMdd-HHmmss"_s;
+
+QString findProgram(const QString& chosen, const QStringList& names) {
+    if (!chosen.isEmpty()) return chosen;
+    for (const QString& name : names)
+        if (const QString path = QStandardPaths::findExecutable(name); !path.isEmpty()) return path;
+    return {};
+}
+
+QString quotedName(const QString& name) { return u'`' + QString(name).replace(u'`', u"``"_s) + u'`'; }
+
+// A compressed file read as a stream: the restore check feeds it to the
+// client program a piece at a time.
+class GzipReader : public QIODevice {
+public:
+    explicit GzipReader(const QString& path) : m_path(path) {}
+    ~GzipReader() override { close(); }
+    bool open(OpenMode mode) override {
+        m_file = gzopen(QFile::encodeName(m_path).constData(), "rb");
+        if (!m_file) {
+            setErrorString(m_path + u" cannot be read"_s);
+            return false;
+        }
+        gzbuffer(m_file, 1 << 17);
+        return QIODevice::open(mode);
+    }
+    void close() override {
+        if (m_file) gzclose_r(m_file);
+        m_file = nullptr;
+        QIODevice::close();
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_end && QIODevice::atEnd(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        if (!m_file || m_end) return m_end ? 0 : -1;
+        const int n = gzread(m_file, data, unsigned(std::min<qint64>(max, 1 << 20)));
+        int code = Z_OK;
+        const char* text = gzerror(m_file, &code);
+        if (n < 0 || (code != Z_OK && code != Z_STREAM_END)) {
+            setErrorString(m_path + u": "_s + QString::fromLatin1(text));
+            return -1;
+        }
+        if (n == 0) m_end = true;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QString m_path;
+    gzFile m_file = nullptr;
+    bool m_end = false;
+};
+} // namespace
+
+BackupSettings BackupSettings::Read(const SettingsFile& s) {
+    BackupSettings b;
+    b.folder = s.ReadString(u"Backup"_s, u"Folder"_s, QString()).trimmed();
+    const QTime at = QTime::fromString(s.ReadString(u"Backup"_s, u"Time"_s, u"22:00"_s).trimmed(), u"HH:mm"_s);
+    if (at.isValid()) b.at = at;
+    b.keep = std::clamp(s.ReadInteger(u"Backup"_s, u"Keep"_s, 7), 1, 365);
+    return b;
+}
+
+DumpCheck CheckDumpFile(const QString& file) {
+    DumpCheck check;
+    GzipReader in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        check.problem = in.errorString();
+        return check;
+    }
+    // Every byte is read: a cut or damaged file fails its checksum here.
+    static const QByteArray table = "\nCREATE TABLE `";
+    QByteArray tail;
+    for (;;) {
+        const QByteArray piece = in.read(1 << 20);
+        if (piece.isEmpty()) break;
+        const QByteArray window = tail.right(table.size() - 1) + piece;
+        for (qsizetype at = window.indexOf(table); at >= 0; at = window.indexOf(table, at + 1)) ++check.tables;
+        tail = window.right(4096);
+    }
+    if (!in.atEnd()) {
+        check.problem = in.errorString();
+        return check;
+    }
+    const QList<QByteArray> lines = tail.trimmed().split('\n');
+    if (lines.isEmpty() || !lines.last().trimmed().startsWith("-- Dump completed")) {
+        check.problem = u"it does not end with the line \"-- Dump completed\""_s;
+        return check;
+    }
+    check.complete = true;
+    return check;
+}
+
+DailyBackup::DailyBackup(DbConnection& connection, BackupSettings settings)
+    : m_connection(connection), m_settings(std::move(settings)) {}
+
+QString DailyBackup::database() const { return m_connection.Database(); }
+
+std::vector<BackupFile> DailyBackup::Good() const {
+    std::vector<BackupFile> files;
+    if (!m_settings.On()) return files;
+    const QRegularExpression name(u"^"_s + QRegularExpression::escape(database()) +
+                                  uR"(-(\d{8}-\d{6})\.sql\.gz$)"_s);
+    const QDir dir(m_settings.folder);
+    for (const QString& entry : dir.entryList({database() + u"-*.sql.gz"_s}, QDir::Files)) {
+        const QRegularExpressionMatch m = name.match(entry);
+        if (!m.hasMatch()) continue;
+        const QDateTime made = QDateTime::fromString(m.captured(1), kStamp);
+        if (made.isValid()) files.push_back({dir.filePath(entry), made});
+    }
+    std::sort(files.begin(), files.end(), [](const BackupFile& a, const BackupFile& b) { return a.made > b.made; });
+    return files;
+}
+
+bool DailyBackup::Due(const QDateTime& now) const {
+    if (!m_settings.On()) return false;
+    const QDateTime slot(now.time() >= m_settings.at ? now.date() : now.date().addDays(-1), m_settings.at);
+    const std::vector<BackupFile> good = Good();
+    return good.empty() || good.front().made < slot;
+}
+
+QString DailyBackup::StaleWarning(const QDateTime& now) const {
+    if (!m_settings.On()) return {};
+    const std::vector<BackupFile> good = Good();
+    if (good.empty())
+        return u"No good backup of the database is in "_s + QDir::toNativeSeparators(m_settings.folder) + u"."_s;
+    if (good.front().made.secsTo(now) <= 2 * 24 * 3600) return {};
+    return u"The last good backup of the database was made on "_s +
+           good.front().made.toString(ShortDateFormat() + u" HH:mm"_s) + u", more than two days ago."_s;
+}
+
+BackupResult DailyBackup::Make(const QDateTime& now) { return make(now, false); }
+
+BackupResult DailyBackup::MakeIfDue(const QDateTime& now) { return make(now, true); }
+
+BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
+    BackupResult r;
+    if (!m_settings.On()) {
+        r.message = u"No backup folder is set (Setup, \"Backup Folder:\")."_s;
+        return r;
+    }
+    const QString folder = m_settings.folder;
+    if (!QDir().mkpath(folder)) {
+        r.message = u"The backup folder "_s + folder + u" cannot be made."_s;
+        return r;
+    }
+    // One backup of a database at a time in a folder, whoever starts it.
+    QLockFile lock(QDir(folder).filePath(u"."_s + database() + u"-backup.lock"_s));
+    lock.setStaleLockTime(0); // held as long as its process lives
+    if (!lock.tryLock(0)) {
+        r.message = u"A backup of "_s + database() + u" is being made in "_s + folder + u" already."_s;
+        return r;
+    }
+    if (onlyWhenDue && !Due(now)) {
+        r.ok = true;
+        r.message = u"The backup of the day is made already."_s;
+        return r;
+    }
+    const QString dump = findProgram(dumpProgram, {u"mariadb-dump"_s, u"mysqldump"_s});
+    if (dump.isEmpty()) {
+        r.message = u"Neither mariadb-dump nor mysqldump was found: install the database client programs."_s;
+        return r;
+    }
+    QString name = database() + u'-' + now.toString(kStamp) + u".sql.gz"_s;
+    for (int n = 1; QFile::exists(QDir(folder).filePath(name)); ++n) // two in one second
+        name = database() + u'-' + now.addSecs(n).toString(kStamp) + u".sql.gz"_s;
+    const QString path = QDir(folder).filePath(name);
+    const QString part = path + u".part"_s;
+
+    // The backup holds the users' passwords: owner only, before the first byte.
+    {
+        QFile create(part);
+        if (!create.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            r.message = u"Cannot write "_s + part + u": "_s + create.errorString();
+            return r;
+        }
+        create.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    gzFile out = gzopen(QFile::encodeName(part).constData(), "wb6");
+    if (!out) {
+        r.message = u"Cannot write "_s + part;
+        return r;
+    }
+    gzbuffer(out, 1 << 17);
+    QTemporaryFile options;
+    const QString login = LoginOptionsFile(m_connection, options);
+    ProgramResult dumped;
+    if (login.isEmpty()) {
+        dumped = {false, u"Cannot write a temporary file: "_s + options.errorString()};
+    } else {
+        // One consistent read of every table, row by row: nothing is locked,
+        // the tills go on.
+        dumped = RunProgram(dump,
+                            {login, u"--single-transaction"_s, u"--quick"_s, u"--triggers"_s,
+                             u"--default-character-set=utf8mb4"_s, database()},
+                            [out](const QByteArray& piece) -> QString {
+                                if (gzwrite(out, piece.constData(), unsigned(piece.size())) != int(piece.size())) {
+                                    int code = 0;
+                                    return u"The backup cannot be written: "_s + QString::fromLatin1(gzerror(out, &code));
+                                }
+                                return {};
+                            });
+    }
+    const bool closed = gzclose_w(out) == Z_OK;
+    if (!dumped.ok || !closed) {
+        QFile::remove(part);
+        r.message = u"The backup failed: "_s + (dumped.ok ? u"the file cannot be written."_s : dumped.error);
+        return r;
+    }
+    const DumpCheck check = CheckDumpFile(part);
+    if (!check.complete) {
+        QFile::remove(part);
+        r.message = u"The backup failed its check and was removed: "_s + check.problem;
+        return r;
+    }
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        r.message = u"The backup cannot be named "_s + path + u"."_s;
+        return r;
+    }
+    // The newest `keep` stay.
+    const std::vector<BackupFile> good = Good();
+    for (std::size_t i = std::size_t(m_settings.keep); i < good.size(); ++i) QFile::remove(good[i].path);
+    r.ok = true;
+    r.file = path;
+    r.message = u"Backup made: "_s + QDir::toNativeSeparators(path) + u" ("_s +
+                QLocale::c().toString(double(QFileInfo(path).size()) / (1 << 20), 'f', 1) + u" MB, "_s +
+                QString::number(check.tables) + u" tables)."_s;
+    return r;
+}
+
+BackupResult DailyBackup::RestoreCheck(const QString& file) {
+    BackupResult r;
+    r.file = file;
+    const DumpCheck check = CheckDumpFile(file);
+    if (!check.complete) {
+        r.message = u"The backup "_s + file + u" is not complete: "_s + check.problem;
+        return r;
+    }
+    const QString client = findProgram(clientProgram, {u"mariadb"_s, u"mysql"_s});
+    if (client.isEmpty()) {
+        r.message = u"Neither mariadb nor mysql was found: install the database client programs."_s;
+        return r;
+    }
+    const QString scratch = database() + u"_check"_s;
+    auto drop = [&] { Statement(m_connection, u"DROP DATABASE IF EXISTS "_s + quotedName(scratch)).Execute(true); };
+    try {
+        drop();
+        Statement(m_connection, u"CREATE DATABASE "_s + quotedName(scratch) +
+                                    u" CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"_s)
+            .Execute(true);
+    } catch (const DatabaseError& e) {
+        r.message = u"The backup is complete, but the scratch database "_s + scratch +
+                    u" to restore it into cannot be made: "_s + e.message() +
+                    u"\nGrant the program's database account its rights on "_s + scratch + u"."_s;
+        return r;
+    }
+    struct Dropper {
+        std::function<void()> drop;
+        ~Dropper() {
+            try {
+                drop();
+            } catch (const DatabaseError&) {
+            }
+        }
+    } dropAfter{drop};
+    GzipReader in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        r.message = in.errorString();
+        return r;
+    }
+    QTemporaryFile options;
+    const QString login = LoginOptionsFile(m_connection, options);
+    if (login.isEmpty()) {
+        r.message = u"Cannot write a temporary file: "_s + options.errorString();
+        return r;
+    }
+    const ProgramResult loaded = RunProgram(client, {login, scratch}, QByteArray(), in);
+    if (!loaded.ok) {
+        r.message = u"The backup "_s + file + u" does not restore: "_s + loaded.error;
+        return r;
+    }
+    const int tables = Statement(m_connection, u"select count(*) from information_schema.TABLES where "
+                                               "TABLE_SCHEMA = ? and TABLE_TYPE = 'BASE TABLE'"_s)
+                           .Bind(scratch)
+                           .Value<int>(0);
+    if (tables != check.tables) {
+        r.message = u"The backup "_s + file + u" restores "_s + QString::number(tables) + u" of its "_s +
+                    QString::number(check.tables) + u" tables."_s;
+        return r;
+    }
+    auto count = [&](const QString& table) {
+        return Statement(m_connection, u"select count(*) from "_s + quotedName(scratch) + u'.' + table)
+            .Value<qlonglong>(0);
+    };
+    r.ok = true;
+    r.message = u"The backup "_s + QFileInfo(file).fileName() + u" restores: "_s + QString::number(tables) +
+                u" tables, "_s + QLocale::c().toString(count(u"stock_db"_s)) + u" items, "_s +
+                QLocale::c().toString(count(u"invoice_db"_s)) + u" sales and documents."_s;
+    return r;
+}
+
+BackupResult ScheduledBackup(const QString& settingsPath, bool force) {
+    SettingsFile settings(settingsPath);
+    const BackupSettings backup = BackupSettings::Read(settings);
+    if (!backup.On()) return {false, {}, u"No backup folder is set in "_s + settingsPath + u" ([Backup] Folder)."_s};
+    DbConnection connection(u"backup"_s);
+    connection.SetTimeouts(ReadConnectionTimeouts(settings));
+    if (!connection.Open(settings.ReadString(u"Login"_s, u"Ip"_s, QString()),
+                         settings.ReadString(u"Login"_s, u"DataBase"_s, u"zelko"_s),
+                         settings.ReadString(u"Login"_s, u"UserName"_s, QString()),
+                         DecodePassword(settings.ReadString(u"Login"_s, u"Password"_s, QString()))))
+        return {false, {}, u"The database cannot be reached: "_s + connection.LastError()};
+    DailyBackup daily(connection, backup);
+    return force ? daily.Make() : daily.MakeIfDue();
+}
+
+} // namespace zelko

@@ -103,6 +103,7 @@ TEST_F(SetupLogicTest, EveryOptionIsWrittenTheMomentItChanges) {
         case K::Integer: value = written = QString::number(int(o.max)); break;
         case K::Decimal: value = u"1.5"_s, written = u"1.5"_s; break;
         case K::Check: value = written = u"-1"_s; break;
+        case K::Time: value = u"7:05"_s, written = u"07:05"_s; break;
         }
         EXPECT_TRUE(setup->Change(o, value));
         EXPECT_EQ(data->Settings->ReadString(o.section, o.key, u"?"_s), written);

@@ -5,17 +5,23 @@
 // client library, measured in the same run.
 
 #include "BenchDb.h"
-
+#include "backup/DailyBackup.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
+#include "core/Program.h"
 #include "core/Prompts.h"
 #include "core/Sql.h"
 #include "pos/InvoiceLogic.h"
 #include "support/TestServer.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThread>
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
@@ -275,5 +281,133 @@ void BM_FirstCloseOfATill_Floor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstCloseOfATill_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The till while the daily backup runs: backups made one after another in
+// a thread of their own for as long as the till is measured, so every scan
+// and close below meets a dump reading the whole database. Compare with
+// BM_ScanToLine and BM_CloseFiftyLineSale of the same run (no backup).
+class BackupsRunning {
+public:
+    explicit BackupsRunning(zelko::DbConnection& connection)
+        : m_backup(connection, settings(m_dir.path())) {
+        m_thread.reset(QThread::create([this] {
+            while (!m_stop) {
+                QElapsedTimer took;
+                took.start();
+                const zelko::BackupResult r = m_backup.Make();
+                if (!r.ok) {
+                    m_error = r.message;
+                    return;
+                }
+                m_seconds += double(took.elapsed()) / 1000.0;
+                m_megabytes = double(QFileInfo(r.file).size()) / (1 << 20);
+                ++m_made;
+            }
+        }));
+        m_thread->start();
+        QThread::msleep(300); // the dump under way
+    }
+    ~BackupsRunning() { stop(); }
+    // After the measured loop: the backup under way ends first.
+    void Report(benchmark::State& state) {
+        stop();
+        state.counters["backups_made"] = m_made.load();
+        if (m_made > 0) state.counters["backup_s"] = m_seconds / m_made;
+        state.counters["backup_mb"] = m_megabytes;
+        if (!m_error.isEmpty()) state.SkipWithError(m_error.toUtf8().constData());
+    }
+
+private:
+    void stop() {
+        m_stop = true;
+        m_thread->wait();
+    }
+    static zelko::BackupSettings settings(const QString& folder) {
+        zelko::BackupSettings b;
+        b.folder = folder;
+        b.keep = 1;
+        return b;
+    }
+    QTemporaryDir m_dir;
+    zelko::DailyBackup m_backup;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_made{0};
+    double m_seconds = 0, m_megabytes = 0;
+    QString m_error;
+};
+
+void BM_ScanToLine_DuringBackup(benchmark::State& state) {
+    Till& t = till();
+    t.newSale();
+    BackupsRunning backups(t.data.Connection);
+    int onSale = 0;
+    for (auto _ : state) {
+        if (onSale == 50) {
+            state.PauseTiming();
+            t.newSale();
+            onSale = 0;
+            state.ResumeTiming();
+        }
+        t.scan();
+        ++onSale;
+    }
+    backups.Report(state);
+}
+BENCHMARK(BM_ScanToLine_DuringBackup)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CloseFiftyLineSale_DuringBackup(benchmark::State& state) {
+    Till& t = till();
+    closeOneSale(t);
+    BackupsRunning backups(t.data.Connection);
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.newSale();
+        for (int i = 0; i < 50; ++i)
+            t.scan();
+        t.logic->CloseInvoice();
+        t.logic->TenderEntered(zelko::Tender::Cash);
+        state.ResumeTiming();
+        t.logic->TenderReturn(zelko::Tender::Cash);
+    }
+    backups.Report(state);
+}
+BENCHMARK(BM_CloseFiftyLineSale_DuringBackup)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The backup itself, and its floor: the same dump through a shell pipe
+// into gzip at the same level.
+void BM_DailyBackup(benchmark::State& state) {
+    Till& t = till();
+    QTemporaryDir dir;
+    zelko::BackupSettings settings;
+    settings.folder = dir.path();
+    settings.keep = 1;
+    zelko::DailyBackup backup(t.data.Connection, settings);
+    zelko::BackupResult r;
+    for (auto _ : state)
+        r = backup.Make();
+    if (!r.ok) state.SkipWithError(r.message.toUtf8().constData());
+    state.counters["mb"] = double(QFileInfo(r.file).size()) / (1 << 20);
+}
+BENCHMARK(BM_DailyBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_DailyBackup_Floor(benchmark::State& state) {
+    Till& t = till();
+    QTemporaryDir dir;
+    QTemporaryFile options;
+    const QString login = zelko::LoginOptionsFile(t.data.Connection, options);
+    const QString file = dir.filePath(u"floor.sql.gz"_s);
+    const QString pipe = u"mariadb-dump '"_s + login +
+                         u"' --single-transaction --quick --triggers --comments "
+                         "--default-character-set=utf8mb4 '"_s +
+                         t.data.Connection.Database() + u"' | gzip -6 > '"_s + file + u"'"_s;
+    for (auto _ : state) {
+        const zelko::ProgramResult r =
+            zelko::RunProgram(u"bash"_s, {u"-o"_s, u"pipefail"_s, u"-c"_s, pipe});
+        if (!r.ok) state.SkipWithError(r.error.toUtf8().constData());
+    }
+    state.counters["mb"] = double(QFileInfo(file).size()) / (1 << 20);
+}
+BENCHMARK(BM_DailyBackup_Floor)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -92,12 +92,14 @@ start() {
   # The program's account reaches its own database only: reading and
   # storing records, plus what backup (mysqldump: LOCK TABLES, SHOW VIEW,
   # TRIGGER) and restore (re-creating the tables: CREATE, DROP, ALTER, INDEX)
-  # need. Rights an older version granted more widely are taken back.
+  # need, and the scratch database "<name>_check" a backup is restored into
+  # to check it. Rights an older version granted more widely are taken back.
   client <<SQL
 CREATE USER IF NOT EXISTS '$db_user'@'%' IDENTIFIED BY '$db_password';
 REVOKE ALL PRIVILEGES, GRANT OPTION FROM '$db_user'@'%';
 GRANT SELECT, INSERT, UPDATE, DELETE, LOCK TABLES, SHOW VIEW, TRIGGER, CREATE, DROP, ALTER, INDEX
   ON \`$db_grant\`.* TO '$db_user'@'%';
+GRANT ALL PRIVILEGES ON \`${db_grant}\\_check\`.* TO '$db_user'@'%';
 SQL
   # The test server's account also makes and drops the databases of test
   # (zt_<pid>) and benchmark (zb_<pid>_...) runs, and nothing else.

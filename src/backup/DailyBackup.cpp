@@ -189,9 +189,13 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
         r.message = u"Neither mariadb-dump nor mysqldump was found: install the database client programs."_s;
         return r;
     }
-    QString name = database() + u'-' + now.toString(kStamp) + u".sql.gz"_s;
-    for (int n = 1; QFile::exists(QDir(folder).filePath(name)); ++n) // two in one second
-        name = database() + u'-' + now.addSecs(n).toString(kStamp) + u".sql.gz"_s;
+    // Named after the newest there: two in one second (or a clock set back)
+    // never make the new one look older than the one it follows.
+    QDateTime stamp = now;
+    if (const std::vector<BackupFile> before = Good();
+        !before.empty() && before.front().made >= stamp)
+        stamp = before.front().made.addSecs(1);
+    const QString name = database() + u'-' + stamp.toString(kStamp) + u".sql.gz"_s;
     const QString path = QDir(folder).filePath(name);
     const QString part = path + u".part"_s;
 
@@ -220,7 +224,7 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
         // the tills go on.
         dumped = RunProgram(dump,
                             {login, u"--single-transaction"_s, u"--quick"_s, u"--triggers"_s,
-                             u"--default-character-set=utf8mb4"_s, database()},
+                             u"--comments"_s, u"--default-character-set=utf8mb4"_s, database()},
                             [out](const QByteArray& piece) -> QString {
                                 if (gzwrite(out, piece.constData(), unsigned(piece.size())) != int(piece.size())) {
                                     int code = 0;

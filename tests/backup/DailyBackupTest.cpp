@@ -65,13 +65,17 @@ TEST_F(DailyBackupTest, ABackupIsCompleteKeptOwnerOnlyAndRestores) {
                   .Value<int>(-1),
               0);
 
-    // The newest two stay.
+    // The newest two stay; two in one second are still in order.
     ASSERT_TRUE(daily.Make(QDateTime(QDate(2026, 12, 2), QTime(22, 0))).ok);
-    ASSERT_TRUE(daily.Make(QDateTime(QDate(2026, 12, 3), QTime(22, 0))).ok);
+    const QDateTime third(QDate(2026, 12, 3), QTime(22, 0));
+    ASSERT_TRUE(daily.Make(third).ok);
+    const BackupResult fourth = daily.Make(third);
+    ASSERT_TRUE(fourth.ok);
     const std::vector<BackupFile> good = daily.Good();
     ASSERT_EQ(good.size(), 2u);
-    EXPECT_EQ(good[0].made.date(), QDate(2026, 12, 3));
-    EXPECT_EQ(good[1].made.date(), QDate(2026, 12, 2));
+    EXPECT_EQ(good[0].path, fourth.file);
+    EXPECT_EQ(good[0].made, third.addSecs(1));
+    EXPECT_EQ(good[1].made, third);
 }
 
 TEST_F(DailyBackupTest, ACutOrFailedDumpIsNeverABackup) {

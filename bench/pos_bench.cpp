@@ -23,6 +23,9 @@
 #include <QThread>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -291,6 +294,9 @@ public:
     explicit BackupsRunning(zelko::DbConnection& connection)
         : m_backup(connection, settings(m_dir.path())) {
         m_thread.reset(QThread::create([this] {
+            // At the lower priority the program gives its backups (`nice -n
+            // 10 zelkopos --backup`); the dump program it starts inherits it.
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
             while (!m_stop) {
                 QElapsedTimer took;
                 took.start();

@@ -179,6 +179,10 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
         r.message = u"A backup of "_s + database() + u" is being made in "_s + folder + u" already."_s;
         return r;
     }
+    // What a backup cut off by a crash or power cut left: never a backup.
+    for (const QString& left :
+         QDir(folder).entryList({database() + u"-*.sql.gz.part"_s}, QDir::Files))
+        QFile::remove(QDir(folder).filePath(left));
     if (onlyWhenDue && !Due(now)) {
         r.ok = true;
         r.message = u"The backup of the day is made already."_s;

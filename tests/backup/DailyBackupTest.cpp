@@ -107,9 +107,14 @@ TEST_F(DailyBackupTest, ACutOrFailedDumpIsNeverABackup) {
     EXPECT_FALSE(check.complete);
     EXPECT_EQ(check.problem, u"it does not end with the line \"-- Dump completed\""_s);
 
-    // A dump program that fails leaves no file behind, not even a part.
-    daily.dumpProgram = u"false"_s;
+    // A dump program that fails leaves no file behind, not even a part; a
+    // part left by a backup cut off by a power cut goes too.
     const QStringList before = files();
+    QFile left(QDir(settings.folder)
+                   .filePath(data->Connection.Database() + u"-20261130-220000.sql.gz.part"_s));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    daily.dumpProgram = u"false"_s;
     const BackupResult failed = daily.Make(QDateTime(QDate(2026, 12, 2), QTime(22, 0)));
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(failed.message.startsWith(u"The backup failed: "_s)) << failed.message.toStdString();

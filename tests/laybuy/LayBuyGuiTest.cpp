@@ -3,6 +3,7 @@
 #include "core/ui/DatasetGrid.h"
 #include "laybuy/ui/LayBuyForm.h"
 #include "pos/PosFixture.h"
+#include "support/PrintOutputChoice.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -98,14 +99,7 @@ TEST_F(LayBuyGuiTest, AStatementPrintsFromTheMainWindowWithoutASaleWindow) {
     // The output: a PDF file.
     const QString pdf = tmp.filePath(u"statement.pdf"_s);
     prompts.ExpectSaveFile(u"POS Invoice"_s, pdf);
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == u"PrintOutputDialog"_s && w->isVisible()) {
-                for (QRadioButton* r : w->findChildren<QRadioButton*>())
-                    if (r->text().contains(u"PDF"_s)) r->setChecked(true);
-                static_cast<QDialog*>(w)->accept();
-            }
-    });
+    test::ChoosePdfOutputWhenAsked();
     form.findChild<QPushButton*>(u"JvBitBtn13"_s)->click();
     QProcess text;
     text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});

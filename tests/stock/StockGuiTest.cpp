@@ -9,6 +9,7 @@
 #include "stock/ui/StockForm.h"
 #include "stock/ui/StockReportsForm.h"
 #include "stock/ui/StockSearchForm.h"
+#include "support/PrintOutputChoice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -268,14 +269,7 @@ TEST_F(StockGuiTest, ShelfLabelsOfChangedPricesOnAPartlyUsedSheet) {
 
     const QString pdf = tmp.filePath(u"labels.pdf"_s);
     prompts.ExpectSaveFile(u"Output Options"_s, pdf);
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == u"PrintOutputDialog"_s && w->isVisible()) {
-                for (QRadioButton* r : w->findChildren<QRadioButton*>())
-                    if (r->text().contains(u"PDF"_s)) r->setChecked(true);
-                static_cast<QDialog*>(w)->accept();
-            }
-    });
+    test::ChoosePdfOutputWhenAsked();
     QTest::keyClick(form.PrintButton, Qt::Key_Space);
     auto run = [](const QString& program, const QStringList& arguments) {
         QProcess p;

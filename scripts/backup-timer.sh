@@ -38,8 +38,8 @@ Description=ZelkoPOS daily backup
 
 [Service]
 Type=oneshot
-WorkingDirectory=$(dirname "$program")
-ExecStart=$program --backup
+WorkingDirectory=$(dirname "${program//%/%%}")
+ExecStart="${program//%/%%}" --backup
 Nice=10
 IOSchedulingClass=idle
 UNIT
@@ -57,3 +57,7 @@ UNIT
 "$systemctl" --user daemon-reload
 "$systemctl" --user enable --now zelkopos-backup.timer
 echo "backup-timer: zelkopos-backup.timer runs $program --backup daily at $at (units in $units)"
+# A user's timers run while the user is logged in, unless lingering is on.
+if [[ "$(loginctl show-user "$(id -un)" -p Linger --value 2>/dev/null || true)" != "yes" ]]; then
+  echo "backup-timer: to run it while nobody is logged in: loginctl enable-linger $(id -un)"
+fi

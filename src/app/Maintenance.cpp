@@ -45,12 +45,6 @@ struct Busy {
 Maintenance::Maintenance(TDataForm2& data, Prompts& prompts, MainWindows& windows)
     : m_data(data), m_prompts(prompts), m_windows(windows) {}
 
-QString Maintenance::FindProgram(const QStringList& names) {
-    for (const QString& name : names)
-        if (const QString path = QStandardPaths::findExecutable(name); !path.isEmpty()) return path;
-    return {};
-}
-
 // The program to run: the one set or found on PATH, else the one the user
 // picks; empty when the user cancels.
 QString Maintenance::program(QString* chosen, const QStringList& names, const QString& dialogTitle) {

@@ -28,9 +28,6 @@ public:
     void RebuildTables();
     void ClearProgram();
 
-    // The first of these programs found on PATH; empty when none is.
-    static QString FindProgram(const QStringList& names);
-
     // The dump and client programs (found on PATH unless set).
     QString dumpProgram, clientProgram;
 

@@ -13,10 +13,11 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -27,10 +28,32 @@ namespace {
 const QString kStamp = u"yyyyMMdd-HHmmss"_s;
 
 QString findProgram(const QString& chosen, const QStringList& names) {
-    if (!chosen.isEmpty()) return chosen;
-    for (const QString& name : names)
-        if (const QString path = QStandardPaths::findExecutable(name); !path.isEmpty()) return path;
-    return {};
+    return chosen.isEmpty() ? FindProgram(names) : chosen;
+}
+
+// The names of a database's backups, and of the parts a backup is written
+// to: only the date follows the name, so "zelko" never takes "zelko-shop"'s.
+QRegularExpression backupName(const QString& database, bool part) {
+    return QRegularExpression(u"^"_s + QRegularExpression::escape(database) +
+                              uR"(-(\d{8}-\d{6})\.sql\.gz)"_s + (part ? uR"(\.part$)"_s : u"$"_s));
+}
+
+// A file whose date is more than a day ahead was made while the clock was
+// wrong: it neither counts as the day's backup nor silences the warning.
+bool fromTheFuture(const QDateTime& made, const QDateTime& now) {
+    return made > now.addDays(1);
+}
+
+// A lock held this long belongs to a process that died on another
+// computer sharing the folder: no backup takes so long.
+constexpr int kLockHours = 6;
+
+bool syncToDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 QString quotedName(const QString& name) { return u'`' + QString(name).replace(u'`', u"``"_s) + u'`'; }
@@ -124,11 +147,14 @@ DailyBackup::DailyBackup(DbConnection& connection, BackupSettings settings)
 
 QString DailyBackup::database() const { return m_connection.Database(); }
 
+QString DailyBackup::lockPath() const {
+    return QDir(m_settings.folder).filePath(u"."_s + database() + u"-backup.lock"_s);
+}
+
 std::vector<BackupFile> DailyBackup::Good() const {
     std::vector<BackupFile> files;
     if (!m_settings.On()) return files;
-    const QRegularExpression name(u"^"_s + QRegularExpression::escape(database()) +
-                                  uR"(-(\d{8}-\d{6})\.sql\.gz$)"_s);
+    const QRegularExpression name = backupName(database(), false);
     const QDir dir(m_settings.folder);
     for (const QString& entry : dir.entryList({database() + u"-*.sql.gz"_s}, QDir::Files)) {
         const QRegularExpressionMatch m = name.match(entry);
@@ -144,7 +170,7 @@ bool DailyBackup::Due(const QDateTime& now) const {
     if (!m_settings.On()) return false;
     const QDateTime slot(now.time() >= m_settings.at ? now.date() : now.date().addDays(-1), m_settings.at);
     const std::vector<BackupFile> good = Good();
-    return good.empty() || good.front().made < slot;
+    return good.empty() || good.front().made < slot || fromTheFuture(good.front().made, now);
 }
 
 QString DailyBackup::StaleWarning(const QDateTime& now) const {
@@ -152,6 +178,10 @@ QString DailyBackup::StaleWarning(const QDateTime& now) const {
     const std::vector<BackupFile> good = Good();
     if (good.empty())
         return u"No good backup of the database is in "_s + QDir::toNativeSeparators(m_settings.folder) + u"."_s;
+    if (fromTheFuture(good.front().made, now))
+        return u"The last backup of the database is dated "_s +
+               good.front().made.toString(ShortDateFormat() + u" HH:mm"_s) +
+               u", later than now: check this computer's clock."_s;
     if (good.front().made.secsTo(now) <= 2 * 24 * 3600) return {};
     return u"The last good backup of the database was made on "_s +
            good.front().made.toString(ShortDateFormat() + u" HH:mm"_s) + u", more than two days ago."_s;
@@ -173,16 +203,16 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
         return r;
     }
     // One backup of a database at a time in a folder, whoever starts it.
-    QLockFile lock(QDir(folder).filePath(u"."_s + database() + u"-backup.lock"_s));
-    lock.setStaleLockTime(0); // held as long as its process lives
+    QLockFile lock(lockPath());
+    lock.setStaleLockTime(kLockHours * 3600 * 1000);
     if (!lock.tryLock(0)) {
         r.message = u"A backup of "_s + database() + u" is being made in "_s + folder + u" already."_s;
         return r;
     }
     // What a backup cut off by a crash or power cut left: never a backup.
-    for (const QString& left :
-         QDir(folder).entryList({database() + u"-*.sql.gz.part"_s}, QDir::Files))
-        QFile::remove(QDir(folder).filePath(left));
+    const QRegularExpression leftName = backupName(database(), true);
+    for (const QString& left : QDir(folder).entryList({database() + u"-*.part"_s}, QDir::Files))
+        if (leftName.match(left).hasMatch()) QFile::remove(QDir(folder).filePath(left));
     if (onlyWhenDue && !Due(now)) {
         r.ok = true;
         r.message = u"The backup of the day is made already."_s;
@@ -197,7 +227,7 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
     // never make the new one look older than the one it follows.
     QDateTime stamp = now;
     if (const std::vector<BackupFile> before = Good();
-        !before.empty() && before.front().made >= stamp)
+        !before.empty() && before.front().made >= stamp && !fromTheFuture(before.front().made, now))
         stamp = before.front().made.addSecs(1);
     const QString name = database() + u'-' + stamp.toString(kStamp) + u".sql.gz"_s;
     const QString path = QDir(folder).filePath(name);
@@ -249,11 +279,19 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
         r.message = u"The backup failed its check and was removed: "_s + check.problem;
         return r;
     }
+    // On the disk before it takes its name: a power cut after the rename
+    // must not leave an empty file that counts as the day's backup.
+    if (!syncToDisk(part)) {
+        QFile::remove(part);
+        r.message = u"The backup cannot be written to the disk: "_s + part + u"."_s;
+        return r;
+    }
     if (!QFile::rename(part, path)) {
         QFile::remove(part);
         r.message = u"The backup cannot be named "_s + path + u"."_s;
         return r;
     }
+    syncToDisk(folder); // the new name too
     // The newest `keep` stay.
     const std::vector<BackupFile> good = Good();
     for (std::size_t i = std::size_t(m_settings.keep); i < good.size(); ++i) QFile::remove(good[i].path);
@@ -276,6 +314,14 @@ BackupResult DailyBackup::RestoreCheck(const QString& file) {
     const QString client = findProgram(clientProgram, {u"mariadb"_s, u"mysql"_s});
     if (client.isEmpty()) {
         r.message = u"Neither mariadb nor mysql was found: install the database client programs."_s;
+        return r;
+    }
+    // One scratch database per database: one check (or backup) at a time.
+    QLockFile lock(lockPath());
+    lock.setStaleLockTime(kLockHours * 3600 * 1000);
+    if (!lock.tryLock(0)) {
+        r.message =
+            u"A backup or a check of "_s + database() + u" is under way; try again when it ends."_s;
         return r;
     }
     const QString scratch = database() + u"_check"_s;

@@ -73,6 +73,7 @@ public:
 private:
     BackupResult make(const QDateTime& now, bool onlyWhenDue);
     QString database() const;
+    QString lockPath() const;
 
     DbConnection& m_connection;
     BackupSettings m_settings;

@@ -100,6 +100,12 @@ ProgramResult RunProgram(const QString& program, const QStringList& arguments,
     return r;
 }
 
+QString FindProgram(const QStringList& names) {
+    for (const QString& name : names)
+        if (const QString path = QStandardPaths::findExecutable(name); !path.isEmpty()) return path;
+    return {};
+}
+
 QString LoginOptionsFile(const DbConnection& c, QTemporaryFile& options) {
     options.setFileTemplate(QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
                             u"/zelko-XXXXXX.cnf"_s);

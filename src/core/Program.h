@@ -31,6 +31,9 @@ ProgramResult RunProgram(const QString& program, const QStringList& arguments,
 ProgramResult RunProgram(const QString& program, const QStringList& arguments,
                          const std::function<QString(const QByteArray& piece)>& output);
 
+// The first of these programs found on PATH; empty when none is.
+QString FindProgram(const QStringList& names);
+
 class DbConnection;
 // The connection's login in an options file only its owner can read, for
 // the database's own programs ("--defaults-extra-file=<file>"): a password

@@ -109,6 +109,12 @@ TEST_F(DailyBackupTest, ACutOrFailedDumpIsNeverABackup) {
 
     // A dump program that fails leaves no file behind, not even a part; a
     // part left by a backup cut off by a power cut goes too.
+    // Another database's part ("<name>-shop") is left to its own backup.
+    QFile others(
+        QDir(settings.folder)
+            .filePath(data->Connection.Database() + u"-shop-20261130-220000.sql.gz.part"_s));
+    ASSERT_TRUE(others.open(QIODevice::WriteOnly));
+    others.close();
     const QStringList before = files();
     QFile left(QDir(settings.folder)
                    .filePath(data->Connection.Database() + u"-20261130-220000.sql.gz.part"_s));
@@ -143,6 +149,12 @@ TEST_F(DailyBackupTest, WhenABackupIsDueAndWhenItsWarningShows) {
     QFile other(QDir(settings.folder).filePath(u"otherdb-20261210-230000.sql.gz"_s));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     EXPECT_TRUE(daily.Due(at(0, 23, 30)));
+    // One dated ahead, made while the clock was wrong, neither counts as
+    // the day's backup nor silences the warning.
+    fakeBackup(at(-3, 22));
+    EXPECT_TRUE(daily.Due(at(0, 23, 30)));
+    EXPECT_TRUE(
+        daily.StaleWarning(at(0, 23)).endsWith(u"later than now: check this computer's clock."_s));
 
     settings.folder.clear(); // backups off: never due, never a warning
     EXPECT_FALSE(backup().Due(at(0, 23)));

@@ -44,6 +44,24 @@ std::optional<Row> lockedRow(DbConnection& connection, const QString& sql, const
 }
 const QString kOnlyOpenLayBuys = u"Payments are taken only on an open lay-buy (\"LaybO\")."_s;
 const QString kOnlyOpenCancelled = u"Only an open lay-buy (\"LaybO\") can be cancelled."_s;
+// A deposit, payment or refund of a lay-buy (its number and branch): money
+// the drawer took in or paid out.
+void storeLayBuyMoney(DbConnection& connection, const QString& description, qint64 cents,
+                      const QVariant& date, const QVariant& invNo, const QString& type,
+                      const QString& user, const QVariant& branch) {
+    Statement(
+        connection,
+        u"insert into trans_db(Description,Ammount,Date,LinkID,PaymentType,PaymentBy,BranchNo) "
+        "values (?, ?, ?, ?, ?, ?, ?)"_s)
+        .Bind(description)
+        .Bind(double(cents) / 100.0)
+        .Bind(date)
+        .Bind(invNo)
+        .Bind(type)
+        .Bind(user)
+        .Bind(branch)
+        .Execute();
+}
 // A receipt's line: caption left, amount right, 34 characters.
 QString row(const QString& caption, qint64 cents) {
     const QString value = FormatMoney(double(cents) / 100.0);
@@ -221,17 +239,8 @@ void LayBuyLogic::Accept() {
             inv.SetValue(u"Premium"_s, double(premium) / 100.0);
             inv.SetValue(u"InvoiceType"_s, u"LayBuy"_s);
             inv.Post();
-            Statement(m_data.Connection,
-                      u"insert into trans_db(Description,Ammount,Date,LinkID,PaymentType,PaymentBy,BranchNo) "
-                      "values (?, ?, ?, ?, ?, ?, ?)"_s)
-                .Bind(u"Deposit"_s)
-                .Bind(double(*deposit) / 100.0)
-                .Bind(stored->Value(2))
-                .Bind(number)
-                .Bind(m_view.paymentType)
-                .Bind(m_data.LoggedInUser)
-                .Bind(stored->Value(3))
-                .Execute();
+            storeLayBuyMoney(m_data.Connection, u"Deposit"_s, *deposit, stored->Value(2), number,
+                             m_view.paymentType, m_data.LoggedInUser, stored->Value(3));
             // Paid up: the goods leave the shop now.
             if (paidUp) TakeOffStock(m_data);
             work.Commit();
@@ -298,17 +307,8 @@ void LayBuyLogic::DoPayment() {
                 m_prompts.Message(refusal);
                 return;
             }
-            Statement(m_data.Connection,
-                      u"insert into trans_db(Description,Ammount,Date,LinkID,PaymentType,PaymentBy,BranchNo) "
-                      "values (?, ?, ?, ?, ?, ?, ?)"_s)
-                .Bind(u"Payment"_s)
-                .Bind(double(*amount) / 100.0)
-                .Bind(date)
-                .Bind(stored->Value(1))
-                .Bind(type)
-                .Bind(m_data.LoggedInUser)
-                .Bind(stored->Value(3))
-                .Execute();
+            storeLayBuyMoney(m_data.Connection, u"Payment"_s, *amount, date, stored->Value(1), type,
+                             m_data.LoggedInUser, stored->Value(3));
             const bool paidUp = *amount == owing;
             inv.Edit();
             if (paidUp) {
@@ -405,7 +405,7 @@ void LayBuyLogic::CancelLayBuy() {
                          (refund > 0 ? u" in "_s + type : QString()) +
                          u". The goods stay in stock."_s))
         return;
-    for (int attempt = 1;; ++attempt) {
+    const bool cancelled = RetryingLocks(m_data.Connection, [&] {
         try {
             Transaction work(m_data.Connection);
             // Under lock: a payment or cancellation at another till meanwhile
@@ -419,42 +419,31 @@ void LayBuyLogic::CancelLayBuy() {
                 stored->Text(0) != u"LaybO" ? kOnlyOpenCancelled
                 : PaidOnLayBuyCents(m_data.Connection, stored->Value(1), stored->Value(2)) != paid
                     ? u"A payment on this lay-buy was taken at another workstation meanwhile. "
-                      u"Nothing was "
-                      "cancelled: look at it again."_s
+                      u"Nothing was cancelled: look at it again."_s
                     : QString();
             if (!refusal.isEmpty()) {
                 work.Commit();
                 inv.RefreshRecord();
                 Refresh();
                 m_prompts.Message(refusal);
-                return;
+                return false;
             }
             if (refund > 0)
-                Statement(
-                    m_data.Connection,
-                    u"insert into "
-                    u"trans_db(Description,Ammount,Date,LinkID,PaymentType,PaymentBy,BranchNo) "
-                    "values (?, ?, ?, ?, ?, ?, ?)"_s)
-                    .Bind(u"Refund"_s)
-                    .Bind(double(-refund) / 100.0)
-                    .Bind(DateToInt(QDate::currentDate()))
-                    .Bind(stored->Value(1))
-                    .Bind(type)
-                    .Bind(m_data.LoggedInUser)
-                    .Bind(stored->Value(2))
-                    .Execute();
+                storeLayBuyMoney(m_data.Connection, u"Refund"_s, -refund,
+                                 DateToInt(QDate::currentDate()), stored->Value(1), type,
+                                 m_data.LoggedInUser, stored->Value(2));
             inv.Edit();
             inv.SetValue(u"InvClose"_s, u"LaybX"_s);
             inv.SetValue(u"SyncHQ"_s, QVariant()); // head office learns of it with the next send
             inv.Post();
             work.Commit();
-            break;
-        } catch (const DatabaseError& e) {
-            if (inv.Editing()) inv.Cancel();
-            if (e.Retryable() && attempt < kAttempts) continue;
+            return true;
+        } catch (const DatabaseError&) {
+            if (inv.Editing()) inv.Cancel(); // the lay-buy as stored
             throw;
         }
-    }
+    });
+    if (!cancelled) return;
     Refresh();
     // Only what is stored opens the drawer and prints.
     if (refund > 0) m_windows.OpenDrawer();

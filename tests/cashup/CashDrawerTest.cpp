@@ -205,6 +205,24 @@ TEST_F(CashDrawerTest, AMovementCashedUpElsewhereMeanwhileStopsTheAccept) {
     EXPECT_EQ(count(u"select count(*) from invoice_db where CUSet is null"_s), 1);
 }
 
+TEST_F(CashDrawerTest, AnAcceptRefusedAtTheMovementsStoresNoCashUpAndCanBePressedAgain) {
+    sale(u"anna"_s, u"Cash"_s, 100);
+    ASSERT_TRUE(record(CashMoveKind::PaidOut, u"30"_s, u"window cleaner"_s));
+    CashUpLogic cashUp(*data, prompts, windows);
+    startCashUp(cashUp, u"anna"_s);
+    ASSERT_TRUE(RunAction(prompts, [&] { cashUp.SetCounted(CashUpLogic::Tender::Cash, u"70"_s); }));
+    test::RefuseOnTestDb(u"cashmove_db"_s, u"update"_s);
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(RunAction(prompts, [&] { cashUp.AcceptCashUp(); }));
+    test::AllowOnTestDb(u"cashmove_db"_s, u"update"_s);
+    EXPECT_EQ(count(u"select count(*) from cashup_db"_s), 0);
+    EXPECT_EQ(count(u"select count(*) from invoice_db where CUSet is null"_s), 1);
+    EXPECT_EQ(count(u"select count(*) from cashmove_db where CUSet is null"_s), 1);
+    ASSERT_TRUE(RunAction(prompts, [&] { cashUp.AcceptCashUp(); }));
+    EXPECT_EQ(count(u"select count(*) from cashup_db where ZReport like '%Z REPORT%'"_s), 1);
+    EXPECT_EQ(count(u"select count(*) from cashmove_db where CUSet is null"_s), 0);
+}
+
 TEST_F(CashDrawerTest, TheCountByNotesAndCoinsIsKeptAndPrintedUntilTheCashIsTypedOtherwise) {
     sale(u"anna"_s, u"Cash"_s, 450.70);
     CashUpLogic cashUp(*data, prompts, windows);

@@ -580,6 +580,29 @@ TEST_F(LayBuyCancelTest, APaymentTakenAtAnotherWorkstationMeanwhileStopsTheCance
     EXPECT_EQ(manager.view().paid, u"400.00"_s); // shown as it now stands
 }
 
+TEST_F(LayBuyCancelTest, ACancelTheServerRefusesHalfwayStoresNothingAndOpensNoDrawer) {
+    data->Settings->WriteString(u"LayBuySetup"_s, u"CancelFee"_s, u"50"_s);
+    data->Settings->WriteString(u"ComportSection"_s, u"Comport"_s, u"Driver Receipt"_s);
+    paidLayBuy();
+    layBuyWindows.printed.clear();
+    const int drawer = layBuyWindows.drawer;
+    layBuy->ChoosePaymentType(u"Cash"_s);
+    // The refund row is written, then the lay-buy's own row is refused.
+    test::RefuseOnTestDb(u"invoice_db"_s, u"update"_s);
+    prompts.ExpectYesNo(question(u"250.00 in Cash"_s), true);
+    prompts.ExpectMessage(u"refused by test"_s);
+    EXPECT_FALSE(act([this] { layBuy->CancelLayBuy(); }));
+    test::AllowOnTestDb(u"invoice_db"_s, u"update"_s);
+    EXPECT_EQ(scalar(u"select count(*) from trans_db where Description = 'Refund'"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"select InvClose from invoice_db where InvNo = "_s + QString::number(invNo()))
+                  .toString(),
+              u"LaybO"_s);
+    EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s),
+              u"LaybO"_s); // the window shows what is stored
+    EXPECT_EQ(layBuyWindows.drawer, drawer);
+    EXPECT_TRUE(layBuyWindows.printed.isEmpty());
+}
+
 TEST_F(LayBuyCancelTest, EachPaymentPrintsWhatWasPaidAndWhatIsOwed) {
     data->Settings->WriteString(u"ComportSection"_s, u"Comport"_s, u"Driver Receipt"_s);
     paidLayBuy();

@@ -117,6 +117,28 @@ TEST_F(StockGuiTest, StockWindowLocksItsFieldsAndLimitsThemToTheColumns) {
     data->StockTable.Refresh();
     EXPECT_EQ(data->StockTable.Text(u"Description"_s), u"Pen \"12\" 100%s"_s);
     EXPECT_EQ(form.LMStockNoEdit->text(), u"PE"_s + data->StockTable.Text(u"Nr"_s));
+
+    // A typed EAN-13 code with a wrong last digit is asked about; No keeps
+    // the item open to correct it.
+    auto* barcode = form.findChild<QLineEdit*>(u"BarcodeEdit"_s);
+    form.findChild<QToolButton*>(u"EditButton"_s)->click();
+    barcode->setFocus();
+    barcode->selectAll();
+    QTest::keyClicks(barcode, u"6001234567890"_s);
+    prompts.ExpectYesNo(
+        u"EAN-13 barcode 6001234567890 ends in 0, but its check digit is 9: a scanner will "
+        "not read it as typed.\n\nSave it as typed?"_s,
+        false);
+    form.findChild<QToolButton*>(u"SaveButton"_s)->click();
+    EXPECT_FALSE(barcode->isReadOnly());
+    QTest::keyClick(barcode, Qt::Key_Backspace);
+    QTest::keyClicks(barcode, u"9"_s);
+    form.findChild<QToolButton*>(u"SaveButton"_s)->click();
+    EXPECT_TRUE(barcode->isReadOnly());
+    EXPECT_EQ(
+        Statement(data->Connection, u"select Barcode from stock_db where Description like 'Pen%'"_s)
+            .Value<QString>(),
+        u"6001234567899"_s);
 }
 
 TEST_F(StockGuiTest, TheStockGridScrollsOverAllItemsHoldingFew) {

@@ -125,7 +125,7 @@ void BM_SendToHq(benchmark::State& state) {
         state.ResumeTiming();
         zelko::SendToHq run(data, prompts, progress);
         zelko::TDataForm hq;
-        if (!zelko::OpenHqConnection(hq, *data.Settings, prompts, u"no head office"_s)) {
+        if (!zelko::OpenHqConnection(hq, data, prompts, u"no head office"_s)) {
             state.SkipWithError(prompts.last.toStdString().c_str());
             break;
         }

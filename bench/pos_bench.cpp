@@ -400,8 +400,8 @@ BENCHMARK(BM_DailyBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_DailyBackup_Floor(benchmark::State& state) {
     Till& t = till();
     QTemporaryDir dir;
-    QTemporaryFile options;
-    const QString login = zelko::LoginOptionsFile(t.data.Connection, options);
+    const zelko::LoginOptions options(t.data.Connection);
+    const QString login = options.Argument();
     const QString file = dir.filePath(u"floor.sql.gz"_s);
     const QString pipe = u"mariadb-dump '"_s + login +
                          u"' --single-transaction --quick --triggers --comments "

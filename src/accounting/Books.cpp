@@ -94,7 +94,7 @@ const std::pair<const char*, const char*> kTables[] = {
 // files are: a lookup by document number, stock code or account reads one
 // record, however large the books grow.
 const std::pair<const char*, const char*> kIndexes[] = {
-    {"Stock.DB", "SStockCode"},        {"Account.DB", "WAccountID"},    {"Account.DB", "SAccountCode"},
+    {"Stock.DB", "SStockCode"},        {"Stock.DB", "WStockID"},        {"Account.DB", "WAccountID"},    {"Account.DB", "SAccountCode"},
     {"creditor.DB", "WAccountID"},     {"Debtor.DB", "WAccountID"},     {"DocHead.DB", "SDocNo"},
     {"DocHead.DB", "WDocID"},          {"DocLine.DB", "WDocID"},        {"message.DB", "WMessageID"},
     {"User.db", "SUserName"},          {"Groups.db", "SDescription"},   {"Totals.DB", "WAccountID, WPeriodID"},
@@ -267,7 +267,11 @@ std::vector<Row> Books::Rows(const QString& sql, const QVariantList& values) {
         for (int i = 0; i < n; ++i) row.append(q.value(i));
         rows.emplace_back(std::move(row));
     }
+    // The rows ended, or the engine stopped reading them (a file locked or
+    // damaged meanwhile): only the first is a result.
+    const QSqlError stopped = q.lastError();
     q.finish(); // a read left open would hold the files' read locks
+    if (stopped.isValid()) throw errorOf(stopped, u"The books cannot read \""_s + sql.simplified() + u'"');
     return rows;
 }
 
@@ -300,6 +304,8 @@ std::vector<Row> Books::Read(const QString& file, const QString& sql, const QVar
                 for (int i = 0; i < n; ++i) row.append(q.value(i));
                 rows.emplace_back(std::move(row));
             }
+            if (q.lastError().isValid())
+                throw errorOf(q.lastError(), u"The books cannot read \""_s + sql.simplified() + u'"');
         } catch (...) {
             db.close();
             QSqlDatabase::removeDatabase(connection);

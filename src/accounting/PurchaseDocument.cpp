@@ -101,7 +101,7 @@ qlonglong NewLMStockRecord(Books& books, const PurchasePosting& s, DbConnection&
     return id;
 }
 
-qlonglong CreateCreditorAccount(Books& books, DbConnection& connection, PurchaseToPost& p) {
+qlonglong ReserveCreditorCode(Books& books, DbConnection& connection, PurchaseToPost& p) {
     const qlonglong id = books.NextId(u"WNewAccountID"_s, true);
     QString code = p.glDebNo.left(6);
     if (code.isEmpty()) {
@@ -115,14 +115,23 @@ qlonglong CreateCreditorAccount(Books& books, DbConnection& connection, Purchase
         };
         if (taken(code)) code = u'C' + QString::number(id).right(5);
         if (taken(code))
-            throw DatabaseError(u"The creditor account code "_s + code +
-                                u" is taken in the books; give the supplier its LM Creditor no."_s);
+            throw PurchaseRefused(u"The creditor account code "_s + code +
+                                  u" is taken in the books; give the supplier its LM Creditor no."_s);
     }
     // A code the books keep cut to six characters may be another's.
     if (!p.glDebNo.isEmpty() && code != p.glDebNo &&
         !books.Rows(u"select 1 from Account.DB where SAccountCode = ?"_s, {code}).empty())
-        throw DatabaseError(u"The creditor account code "_s + code +
-                            u" is taken in the books; give the supplier its LM Creditor no."_s);
+        throw PurchaseRefused(u"The creditor account code "_s + code +
+                              u" is taken in the books; give the supplier its LM Creditor no."_s);
+    if (code != p.glDebNo) {
+        Statement(connection, u"update invoice_db set GLDebNo = ? where Nr = ?"_s).Bind(code).Bind(p.nr).Execute(true);
+        p.glDebNo = code;
+    }
+    return id;
+}
+
+void WriteCreditorAccount(Books& books, const PurchaseToPost& p, qlonglong id) {
+    const QString code = p.glDebNo;
     books.Begin();
     try {
         books.Exec(u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID, "
@@ -147,10 +156,11 @@ qlonglong CreateCreditorAccount(Books& books, DbConnection& connection, Purchase
         books.Rollback();
         throw;
     }
-    if (code != p.glDebNo) {
-        Statement(connection, u"update invoice_db set GLDebNo = ? where Nr = ?"_s).Bind(code).Bind(p.nr).Execute(true);
-        p.glDebNo = code;
-    }
+}
+
+qlonglong CreateCreditorAccount(Books& books, DbConnection& connection, PurchaseToPost& p) {
+    const qlonglong id = ReserveCreditorCode(books, connection, p);
+    WriteCreditorAccount(books, p, id);
     return id;
 }
 
@@ -294,16 +304,21 @@ PurchaseSent SendPurchaseInvoice(Books& books, const PurchasePosting& settings,
     };
     PurchaseToPost p;
     {
-        // The creditor account first, its code stored with the invoice the
-        // moment the books have it: a send stopped later finds it there.
+        // The creditor account first. Its code is stored with the invoice
+        // before the books make the account: a send stopped in between finds
+        // the code here and makes (or finds) that account, never a second.
         Transaction creditor(connection);
         if (const std::optional<PurchaseSent> done = storedState()) return *done;
         ReadPurchaseToPost(connection, nr, &p);
         if (p.glDebNo.isEmpty() ||
             books.Rows(u"select SAccountCode from Account.DB where SAccountCode = ?"_s, {p.glDebNo})
-                .empty())
-            CreateCreditorAccount(books, connection, p);
-        creditor.Commit();
+                .empty()) {
+            const qlonglong id = ReserveCreditorCode(books, connection, p);
+            creditor.Commit();
+            WriteCreditorAccount(books, p, id);
+        } else {
+            creditor.Commit();
+        }
     }
     Transaction work(connection);
     if (const std::optional<PurchaseSent> done = storedState()) return *done;

@@ -6,6 +6,8 @@
 // header, lines and their message records, is one unit of work: a failed
 // one leaves nothing of itself.
 
+#include "core/DatabaseError.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -94,5 +96,17 @@ qlonglong NewLMStockRecord(Books& books, const PurchasePosting& settings, DbConn
 // the name and the account number, stored on the purchase too. "Account.DB",
 // "creditor.DB" and "Totals.DB" attached. The new WAccountID.
 qlonglong CreateCreditorAccount(Books& books, DbConnection& connection, PurchaseToPost& purchase);
+// The two halves of it: the account's number taken and its code stored with
+// the purchase (throws PurchaseRefused when the code is another account's),
+// then the account written into the books under that code.
+qlonglong ReserveCreditorCode(Books& books, DbConnection& connection, PurchaseToPost& purchase);
+void WriteCreditorAccount(Books& books, const PurchaseToPost& purchase, qlonglong accountId);
+
+// A purchase invoice the books cannot take as it stands (its creditor code
+// is another account's): said in the run's log, and the run goes on.
+class PurchaseRefused : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
 
 } // namespace zelko

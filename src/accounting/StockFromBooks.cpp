@@ -12,6 +12,8 @@
 
 #include <QDate>
 #include <QHash>
+#include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -41,8 +43,31 @@ struct Wanted {
 };
 
 qint64 withTax(double exclusive) {
-    // Written with two fixed decimals, as the books' price with the 14 %.
-    return Cents(QString::number(exclusive * 1.14, 'f', 2).toDouble());
+    // The books' price with the 14 %, to the cent.
+    return ScaledCents(exclusive, 114, 100);
+}
+
+// Why a books record cannot be stored as an item (a price or quantity no
+// decimal(10,2) column holds); empty when it can.
+QString outOfRange(const Row& r) {
+    struct Figure {
+        int column;
+        const char16_t* name;
+        double factor; // prices are stored with the 14 %
+    };
+    const Figure figures[] = {{6, u"cost", 1.14},
+                              {7, u"selling price 1", 1.14},
+                              {8, u"selling price 2", 1.14},
+                              {9, u"reorder quantity", 1},
+                              {10, u"quantity on hand", 1}};
+    for (const auto& [column, name, factor] : figures) {
+        const double v = r.Number(column);
+        if (!std::isfinite(v) || std::abs(v) * factor >= 99999999.995)
+            return u"Stock code "_s + r.Text(2) + u" (record "_s + r.Text(1) + u"): its "_s +
+                   QString::fromUtf16(name) + u" "_s + QString::number(v, 'f', 2) +
+                   u" is beyond what an item holds; skipped."_s;
+    }
+    return {};
 }
 
 Wanted wantedOf(const Row& r) {
@@ -80,19 +105,23 @@ public:
     Sync(DbConnection& c, StockSyncCounts& counts)
         : m_c(c), m_counts(counts), m_today(DateToInt(QDate::currentDate())) {}
 
-    // The work of one thousand: done again as a whole after a deadlock.
-    void Thousand(const std::vector<Row>& records) {
+    // The work of one thousand: done again as a whole after a deadlock. A
+    // record no item can hold is named in `skipped` and left out.
+    void Thousand(const std::vector<Row>& records, QStringList& skipped) {
+        std::vector<Row> usable;
+        for (const Row& r : records) {
+            if (const QString why = outOfRange(r); !why.isEmpty())
+                skipped.append(why);
+            else if (!CodeKey(r.Text(2)).isEmpty()) // a record without a code names no item
+                usable.push_back(r);
+        }
         RetryingLocks(m_c, [&] {
             const StockSyncCounts before = m_counts;
             try {
                 Transaction work(m_c);
-                readItems(records);
-                for (const Row& r : records) {
-                    const Wanted w = wantedOf(r);
-                    if (CodeKey(w.code).isEmpty())
-                        continue; // a record without a code names no item
-                    apply(w);
-                }
+                readItems(usable);
+                for (const Row& r : usable)
+                    apply(wantedOf(r));
                 insertNew();
                 work.Commit();
             } catch (...) {
@@ -106,18 +135,29 @@ private:
     void readItems(const std::vector<Row>& records) {
         m_items.clear();
         m_new.clear();
-        QStringList places;
+        m_keys.clear();
+        if (records.empty()) return;
+        // Codes are one item's when the server compares them equal (case,
+        // accents and trailing blanks aside): the server gives each code its
+        // key, the books' and the items' alike.
+        constexpr const char16_t* kKey = u"hex(weight_string(rtrim(%1) collate utf8mb4_general_ci))";
+        QStringList rows, places;
         QVariantList codes;
-        for (const Row& r : records)
-            if (!CodeKey(r.Text(2)).isEmpty()) codes.append(r.Text(2));
-        if (codes.isEmpty()) return;
-        for (qsizetype i = 0; i < codes.size(); ++i)
+        for (const Row& r : records) {
+            rows.append(u"select ? as code, "_s + QString::fromUtf16(kKey).arg(u"?"_s));
             places.append(u"?"_s);
+            codes.append(r.Text(2));
+        }
+        Statement keys(m_c, rows.join(u" union all "_s));
+        for (const QVariant& code : codes)
+            keys.Bind(code).Bind(code);
+        for (const Row& k : keys.Rows())
+            m_keys.insert(k.Text(0), k.Text(1));
         Statement select(
-            m_c, u"select Nr, LMStockNo, Description, ExtraDescr, Barcode, ModelNo, CostPrice, "
-                 u"SalesPrice, "
-                 "SalesPrice2, AlertQty, Qty, StartingQty from stock_db where BranchNo is null and "
-                 "LMStockNo in ("_s +
+            m_c, u"select Nr, "_s + QString::fromUtf16(kKey).arg(u"LMStockNo"_s) +
+                     u", Description, ExtraDescr, Barcode, ModelNo, CostPrice, SalesPrice, "
+                     "SalesPrice2, AlertQty, Qty, StartingQty from stock_db where BranchNo is null and "
+                     "LMStockNo in ("_s +
                      places.join(u", "_s) + u") order by Nr for update"_s);
         for (const QVariant& code : codes)
             select.Bind(code);
@@ -134,12 +174,12 @@ private:
             item.alertQty = Cents(r.Number(9));
             item.qty = Cents(r.Number(10));
             item.startingQty = Cents(r.Number(11));
-            m_items[CodeKey(r.Text(1))].push_back(std::move(item));
+            m_items[r.Text(1)].push_back(std::move(item));
         }
     }
 
     void apply(const Wanted& w) {
-        std::vector<Item>& items = m_items[CodeKey(w.code)];
+        std::vector<Item>& items = m_items[m_keys.value(w.code)];
         if (items.size() > 1) {
             // Two items with one code: both go, one is made afresh from the
             // books, and the open documents' lines follow to it.
@@ -252,7 +292,7 @@ private:
             rows.append(QString::fromUtf16(kRow));
         Statement insert(m_c, insertHead() + rows.join(u", "_s));
         for (const QString& code : m_new)
-            for (const QVariant& v : insertValues(code, m_items[CodeKey(code)].front(), m_today))
+            for (const QVariant& v : insertValues(code, m_items[m_keys.value(code)].front(), m_today))
                 insert.Bind(v);
         insert.Execute();
     }
@@ -260,7 +300,8 @@ private:
     DbConnection& m_c;
     StockSyncCounts& m_counts;
     const int m_today;
-    QHash<QString, std::vector<Item>> m_items;
+    QHash<QString, std::vector<Item>> m_items; // by the server's key of the code
+    QHash<QString, QString> m_keys;            // a code as written: its key
     std::vector<QString> m_new; // codes of the items to insert
 };
 
@@ -268,6 +309,7 @@ private:
 
 StockSyncCounts StockFromBooks(TDataForm2& data, Prompts& prompts, Progress& progress) {
     StockSyncCounts counts;
+    QStringList skipped;
     if (const QString problem = Books::PathProblem(*data.Settings); !problem.isEmpty()) {
         prompts.Message(problem);
         return counts;
@@ -278,27 +320,43 @@ StockSyncCounts StockFromBooks(TDataForm2& data, Prompts& prompts, Progress& pro
         const int total = books.Value(u"select count(*) from Stock.DB"_s).toInt();
         ProgressRun run(progress, u"Syncing LM Stock"_s, total);
         Sync sync(data.Connection, counts);
-        // In the file's own order, a thousand at a time, each read a seek:
-        // the package is never kept from its file for long.
-        qlonglong last = 0;
+        // In the order of the records' numbers (WStockID, the file's order
+        // breaking ties), a thousand at a time, each read a seek from the
+        // last: the package is never kept from its file for long.
+        // Records without a number (none the package makes) come first, by
+        // their place in the file.
+        const QString columns = u"select rowid, WStockID, SStockCode, SDescription, SExtraDesc, "
+                                "SBarCodeNumber, FUnitCost, FSellingPrice1, FSellingPrice2, "
+                                "FReorderQty, FQtyOnHand from Stock.DB "_s;
+        const QString limit = u" limit "_s + QString::number(kChunk);
+        std::optional<std::pair<qlonglong, qlonglong>> after; // WStockID, rowid
+        qlonglong lastRow = 0;
+        bool numbered = false;
         for (;;) {
             const std::vector<Row> records =
-                books.Rows(u"select rowid, WStockID, SStockCode, SDescription, SExtraDesc, "
-                           u"SBarCodeNumber, FUnitCost, "
-                           "FSellingPrice1, FSellingPrice2, FReorderQty, FQtyOnHand from Stock.DB "
-                           "where rowid > ? order by rowid "
-                           "limit "_s +
-                               QString::number(kChunk),
-                           {last});
-            if (records.empty()) break;
-            sync.Thousand(records);
+                !numbered ? books.Rows(columns + u"where WStockID is null and rowid > ? order by rowid"_s + limit,
+                                       {lastRow})
+                : after   ? books.Rows(columns + u"where (WStockID, rowid) > (?, ?) order by WStockID, rowid"_s +
+                                           limit,
+                                       {after->first, after->second})
+                          : books.Rows(columns + u"where WStockID is not null order by WStockID, rowid"_s + limit);
+            if (records.empty()) {
+                if (numbered) break;
+                numbered = true;
+                continue;
+            }
+            sync.Thousand(records, skipped);
             counts.read += int(records.size());
             run.StepTo(counts.read);
-            last = records.back().Long(0);
+            if (numbered)
+                after = {records.back().Long(1), records.back().Long(0)};
+            else
+                lastRow = records.back().Long(0);
         }
     } catch (const DatabaseError& e) {
         throw DatabaseError(kNotFinished + u"\n\n"_s + e.message(), e.code());
     }
+    if (!skipped.isEmpty()) prompts.Message(skipped.join(u'\n'));
     prompts.Message(u"Finished with Sync"_s);
     return counts;
 }

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -59,20 +58,16 @@ QString Maintenance::program(QString* chosen, const QStringList& names, const QS
 }
 
 ProgramResult Maintenance::run(const QString& program, const QStringList& arguments) {
-    QTemporaryFile options;
-    const QString option = LoginOptionsFile(m_data.Connection, options);
-    if (option.isEmpty())
-        return {false, u"Cannot write a temporary file: "_s + options.errorString()};
-    return RunProgram(program, QStringList{option} + arguments);
+    const LoginOptions login(m_data.Connection);
+    if (login.Argument().isEmpty()) return {false, u"Cannot hand over the login: "_s + login.Error()};
+    return RunProgram(program, QStringList{login.Argument()} + arguments);
 }
 
 ProgramResult Maintenance::run(const QString& program, const QStringList& arguments,
                                const QByteArray& head, QIODevice& input) {
-    QTemporaryFile options;
-    const QString option = LoginOptionsFile(m_data.Connection, options);
-    if (option.isEmpty())
-        return {false, u"Cannot write a temporary file: "_s + options.errorString()};
-    return RunProgram(program, QStringList{option} + arguments, head, input);
+    const LoginOptions login(m_data.Connection);
+    if (login.Argument().isEmpty()) return {false, u"Cannot hand over the login: "_s + login.Error()};
+    return RunProgram(program, QStringList{login.Argument()} + arguments, head, input);
 }
 
 bool IsCompleteDump(QIODevice& dump) {

@@ -359,7 +359,9 @@ void SetupLogic::TestKickDrawer() {
 
 void SetupLogic::BackupNow() {
     DailyBackup backup(m_data.Connection, BackupSettings::Read(*m_data.Settings));
-    m_prompts.Message(backup.Make().message);
+    const BackupResult made = backup.Make();
+    if (!made.busy) RecordBackupResult(*m_data.Settings, made);
+    m_prompts.Message(made.message);
 }
 
 void SetupLogic::CheckLastBackup() {

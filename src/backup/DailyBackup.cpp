@@ -11,9 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QHash>
 #include <QLockFile>
+#include <QMutex>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
@@ -67,7 +68,7 @@ public:
     bool open(OpenMode mode) override {
         m_file = gzopen(QFile::encodeName(m_path).constData(), "rb");
         if (!m_file) {
-            setErrorString(m_path + u" cannot be read"_s);
+            setErrorString(u"it cannot be read"_s);
             return false;
         }
         gzbuffer(m_file, 1 << 17);
@@ -88,7 +89,7 @@ protected:
         int code = Z_OK;
         const char* text = gzerror(m_file, &code);
         if (n < 0 || (code != Z_OK && code != Z_STREAM_END)) {
-            setErrorString(m_path + u": "_s + QString::fromLatin1(text));
+            setErrorString(QString::fromLatin1(text));
             return -1;
         }
         if (n == 0) m_end = true;
@@ -109,7 +110,17 @@ BackupSettings BackupSettings::Read(const SettingsFile& s) {
     const QTime at = QTime::fromString(s.ReadString(u"Backup"_s, u"Time"_s, u"22:00"_s).trimmed(), u"HH:mm"_s);
     if (at.isValid()) b.at = at;
     b.keep = std::clamp(s.ReadInteger(u"Backup"_s, u"Keep"_s, 7), 1, 365);
+    b.lastFailure = s.ReadString(u"Backup"_s, u"LastFailure"_s, QString()).trimmed();
     return b;
+}
+
+void RecordBackupResult(SettingsFile& settings, const BackupResult& result) {
+    const QString failure =
+        result.ok ? QString()
+                  : QDateTime::currentDateTime().toString(ShortDateFormat() + u" HH:mm"_s) + u": "_s +
+                        result.message;
+    if (settings.ReadString(u"Backup"_s, u"LastFailure"_s, QString()) != failure)
+        settings.WriteString(u"Backup"_s, u"LastFailure"_s, failure);
 }
 
 DumpCheck CheckDumpFile(const QString& file) {
@@ -166,25 +177,62 @@ std::vector<BackupFile> DailyBackup::Good() const {
     return files;
 }
 
+namespace {
+// Whether a backup reads back whole, checked once per file as it stands
+// (its size and time): the main window asks every few minutes.
+QMutex checkedMutex;
+QHash<QString, std::pair<QString, bool>> checked;
+QString versionOf(const QString& path) {
+    const QFileInfo info(path);
+    return QString::number(info.size()) + u'@' + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+void remember(const QString& path, bool whole) {
+    const QString version = versionOf(path);
+    QMutexLocker lock(&checkedMutex);
+    checked.insert(path, {version, whole});
+}
+bool readsBack(const QString& path) {
+    const QString version = versionOf(path);
+    {
+        QMutexLocker lock(&checkedMutex);
+        if (const auto it = checked.constFind(path); it != checked.constEnd() && it->first == version)
+            return it->second;
+    }
+    const bool whole = CheckDumpFile(path).complete;
+    remember(path, whole);
+    return whole;
+}
+} // namespace
+
+std::optional<BackupFile> DailyBackup::NewestGood() const {
+    for (const BackupFile& f : Good())
+        if (readsBack(f.path)) return f;
+    return std::nullopt;
+}
+
 bool DailyBackup::Due(const QDateTime& now) const {
     if (!m_settings.On()) return false;
     const QDateTime slot(now.time() >= m_settings.at ? now.date() : now.date().addDays(-1), m_settings.at);
-    const std::vector<BackupFile> good = Good();
-    return good.empty() || good.front().made < slot || fromTheFuture(good.front().made, now);
+    const std::optional<BackupFile> newest = NewestGood();
+    return !newest || newest->made < slot || fromTheFuture(newest->made, now);
 }
 
 QString DailyBackup::StaleWarning(const QDateTime& now) const {
     if (!m_settings.On()) return {};
-    const std::vector<BackupFile> good = Good();
-    if (good.empty())
-        return u"No good backup of the database is in "_s + QDir::toNativeSeparators(m_settings.folder) + u"."_s;
-    if (fromTheFuture(good.front().made, now))
+    const std::optional<BackupFile> newest = NewestGood();
+    // Why the last one failed, when one did.
+    const QString failed =
+        m_settings.lastFailure.isEmpty() ? QString() : u" The last backup failed ("_s + m_settings.lastFailure + u")."_s;
+    if (!newest)
+        return u"No good backup of the database is in "_s + QDir::toNativeSeparators(m_settings.folder) + u"."_s +
+               failed;
+    if (fromTheFuture(newest->made, now))
         return u"The last backup of the database is dated "_s +
-               good.front().made.toString(ShortDateFormat() + u" HH:mm"_s) +
+               newest->made.toString(ShortDateFormat() + u" HH:mm"_s) +
                u", later than now: check this computer's clock."_s;
-    if (good.front().made.secsTo(now) <= 2 * 24 * 3600) return {};
+    if (newest->made.secsTo(now) <= 2 * 24 * 3600) return {};
     return u"The last good backup of the database was made on "_s +
-           good.front().made.toString(ShortDateFormat() + u" HH:mm"_s) + u", more than two days ago."_s;
+           newest->made.toString(ShortDateFormat() + u" HH:mm"_s) + u", more than two days ago."_s + failed;
 }
 
 BackupResult DailyBackup::Make(const QDateTime& now) { return make(now, false); }
@@ -202,10 +250,22 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
         r.message = u"The backup folder "_s + folder + u" cannot be made."_s;
         return r;
     }
+    // A folder the program may not write in says so (not "a backup is
+    // being made").
+    {
+        QFile probe(QDir(folder).filePath(u"."_s + database() + u"-write-test"_s));
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            r.message = u"The backup folder "_s + folder + u" cannot be written: "_s + probe.errorString();
+            return r;
+        }
+        probe.close();
+        probe.remove();
+    }
     // One backup of a database at a time in a folder, whoever starts it.
     QLockFile lock(lockPath());
     lock.setStaleLockTime(kLockHours * 3600 * 1000);
     if (!lock.tryLock(0)) {
+        r.busy = true;
         r.message = u"A backup of "_s + database() + u" is being made in "_s + folder + u" already."_s;
         return r;
     }
@@ -223,14 +283,20 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
         r.message = u"Neither mariadb-dump nor mysqldump was found: install the database client programs."_s;
         return r;
     }
-    // Named after the newest there: two in one second (or a clock set back)
-    // never make the new one look older than the one it follows.
+    // Named to the second after the newest there: two in one second (or a
+    // clock set back) never make the new one look older than the one it
+    // follows, nor take a name that is there.
     QDateTime stamp = now;
+    stamp.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     if (const std::vector<BackupFile> before = Good();
         !before.empty() && before.front().made >= stamp && !fromTheFuture(before.front().made, now))
         stamp = before.front().made.addSecs(1);
-    const QString name = database() + u'-' + stamp.toString(kStamp) + u".sql.gz"_s;
-    const QString path = QDir(folder).filePath(name);
+    auto pathAt = [&](const QDateTime& at) {
+        return QDir(folder).filePath(database() + u'-' + at.toString(kStamp) + u".sql.gz"_s);
+    };
+    while (QFileInfo::exists(pathAt(stamp)))
+        stamp = stamp.addSecs(1);
+    const QString path = pathAt(stamp);
     const QString part = path + u".part"_s;
 
     // The backup holds the users' passwords: owner only, before the first byte.
@@ -248,16 +314,15 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
         return r;
     }
     gzbuffer(out, 1 << 17);
-    QTemporaryFile options;
-    const QString login = LoginOptionsFile(m_connection, options);
+    const LoginOptions login(m_connection);
     ProgramResult dumped;
-    if (login.isEmpty()) {
-        dumped = {false, u"Cannot write a temporary file: "_s + options.errorString()};
+    if (login.Argument().isEmpty()) {
+        dumped = {false, u"Cannot hand over the login: "_s + login.Error()};
     } else {
         // One consistent read of every table, row by row: nothing is locked,
         // the tills go on.
         dumped = RunProgram(dump,
-                            {login, u"--single-transaction"_s, u"--quick"_s, u"--triggers"_s,
+                            {login.Argument(), u"--single-transaction"_s, u"--quick"_s, u"--triggers"_s,
                              u"--comments"_s, u"--default-character-set=utf8mb4"_s, database()},
                             [out](const QByteArray& piece) -> QString {
                                 if (gzwrite(out, piece.constData(), unsigned(piece.size())) != int(piece.size())) {
@@ -292,9 +357,16 @@ BackupResult DailyBackup::make(const QDateTime& now, bool onlyWhenDue) {
         return r;
     }
     syncToDisk(folder); // the new name too
-    // The newest `keep` stay.
-    const std::vector<BackupFile> good = Good();
-    for (std::size_t i = std::size_t(m_settings.keep); i < good.size(); ++i) QFile::remove(good[i].path);
+    remember(path, true);
+    // The newest `keep` that read back whole stay, with any damaged one
+    // newer than the last of them; a damaged file counts toward none.
+    int kept = 0;
+    for (const BackupFile& f : Good()) {
+        if (kept >= m_settings.keep)
+            QFile::remove(f.path);
+        else if (readsBack(f.path))
+            ++kept;
+    }
     r.ok = true;
     r.file = path;
     r.message = u"Backup made: "_s + QDir::toNativeSeparators(path) + u" ("_s +
@@ -348,16 +420,15 @@ BackupResult DailyBackup::RestoreCheck(const QString& file) {
     } dropAfter{drop};
     GzipReader in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-        r.message = in.errorString();
+        r.message = u"The backup "_s + file + u" cannot be read: "_s + in.errorString();
         return r;
     }
-    QTemporaryFile options;
-    const QString login = LoginOptionsFile(m_connection, options);
-    if (login.isEmpty()) {
-        r.message = u"Cannot write a temporary file: "_s + options.errorString();
+    const LoginOptions login(m_connection);
+    if (login.Argument().isEmpty()) {
+        r.message = u"Cannot hand over the login: "_s + login.Error();
         return r;
     }
-    const ProgramResult loaded = RunProgram(client, {login, scratch}, QByteArray(), in);
+    const ProgramResult loaded = RunProgram(client, {login.Argument(), scratch}, QByteArray(), in);
     if (!loaded.ok) {
         r.message = u"The backup "_s + file + u" does not restore: "_s + loaded.error;
         return r;
@@ -392,9 +463,16 @@ BackupResult ScheduledBackup(const QString& settingsPath, bool force) {
                          settings.ReadString(u"Login"_s, u"DataBase"_s, u"zelko"_s),
                          settings.ReadString(u"Login"_s, u"UserName"_s, QString()),
                          DecodePassword(settings.ReadString(u"Login"_s, u"Password"_s, QString()))))
-        return {false, {}, u"The database cannot be reached: "_s + connection.LastError()};
+    {
+        const BackupResult unreachable{false, {}, u"The database cannot be reached: "_s + connection.LastError()};
+        RecordBackupResult(settings, unreachable);
+        return unreachable;
+    }
     DailyBackup daily(connection, backup);
-    return force ? daily.Make() : daily.MakeIfDue();
+    const BackupResult result = force ? daily.Make() : daily.MakeIfDue();
+    // A backup being made by another run is no failure of this one.
+    if (!result.busy) RecordBackupResult(settings, result);
+    return result;
 }
 
 } // namespace zelko

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <optional>
 #include <vector>
 
 namespace zelko {
@@ -19,6 +20,7 @@ struct BackupSettings {
     QString folder;          // [Backup] Folder; empty: no daily backup
     QTime at = QTime(22, 0); // [Backup] Time, "HH:mm"
     int keep = 7;            // [Backup] Keep, 1 to 365
+    QString lastFailure;     // [Backup] LastFailure: when and why the last one failed
     bool On() const { return !folder.trimmed().isEmpty(); }
     static BackupSettings Read(const SettingsFile& settings);
 };
@@ -32,6 +34,7 @@ struct BackupResult {
     bool ok = false;
     QString file;    // the backup made or checked
     QString message; // what to tell the user, success or not
+    bool busy = false; // another run held the folder's lock: nothing was tried
 };
 
 // What reading a compressed dump back found.
@@ -42,15 +45,23 @@ struct DumpCheck {
 };
 DumpCheck CheckDumpFile(const QString& file);
 
+// Keeps a backup's failure (when and why) in the settings file for the main
+// window's warning, or forgets the last one after a backup was made.
+void RecordBackupResult(SettingsFile& settings, const BackupResult& result);
+
 class DailyBackup {
 public:
     DailyBackup(DbConnection& connection, BackupSettings settings);
     // The dump and client programs (found on PATH when empty).
     QString dumpProgram, clientProgram;
 
-    // The good backups of this database in the folder, newest first: a
-    // file takes its name only after its check.
+    // The backups of this database in the folder, newest first: a file
+    // takes its name only after its check. Backups damaged since are in the
+    // list too; NewestGood() and the count of those kept read them back.
     std::vector<BackupFile> Good() const;
+    // The newest backup that reads back whole (each file checked once per
+    // run of the program, again when it changes); none when there is none.
+    std::optional<BackupFile> NewestGood() const;
     // A backup is due when backups are on and none was made since the last
     // time of day that has passed (today's, else yesterday's): a day missed
     // while the machine was off is made up once.

@@ -72,8 +72,8 @@ void PrintOnReceiptPrinter(const SettingsFile& settings, DrawerWindows& windows,
         title, lines);
 }
 
-qint64 ShiftFigures::Vat() const {
-    return std::llround(double(salesTotal) * 14.0 / 114.0);
+qint64 ShiftFigures::Vat(double percent) const {
+    return std::llround(double(salesTotal) * percent / (100.0 + percent));
 }
 
 ShiftFigures ReadShiftFigures(DbConnection& connection, const QString& user,
@@ -174,7 +174,7 @@ QStringList ShiftReportLines(const ShiftReportHead& h, const ShiftFigures& f) {
     if (h.cashUpNr) out << u"Cash Up No: "_s + QString::number(h.cashUpNr);
     out << u"User: "_s + h.user << u"Printed: "_s + h.printedAt << dash;
     out << row(u"Sales"_s, QString::number(f.sales)) << row(u"Sales total"_s, money(f.salesTotal))
-        << row(u"VAT 14%"_s, money(f.Vat())) << row(u"Refunds"_s, counted(f.refundLines, f.refunds))
+        << row(u"VAT "_s + QString::number(h.vatPercent) + u'%', money(f.Vat(h.vatPercent))) << row(u"Refunds"_s, counted(f.refundLines, f.refunds))
         << row(u"Discounts given"_s, money(f.discounts)) << dash;
     const QString tenders[] = {u"Cash"_s, u"Credit Card"_s, u"Cheques"_s, h.otherCaption};
     out << u"Tenders"_s;
@@ -302,6 +302,7 @@ void CashDrawer::XReport(const QString& user) {
         QDateTime::currentDateTime().toString(ShortDateFormat() + u' ' + LongTimeFormat());
     head.otherCaption = m_data.Settings->ReadString(u"Settings"_s, u"OtherDescr"_s, u"Other"_s);
     head.client = TextFileLines(QDir(m_data.ProgramDir).filePath(u"client.txt"_s));
+    head.vatPercent = m_data.Settings->ReadFloat(u"Settings"_s, u"Vat"_s, 14);
     PrintOnReceiptPrinter(*m_data.Settings, m_windows, u"X Report"_s,
                           ShiftReportLines(head, figures));
 }

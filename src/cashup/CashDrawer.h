@@ -14,6 +14,8 @@
 // cash-up accepted them (kept with the cash-up, printed again from the
 // cash-up list).
 
+#include "core/Helpers.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -58,9 +60,9 @@ struct ShiftFigures {
     qint64 floatTotal = 0, paidIn = 0, paidOut = 0;
 
     // The cash that should be in the drawer.
-    qint64 ExpectedCash() const { return tenders[0] + floatTotal + paidIn - paidOut; }
-    // The VAT in the sales at the receipts' fixed 14 %.
-    qint64 Vat() const;
+    qint64 ExpectedCash() const { return ExpectedCashCents(tenders[0], floatTotal, paidIn, paidOut); }
+    // The VAT in the sales at `percent` (Setup's "Vat %").
+    qint64 Vat(double percent) const;
 };
 
 // One user's uncounted figures (CUSet null), read in the caller's snapshot:
@@ -74,6 +76,7 @@ struct ShiftReportHead {
     QString user, printedAt, otherCaption;
     int cashUpNr = 0;   // a Z report's cash-up
     QStringList client; // client.txt
+    double vatPercent = 14; // Setup's "Vat %"
     // A Z report's counted totals (cents) and count by notes and coins.
     bool counted = false;
     qint64 count[4] = {};

@@ -121,12 +121,12 @@ void CashUpLogic::StartCashUp() {
                 into->push_back(row.Long(0));
         snapshot.Commit();
     }
-    // The cash in the drawer: the float, cash sales and payments, paid in
-    // less paid out.
-    const qint64 real[kTenders] = {figures.ExpectedCash(), figures.tenders[1], figures.tenders[2],
+    // The takings by tender (the float is no takings); the drawer's cash
+    // is counted against them with the float, paid in and paid out.
+    const qint64 real[kTenders] = {figures.tenders[0], figures.tenders[1], figures.tenders[2],
                                    figures.tenders[3]};
     if (std::all_of(std::begin(real), std::end(real), [](qint64 c) { return c == 0; }) &&
-        figures.paidIns == 0 && figures.paidOuts == 0) {
+        figures.floatTotal == 0 && figures.paidIns == 0 && figures.paidOuts == 0) {
         m_prompts.Message(u"There is nothing to cashup!"_s);
         return;
     }
@@ -253,6 +253,7 @@ QStringList CashUpLogic::zReport(const Dataset& cashUp) const {
     for (int t = 0; t < kTenders; ++t)
         head.count[t] = Cents(cashUp.Number(u"Count"_s + ColumnPart(Tender(t)) + u"Total"_s));
     head.cashCount = CashCountLines(cashUp.Text(u"CashCount"_s));
+    head.vatPercent = m_data.Settings->ReadFloat(u"Settings"_s, u"Vat"_s, 14);
     return ShiftReportLines(head, m_figures);
 }
 

@@ -59,28 +59,39 @@ void PrintCashUpSlip(const CashUpSlip& s, PageWriter& page) {
     if (!s.blind) page.PrintTab(u"Difference"_s, true);
     page.NewLine();
     const QString tenders[] = {u"Cash"_s, u"Credit Card"_s, u"Cheques"_s, s.otherCaption};
-    qint64 real = 0, counted = 0;
+    // Takings by tender; the differences against what the drawer should
+    // hold, the cash with the float, paid in and paid out.
+    qint64 real = 0, counted = 0, difference = 0;
     for (int t = 0; t < 4; ++t) {
+        const qint64 expected =
+            t == 0 ? ExpectedCashCents(s.real[0], s.floatTotal, s.paidIn, s.paidOut) : s.real[t];
         page.PrintTab(tenders[t]);
         if (!s.blind) page.PrintTab(money(s.real[t]));
         page.PrintTab(money(s.counted[t]));
-        if (!s.blind) page.PrintTab(money(s.real[t] - s.counted[t]));
+        if (!s.blind) page.PrintTab(money(expected - s.counted[t]));
         page.NewLine();
         real += s.real[t];
         counted += s.counted[t];
+        difference += expected - s.counted[t];
     }
     page.PrintTab(u"Total"_s, true);
     if (!s.blind) page.PrintTab(money(real), true);
     page.PrintTab(money(counted), true);
-    if (!s.blind) page.PrintTab(money(real - counted), true);
+    if (!s.blind) page.PrintTab(money(difference), true);
     page.NewLine();
-    // The drawer's money that is no sale (in the real cash of a manager's slip).
+    // The drawer's money that is no sale, and the cash it should hold.
     if (s.floatTotal != 0 || s.paidIn != 0 || s.paidOut != 0) {
         page.NewLine();
         const std::pair<QString, qint64> moves[] = {
             {u"Float"_s, s.floatTotal}, {u"Paid in"_s, s.paidIn}, {u"Paid out"_s, s.paidOut}};
         for (const auto& [caption, cents] : moves) {
             page.PrintLeft(caption + u": "_s + money(cents), 0.5);
+            page.NewLine();
+        }
+        if (!s.blind) {
+            page.PrintLeft(u"Expected cash: "_s +
+                               money(ExpectedCashCents(s.real[0], s.floatTotal, s.paidIn, s.paidOut)),
+                           0.5);
             page.NewLine();
         }
     }

@@ -296,13 +296,13 @@ void EndOfShift::SendPurchases() {
     if (!m_prompts.YesNo(
             u"Are you sure you want to Close all Purchase invoices! (NOT REVERSABLE)"_s))
         return;
-    std::vector<qlonglong> purchases;
-    for (const Row& r : Statement(m_data.Connection,
-                                  u"select Nr, InvClose from invoice_db where InvClose = 'PurcC' "
-                                  "and ((BranchNo = 0) or (BranchNo is null)) and ShiftSet = ''"_s +
-                                      rangeClause() + u" order by InvNo"_s)
-                            .Rows())
-        purchases.push_back(r.Long(0));
+    // Each invoice with how the log names it: branch/number and who made it.
+    const std::vector<Row> purchases =
+        Statement(m_data.Connection,
+                  u"select Nr, ifnull(BranchNo, 0), InvNo, InvBy from invoice_db where InvClose = "
+                  "'PurcC' and ((BranchNo = 0) or (BranchNo is null)) and ShiftSet = ''"_s +
+                      rangeClause() + u" order by InvNo"_s)
+            .Rows();
     Books books(Books::Path(*m_data.Settings));
     const PurchasePosting posting(*m_data.Settings);
     if (!HasInputTaxAccount(books, posting)) {
@@ -314,17 +314,22 @@ void EndOfShift::SendPurchases() {
     m_log.Add(u"\"Inv No\",\"Description\""_s);
     {
         ProgressRun progress(m_progress, u"Closing Purchase orders"_s, int(purchases.size()));
-        for (const qlonglong nr : purchases) {
-            const PurchaseSent sent =
-                SendPurchaseInvoice(books, posting, m_data.Connection, nr, m_log, false);
-            if (sent == PurchaseSent::NotFound)
-                m_log.Add(Quoted(u"Nr "_s + QString::number(nr)) + u',' +
-                          Quoted(u"Inv can't be found inv skipped"_s) + u',' +
-                          Quoted(m_data.LoggedInUser));
-            else if (sent == PurchaseSent::Skipped)
-                m_log.Add(Quoted(u"Nr "_s + QString::number(nr)) + u',' +
-                          Quoted(u"Something went wrong Purchase inv skipped"_s) + u',' +
-                          Quoted(m_data.LoggedInUser));
+        for (const Row& purchase : purchases) {
+            auto logged = [&](const QString& why) {
+                m_log.Add(Quoted(purchase.Text(1) + u'/' + purchase.Text(2)) + u',' + Quoted(why) +
+                          u',' + Quoted(purchase.Text(3)));
+            };
+            // One invoice the books refuse is logged, and the run goes on.
+            try {
+                const PurchaseSent sent = SendPurchaseInvoice(books, posting, m_data.Connection,
+                                                              purchase.Long(0), m_log, false);
+                if (sent == PurchaseSent::NotFound)
+                    logged(u"Inv can't be found inv skipped"_s);
+                else if (sent == PurchaseSent::Skipped)
+                    logged(u"Something went wrong Purchase inv skipped"_s);
+            } catch (const PurchaseRefused& e) {
+                logged(e.message() + u" Purchase inv skipped"_s);
+            }
             progress.Step();
         }
     }

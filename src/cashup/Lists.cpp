@@ -28,7 +28,9 @@ InvoiceList ReadInvoiceList(DbConnection& connection, InvoiceListKind kind, cons
     // One statement: each invoice with the sum of its lines (and for a
     // lay-buy what was paid), grouped by the server over the indexes.
     const QString price = purchases ? u"it.CostPrice"_s : u"it.Price"_s;
-    QString sql = u"SELECT i.BranchNo, i.InvNo, i.InvDate, i.InvBy, i.ClientName, i.RefNo, "
+    // A cancelled lay-buy belongs to the day (and month) it was cancelled.
+    const QString day = kind == InvoiceListKind::CancelledLayBuys ? u"i.CancelDate"_s : u"i.InvDate"_s;
+    QString sql = u"SELECT i.BranchNo, i.InvNo, "_s + day + u", i.InvBy, i.ClientName, i.RefNo, "
                   "SUM(Round("_s + price + u" * it.Qty,2) - (Round("_s + price + u" * it.Qty,2) * (it.Discount / 100))), "_s;
     sql +=
         list.layBuys()
@@ -68,8 +70,8 @@ InvoiceList ReadInvoiceList(DbConnection& connection, InvoiceListKind kind, cons
             code = u"PurcC"_s;
             break;
         }
-        select.emplace(connection, sql + u"WHERE (i.InvDate >= ?) and (i.InvDate <= ?) and i.InvClose = ? "
-                                         "GROUP BY i.Nr Order by i.BranchNo, i.InvNo"_s);
+        select.emplace(connection, sql + u"WHERE ("_s + day + u" >= ?) and ("_s + day +
+                                       u" <= ?) and i.InvClose = ? GROUP BY i.Nr Order by i.BranchNo, i.InvNo"_s);
         select->Bind(DateToInt(from)).Bind(DateToInt(to)).Bind(code);
     }
     }
@@ -146,7 +148,8 @@ CashupList ReadCashupList(DbConnection& connection, const std::optional<QString>
     CashupList list;
     const QString columns = u"SELECT Nr, `Date`, `TimeStamp`, `User`, RealCashTotal, RealCreditCardTotal, "
                             "RealChequesTotal, RealOtherTotal, CountCashTotal, CountCreditCardTotal, "
-                            "CountChequesTotal, CountOtherTotal FROM cashup_db "_s;
+                            "CountChequesTotal, CountOtherTotal, FloatTotal, PaidInTotal, PaidOutTotal "
+                            "FROM cashup_db "_s;
     std::optional<Statement> select;
     if (user) {
         list.title = u"Daily Cash up for: "_s + *user + u" and for Date: "_s + shortDate(from);
@@ -166,6 +169,11 @@ CashupList ReadCashupList(DbConnection& connection, const std::optional<QString>
             cents[i] = Cents(r.Number(4 + i));
         for (int i = 0; i < 4; ++i)
             cents[8 + i] = cents[i] - cents[4 + i];
+        // The cash against what the drawer should hold (the float, paid in
+        // and paid out are no takings).
+        cents[8] = ExpectedCashCents(cents[0], Cents(r.Number(12)), Cents(r.Number(13)),
+                                     Cents(r.Number(14))) -
+                   cents[4];
         for (int i = 0; i < 12; ++i) {
             line.amounts[i] = double(cents[i]) / 100.0;
             sums[i] += cents[i];
@@ -215,7 +223,8 @@ QStringList ShortsAndOvers(DbConnection& connection, const QDate& from, const QD
     };
     for (const Row& r : Statement(connection, u"SELECT `User`, `Date`, RealCashTotal, RealChequesTotal, "
                                               "RealCreditCardTotal, RealOtherTotal, CountCashTotal, "
-                                              "CountCreditCardTotal, CountChequesTotal, CountOtherTotal FROM "
+                                              "CountCreditCardTotal, CountChequesTotal, CountOtherTotal, "
+                                              "FloatTotal, PaidInTotal, PaidOutTotal FROM "
                                               "cashup_db WHERE (`Date` >= ?) and (`Date` <= ?) Order by `User`, "
                                               "`Date`"_s)
                             .Bind(DateToInt(from))
@@ -233,7 +242,11 @@ QStringList ShortsAndOvers(DbConnection& connection, const QDate& from, const QD
             c[i] = Cents(r.Number(2 + i));
         const qint64 system = c[0] + c[1] + c[2] + c[3];
         const qint64 counted = c[4] + c[5] + c[6] + c[7];
-        const qint64 values[7] = {system, c[4], c[5], c[6], c[7], counted, system - counted};
+        // The takings; the short or over against what the drawer should
+        // hold, which has the float, paid in and paid out besides.
+        const qint64 expected = ExpectedCashCents(system, Cents(r.Number(10)), Cents(r.Number(11)),
+                                                  Cents(r.Number(12)));
+        const qint64 values[7] = {system, c[4], c[5], c[6], c[7], counted, expected - counted};
         QStringList line{Quoted(r.Text(0)), Quoted(IntToDateText(r.Int(1)))};
         for (int i = 0; i < 7; ++i) {
             line << centsText(values[i]);

@@ -84,6 +84,24 @@ void guardUsers(Dataset& users, DbConnection& connection, const int& loggedInNr)
     };
 }
 
+// A closed transfer's lines were booked into the branch's rows at head
+// office: a line typed or changed after the close (in this window or one
+// that still shows it open) is refused under lock. Removing a line stays a
+// manager's repair and keeps what the close booked.
+void guardTransferLines(Dataset& lines, DbConnection& connection) {
+    lines.BeforeStore = [&connection](Dataset& l) {
+        if (!l.Editing() || !l.HasField(u"LinkID"_s)) return;
+        const QVariant link =
+            l.State() == DataState::Insert ? l.Value(u"LinkID"_s) : l.StoredValue(u"LinkID"_s);
+        const QString closed =
+            Statement(connection, u"select Closed from stocktrnsfer_db where Nr = ? for update"_s)
+                .Bind(link)
+                .Value<QString>(QString());
+        if (closed != u"False")
+            throw StoreRefused(u"Transfer already closed! The line was not stored."_s);
+    };
+}
+
 } // namespace
 
 // ------------------------------------------------------------ TDataForm2
@@ -115,6 +133,7 @@ TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
     guardDocument(InvoiceTable, Connection);
     guardLines(InvoiceItemTable, InvoiceTable, Connection);
     guardLines(PurchaseItemTable, InvoiceTable, Connection);
+    guardTransferLines(StocktrnsferItemTable, Connection);
     GRNTable.SetSql(
         u"select Nr, LMStockNo, Description, Qty, Price2, CostPrice from invoiceitem_db"_s);
     GRNTable.SetFieldTitle(u"LMStockNo"_s, u"Stock No"_s);
@@ -152,12 +171,18 @@ TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
                                             // shows 1.
                                             return row == d.InsertRow() ? 1 : row + 1;
                                         });
+    // What the drawer should hold less what was counted, in cents: the cash
+    // with the float, paid in and paid out, which are no takings.
     for (const char16_t* tender : {u"Cash", u"Cheques", u"CreditCard", u"Other"}) {
         const QString t = QString::fromUtf16(tender);
         CashUpTable.AddCalculatedField(
             t + u"Diff"_s, QMetaType::Double, [t](const Dataset& d, int row) -> QVariant {
-                return d.ValueAt(row, u"Real"_s + t + u"Total"_s).toDouble() -
-                       d.ValueAt(row, u"Count"_s + t + u"Total"_s).toDouble();
+                auto cents = [&](const QString& column) { return Cents(d.ValueAt(row, column).toDouble()); };
+                qint64 expected = cents(u"Real"_s + t + u"Total"_s);
+                if (t == u"Cash")
+                    expected = ExpectedCashCents(expected, cents(u"FloatTotal"_s),
+                                                 cents(u"PaidInTotal"_s), cents(u"PaidOutTotal"_s));
+                return double(expected - cents(u"Count"_s + t + u"Total"_s)) / 100.0;
             });
     }
     // The purchase lines' cost is kept excluding VAT; 1.14 is fixed and does

@@ -60,7 +60,9 @@ bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowSto
     if (mysql_real_query(mysql, text.constData(), text.size()) != 0) throw failure();
     MYSQL_RES* res = mysql_use_result(mysql);
     if (!res) {
-        if (mysql_field_count(mysql) == 0)
+        // A link lost after the statement leaves no columns behind: it is
+        // the failure, not a statement without rows.
+        if (mysql_errno(mysql) == 0 && mysql_field_count(mysql) == 0)
             throw DatabaseError(m_name + u": the statement returns no rows"_s);
         throw failure();
     }
@@ -98,6 +100,7 @@ void Dataset::loadQt(const QString& sql, const QVariantMap& params, std::vector<
         ok = ok && q.exec();
     }
     if (!ok) throw ErrorOf(q.lastError());
+    ThrowIfResultCut(q);
     const QSqlRecord rec = q.record();
     std::vector<QMetaType::Type> types;
     for (int i = 0; i < rec.count(); ++i) {
@@ -115,6 +118,7 @@ void Dataset::loadQt(const QString& sql, const QVariantMap& params, std::vector<
         for (int i = 0; i < n; ++i) row.append(q.value(i));
         rows->append(std::move(row));
     }
+    ThrowIfResultCut(q);
 }
 
 void Dataset::readRows(const QString& sql, const QVariantMap& params, std::vector<FieldInfo>* fields,

@@ -129,6 +129,17 @@ qint64 Cents(double value) {
     return std::llround(value * 100.0);
 }
 
+qint64 ScaledCents(double value, qint64 numerator, qint64 denominator) {
+    // The value in millionths is exact for any amount typed or stored with
+    // up to six decimals; the rest is integer arithmetic.
+    const __int128 scaled = __int128(std::llround(value * 1e6)) * numerator;
+    const __int128 perCent = __int128(denominator) * 10000;
+    __int128 cents = scaled / perCent;
+    const __int128 rest = scaled % perCent;
+    if (2 * (rest < 0 ? -rest : rest) >= perCent) cents += scaled < 0 ? -1 : 1;
+    return qint64(cents);
+}
+
 std::optional<qint64> ParseCents(const QString& typed) {
     static const QRegularExpression amount(uR"(^\s*(-?)(\d{1,8})(?:\.(\d{0,2}))?\s*$)"_s);
     const QRegularExpressionMatch m = amount.match(typed);

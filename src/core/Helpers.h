@@ -46,6 +46,15 @@ qint64 Cents(double value);
 // most 2 decimals, no more than decimal(10,2) holds) in cents; nothing when
 // the text is no such amount.
 std::optional<qint64> ParseCents(const QString& text);
+// value × numerator / denominator in whole cents, rounded once, half away
+// from zero, on the decimal value (to the millionth) rather than on its
+// binary double: 3.75 × 114 / 100 is 4.275 and gives 4.28, never 4.27.
+qint64 ScaledCents(double value, qint64 numerator, qint64 denominator);
+// The cash a drawer should hold at its cash-up: the cash takings with the
+// float, paid in and paid out (none of which are takings), in cents.
+constexpr qint64 ExpectedCashCents(qint64 takings, qint64 floatTotal, qint64 paidIn, qint64 paidOut) {
+    return takings + floatTotal + paidIn - paidOut;
+}
 
 // Starts program with the parameter text (split like a shell command line)
 // and waits for it. Returns its exit code, or -1 if it could not be started.

@@ -6,8 +6,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <functional>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -106,20 +111,30 @@ QString FindProgram(const QStringList& names) {
     return {};
 }
 
-QString LoginOptionsFile(const DbConnection& c, QTemporaryFile& options) {
-    options.setFileTemplate(QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
-                            u"/zelko-XXXXXX.cnf"_s);
-    if (!options.open()) return {};
-    options.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+LoginOptions::LoginOptions(const DbConnection& c) {
     auto quoted = [](QString v) -> QString {
         return u'"' + v.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s) + u'"';
     };
-    options.write((u"[client]\nhost="_s + quoted(c.Server()) + u"\nport="_s + QString::number(DbConnection::kPort) +
-                   u"\nuser="_s + quoted(c.User()) + u"\npassword="_s + quoted(c.Password()) +
-                   u"\ndefault-character-set=utf8mb4\n"_s)
-                      .toUtf8());
-    options.flush();
-    return u"--defaults-extra-file="_s + options.fileName();
+    const QByteArray text =
+        (u"[client]\nhost="_s + quoted(c.Server()) + u"\nport="_s + QString::number(DbConnection::kPort) +
+         u"\nuser="_s + quoted(c.User()) + u"\npassword="_s + quoted(c.Password()) +
+         u"\ndefault-character-set=utf8mb4\n"_s)
+            .toUtf8();
+    // Not closed on exec: the programs started meanwhile inherit it and
+    // open it by its number.
+    m_fd = ::memfd_create("zelko-login", 0);
+    if (m_fd < 0 || ::fchmod(m_fd, S_IRUSR | S_IWUSR) != 0 ||
+        ::write(m_fd, text.constData(), size_t(text.size())) != ssize_t(text.size())) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_argument = u"--defaults-extra-file=/dev/fd/"_s + QString::number(m_fd);
+}
+
+LoginOptions::~LoginOptions() {
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 } // namespace zelko

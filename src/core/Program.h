@@ -8,7 +8,6 @@
 #include <functional>
 
 class QIODevice;
-class QTemporaryFile;
 
 namespace zelko {
 
@@ -35,9 +34,25 @@ ProgramResult RunProgram(const QString& program, const QStringList& arguments,
 QString FindProgram(const QStringList& names);
 
 class DbConnection;
-// The connection's login in an options file only its owner can read, for
-// the database's own programs ("--defaults-extra-file=<file>"): a password
-// on a command line is seen by every user. Empty when it cannot be written.
-QString LoginOptionsFile(const DbConnection& connection, QTemporaryFile& options);
+// The connection's login for the database's own programs, as an options
+// file they read ("--defaults-extra-file=/dev/fd/<n>"): a password on a
+// command line is seen by every user, and one in a file on the disk
+// outlives a program that is killed. This one lives in memory only, readable
+// by its owner, and is handed to the programs started while it exists;
+// it is gone with this object or the process.
+class LoginOptions {
+public:
+    explicit LoginOptions(const DbConnection& connection);
+    ~LoginOptions();
+    LoginOptions(const LoginOptions&) = delete;
+    LoginOptions& operator=(const LoginOptions&) = delete;
+    // The option to pass; empty when it could not be made (Error() says why).
+    QString Argument() const { return m_argument; }
+    QString Error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_argument, m_error;
+};
 
 } // namespace zelko

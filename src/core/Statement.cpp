@@ -11,6 +11,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <cmath>
+#include <mysql.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,12 +69,26 @@ QString SqlWithValues(const QSqlDriver* driver, const QString& sql, const QVaria
     return out;
 }
 
+void ThrowIfResultCut(const QSqlQuery& q) {
+    if (q.lastError().isValid()) throw ErrorOf(q.lastError());
+    const QVariant h = q.driver() ? q.driver()->handle() : QVariant();
+    const QByteArray type = h.isValid() ? QByteArray(h.typeName()) : QByteArray();
+    if (type != "MYSQL*" && type != "st_mysql*") return;
+    MYSQL* mysql = *static_cast<MYSQL* const*>(h.constData());
+    // The client library forgets a result's columns when the link drops
+    // while the rows come: the driver then reports a statement without
+    // rows and no error. The library's own error number still says so.
+    if (mysql && mysql_errno(mysql) != 0)
+        throw DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
+}
+
 namespace {
 // One round trip: the values go into the text, escaped by the driver, so a
 // statement costs the server what the same text typed by hand would.
 void run(QSqlQuery& q, const QString& sql, const QVariantList& binds) {
     const QString text = binds.isEmpty() ? sql : SqlWithValues(q.driver(), sql, binds);
     if (!q.exec(text)) throw ErrorOf(q.lastError());
+    ThrowIfResultCut(q);
 }
 } // namespace
 
@@ -102,6 +117,8 @@ std::vector<Row> Statement::Rows() {
             for (int i = 0; i < n; ++i) values.append(q.value(i));
             rows.emplace_back(std::move(values));
         }
+        // The rows ended, or the link did: only the first is a result.
+        ThrowIfResultCut(q);
         return rows;
     });
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QSqlDriver;
+class QSqlQuery;
 
 namespace zelko {
 
@@ -26,6 +27,11 @@ class DbConnection;
 // the driver writes it (text quoted and escaped, NULL for a null value).
 // Throws DatabaseError when places and values do not match.
 QString SqlWithValues(const QSqlDriver* driver, const QString& sql, const QVariantList& values);
+
+// Throws the failure of a statement run or read on `q` that the driver did
+// not report: a result whose rows were cut by a lost link reads as a
+// shorter one (or as a statement without rows) otherwise.
+void ThrowIfResultCut(const QSqlQuery& q);
 
 // One row of a result.
 class Row {

@@ -1,11 +1,19 @@
 #include "core/Transaction.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
+
 #include "core/Connection.h"
 
 namespace zelko {
 
 bool InTransaction(const DbConnection& connection) {
     return connection.InTransaction();
+}
+
+void WaitBeforeRetry(int attempt) {
+    QThread::msleep(QRandomGenerator::global()->bounded(10, 40) * std::max(1, attempt));
 }
 
 Transaction::Transaction(DbConnection& connection) : m_connection(connection) {

@@ -36,6 +36,10 @@ private:
 // whole, up to `attempts` times in all. Inside an outer transaction it runs
 // once: the outer work is the unit that is done again.
 bool InTransaction(const DbConnection& connection);
+// A short wait, longer with each attempt and never the same for two
+// workstations, so that work which lost a deadlock does not meet the same
+// other work again at once (two branches sending to one head office).
+void WaitBeforeRetry(int attempt);
 template <class Work> auto RetryingLocks(DbConnection& connection, Work&& work, int attempts = 4) {
     for (int attempt = 1;; ++attempt) {
         try {
@@ -43,6 +47,7 @@ template <class Work> auto RetryingLocks(DbConnection& connection, Work&& work, 
         } catch (const DatabaseError& e) {
             if (!e.Retryable() || attempt >= attempts || InTransaction(connection)) throw;
         }
+        WaitBeforeRetry(attempt);
     }
 }
 

@@ -1,9 +1,14 @@
 #include "hq/HqLink.h"
 
+#include "core/DataForm2.h"
 #include "core/Helpers.h"
 #include "core/Program.h"
 #include "core/Prompts.h"
+#include "core/Schema.h"
 #include "core/SettingsFile.h"
+#include "core/Statement.h"
+
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -22,15 +27,54 @@ QString BranchSetting(const SettingsFile& settings) {
     return settings.ReadString(u"BranchSetup"_s, u"BranchNo"_s, u"0"_s);
 }
 
-bool OpenHqConnection(TDataForm& hq, const SettingsFile& s, Prompts& prompts,
+namespace {
+
+// Whether head office's connection reaches the very database the branch
+// works in: a lock only this session holds is seen from there.
+bool reachesOwnDatabase(DbConnection& local, DbConnection& hq) {
+    const QString lock = u"zelko-own-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const std::optional<Row> own =
+        Statement(local, u"select GET_LOCK(?, 0), CONNECTION_ID(), database()"_s).Bind(lock).First();
+    bool same = false;
+    try {
+        const std::optional<Row> there =
+            Statement(hq, u"select IS_USED_LOCK(?), database()"_s).Bind(lock).First();
+        same = own && there && !there->IsNull(0) && there->Long(0) == own->Long(1) &&
+               there->Text(1) == own->Text(2);
+    } catch (...) {
+        Statement(local, u"select RELEASE_LOCK(?)"_s).Bind(lock).Execute(true);
+        throw;
+    }
+    Statement(local, u"select RELEASE_LOCK(?)"_s).Bind(lock).Execute(true);
+    return same;
+}
+
+} // namespace
+
+bool OpenHqConnection(TDataForm& hq, TDataForm2& data, Prompts& prompts,
                       const QString& failureMessage) {
+    const SettingsFile& s = *data.Settings;
     const QString address = s.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).trimmed();
-    if (hq.Connection.Open(address, s.ReadString(u"Login"_s, u"DataBase"_s, QString()),
-                           s.ReadString(u"Login"_s, u"UserName"_s, QString()),
-                           DecodePassword(s.ReadString(u"Login"_s, u"Password"_s, QString()))))
-        return true;
-    prompts.Message(failureMessage + u"\n\n"_s + hq.Connection.LastError());
+    if (!hq.Connection.Open(address, s.ReadString(u"Login"_s, u"DataBase"_s, QString()),
+                            s.ReadString(u"Login"_s, u"UserName"_s, QString()),
+                            DecodePassword(s.ReadString(u"Login"_s, u"Password"_s, QString())))) {
+        prompts.Message(failureMessage + u"\n\n"_s + hq.Connection.LastError());
+        hq.Connection.Close();
+        return false;
+    }
+    QString refusal;
+    if (reachesOwnDatabase(data.Connection, hq.Connection)) {
+        refusal = u"Head office's address ("_s + address +
+                  u") reaches this branch's own database: nothing was sent or fetched. Set head "
+                  "office's address in Setup."_s;
+    } else if (const int at = SchemaVersion(hq.Connection); at < LatestSchemaVersion()) {
+        refusal = u"Head office's database is at step "_s + QString::number(at) +
+                  u"; this program needs step "_s + QString::number(LatestSchemaVersion()) +
+                  u". Upgrade head office's program first."_s;
+    }
+    if (refusal.isEmpty()) return true;
     hq.Connection.Close();
+    prompts.Message(refusal);
     return false;
 }
 

@@ -14,6 +14,7 @@ namespace zelko {
 
 class Prompts;
 class SettingsFile;
+class TDataForm2;
 
 class TDataForm {
 public:
@@ -25,9 +26,12 @@ public:
     DbConnection Connection;
 };
 
-// Opens head office's connection with the settings' values; on failure
-// shows the command's own message with the reason and returns false.
-bool OpenHqConnection(TDataForm& hq, const SettingsFile& settings, Prompts& prompts,
+// Opens head office's connection with the data module's settings; on
+// failure shows the command's own message with the reason and returns
+// false. It also refuses, with a message of its own and before any change,
+// an address that reaches this branch's own database and a head office
+// whose database is at an older schema step than this program's.
+bool OpenHqConnection(TDataForm& hq, TDataForm2& data, Prompts& prompts,
                       const QString& failureMessage);
 
 // "Test Connection": five echo requests of 1024 data bytes to HQAddress,

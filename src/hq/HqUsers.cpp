@@ -25,7 +25,7 @@ bool ImportUsersFromHq(TDataForm2& data, Prompts& prompts) {
         return false;
     }
     TDataForm hq;
-    if (!OpenHqConnection(hq, s, prompts,
+    if (!OpenHqConnection(hq, data, prompts,
                           u"Unable to connect to HQ, make sure Address is correct"_s))
         return false;
     try {

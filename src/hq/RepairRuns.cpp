@@ -121,9 +121,26 @@ QString RepairRuns::resetMarkers(Command command) {
          u"REVERSABLE)",
          {u"Update invoice_db set ShiftSet = '' where Invclose = 'LaybC'",
           u"Update trans_db set ShiftSet = null"}},
+        // A transfer opened again gives back what its close booked into the
+        // branch's rows (an item without a code has its own row, known by
+        // head office's number of it), so closing it again books it once;
+        // the branch, which remembers the lines it took, takes none twice.
         {Command::ListsMarkTransfersNotTransfered,
          u"Mark all Branch stock transfers as not transfered! (NOT REVERSABLE)",
-         {u"Update stocktrnsfer_db set Sync = null", u"Update stocktrnsfer_db set Closed = 'False'",
+         {u"UPDATE stock_db s JOIN (SELECT t.Branch_no AS b, i.LMStockNo AS code, SUM(i.Qty) AS q "
+          u"FROM stocktrnsfer_db t JOIN stocktrnsferitem_db i ON i.LinkID = t.Nr WHERE t.Closed = "
+          u"'True' AND IFNULL(i.LMStockNo, '') <> '' GROUP BY t.Branch_no, i.LMStockNo) g JOIN "
+          u"(SELECT BranchNo, LMStockNo, MIN(Nr) AS first FROM stock_db WHERE BranchNo IS NOT NULL "
+          u"AND IFNULL(LMStockNo, '') <> '' GROUP BY BranchNo, LMStockNo) f ON f.BranchNo = g.b "
+          u"AND f.LMStockNo = g.code ON s.Nr = f.first SET s.Qty = IFNULL(s.Qty, 0) - g.q",
+          u"UPDATE stock_db s JOIN (SELECT t.Branch_no AS b, i.StockNo AS item, SUM(i.Qty) AS q "
+          u"FROM stocktrnsfer_db t JOIN stocktrnsferitem_db i ON i.LinkID = t.Nr WHERE t.Closed = "
+          u"'True' AND IFNULL(i.LMStockNo, '') = '' GROUP BY t.Branch_no, i.StockNo) g JOIN "
+          u"(SELECT BranchNo, BranchMainStockNo, MIN(Nr) AS first FROM stock_db WHERE BranchNo IS "
+          u"NOT NULL AND IFNULL(LMStockNo, '') = '' GROUP BY BranchNo, BranchMainStockNo) f ON "
+          u"f.BranchNo = g.b AND f.BranchMainStockNo = g.item ON s.Nr = f.first SET s.Qty = "
+          u"IFNULL(s.Qty, 0) - g.q",
+          u"Update stocktrnsfer_db set Sync = null", u"Update stocktrnsfer_db set Closed = 'False'",
           u"Update stocktrnsferitem_db set Transfered = null"}},
         {Command::ListsOpenAllPurchaseInvoices,
          u"Are you sure you want to open all Purchase invoices! (NOT REVERSABLE)",
@@ -153,7 +170,7 @@ QString RepairRuns::compareToHq() {
     log.Add(u"\"Inv No\",\"Description\""_s);
     try {
         TDataForm hq;
-        if (!OpenHqConnection(hq, s, m_prompts, kFaultList)) return {};
+        if (!OpenHqConnection(hq, m_data, m_prompts, kFaultList)) return {};
         // This branch's sent documents, 500 at a time, against head office's
         // copies of the same numbers for this branch, in one statement each.
         qlonglong last = 0;
@@ -211,7 +228,7 @@ QString RepairRuns::fixStockAtHq() {
     int codes = 0;
     try {
         TDataForm hq;
-        if (!OpenHqConnection(hq, s, m_prompts, kFaultList)) return {};
+        if (!OpenHqConnection(hq, m_data, m_prompts, kFaultList)) return {};
         QString last;
         for (;;) {
             QStringList chunk;
@@ -345,9 +362,17 @@ QString RepairRuns::purchaseFix() {
                                                 u"LinkID = 518 and LMStockNo between 'MR0083' and "
                                                 "'MR0573' order by Nr"_s)
                                        .Rows();
-    // The local items and the books' records change together, and the fix
-    // is recorded with them: the books commit first, the local work last.
+    // The local items and the books' records change together. The fix is
+    // recorded first (its key keeps a second workstation out) and the local
+    // work commits before the books do: a stop between the two leaves the
+    // books without the fix and the record refusing a second run, never the
+    // quantities added twice. Books that refuse their commit have the local
+    // work taken back.
     Transaction work(c);
+    Statement(c, u"insert into fix_db (Name, RunDate, RunBy) values ('Special Purch Fix', ?, ?)"_s)
+        .Bind(DateToInt(QDate::currentDate()))
+        .Bind(m_data.LoggedInUser)
+        .Execute();
     books.Begin();
     try {
         for (const Row& l : lines) {
@@ -364,17 +389,26 @@ QString RepairRuns::purchaseFix() {
                            {l.Number(1), l.Text(0)}) == 0)
                 m_prompts.Message(u"Ledgermate Stock item not found"_s);
         }
-        Statement(c,
-                  u"insert into fix_db (Name, RunDate, RunBy) values ('Special Purch Fix', ?, ?)"_s)
-            .Bind(DateToInt(QDate::currentDate()))
-            .Bind(m_data.LoggedInUser)
-            .Execute();
-        books.Commit();
+        work.Commit();
     } catch (...) {
         books.Rollback();
         throw;
     }
-    work.Commit();
+    try {
+        books.Commit();
+    } catch (const DatabaseError& e) {
+        Transaction undo(c);
+        for (const Row& l : lines)
+            Statement(c, u"update stock_db set Qty = ifnull(Qty, 0) - ? where LMStockNo = ? and "
+                         "BranchNo is null order by Nr limit 1"_s)
+                .Bind(l.Number(1))
+                .Bind(l.Text(0))
+                .Execute();
+        Statement(c, u"delete from fix_db where Name = 'Special Purch Fix'"_s).Execute(true);
+        undo.Commit();
+        throw DatabaseError(u"The books did not take the fix; nothing of it is kept: "_s + e.message(),
+                            e.code());
+    }
     m_prompts.Message(u"finished"_s);
     return {};
 }

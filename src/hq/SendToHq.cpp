@@ -31,7 +31,7 @@ constexpr const char16_t* kHeaderColumns =
     u"ClientPCode, ClientVatNo, "
     u"InvDate, InvBy, InvClose, AmmTendered, InvoiceType, GLDebNo, CUSet, InvTotal, InvNo, "
     u"BranchNo, Days30, Days60, "
-    u"Days90, Days120, TermMonths, Premium";
+    u"Days90, Days120, TermMonths, Premium, CancelDate";
 constexpr int kHeaderTexts = 9; // the first nine are texts, then InvDate (a number), ...
 
 constexpr const char16_t* kStockColumns =
@@ -101,13 +101,14 @@ void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
 
 void CopyInvoiceHeaderToHq(HqBlock& block, const Row& head, int today) {
     QVariantList values;
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 26; ++i)
         values.append(i < kHeaderTexts || i == 10 || i == 11 || i == 13 || i == 14
                           ? TextOrEmpty(head, i)
-                          : NumberOrZero(head, i));
+                      : i == 25 ? head.Value(i) // CancelDate: none but a cancelled lay-buy's
+                                : NumberOrZero(head, i));
     values << today;
     QStringList places;
-    for (int i = 0; i < 26; ++i)
+    for (int i = 0; i < 27; ++i)
         places.append(i == 15 ? u"IF(IFNULL(@previous, 0) = 0, ?, @previous)"_s : u"?"_s); // CUSet
     block.Add(u"INSERT INTO invoice_db ("_s + HqHeaderColumns() +
                   u", SyncHQ, ShiftSet) VALUES ("_s + places.join(u", "_s) + u", '')"_s,
@@ -143,9 +144,15 @@ HqSendCounts SendToHq::Run() {
             u"Are you sure you want to send Invoices, ARE YOUR INTERNET CONNECTION ACTIVE!"_s))
         return m_counts;
     TDataForm hq;
-    if (!OpenHqConnection(hq, settings, m_prompts,
+    if (!OpenHqConnection(hq, m_data, m_prompts,
                           u"Can't connect to HQ, Please try again later!"_s))
         return m_counts;
+    // Head office keeps what a branch sends under the branch's row: without
+    // it nothing goes.
+    if (!Statement(hq.Connection, u"select Nr from branch_db where Nr = ?"_s).Bind(branch()).First()) {
+        m_prompts.Message(u"Branch not found!"_s);
+        return m_counts;
+    }
     Invoices(hq);
     CashUps(hq);
     if (settings.ReadBool(u"LayBuySetup"_s, u"Enable"_s, false)) Payments(hq);
@@ -212,7 +219,8 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                 HqBlock block;
                 // An earlier copy: its cash-up number kept (head office may have
                 // given it its own since), what it took from the branch's stock
-                // given back, then it goes with its lines.
+                // given back (a cancelled lay-buy's copy took nothing), then it
+                // goes with its lines.
                 // A requisition head office has taken on (RecqR, with its order
                 // and purchase invoice of the same number) is left as it is.
                 if (requisition)
@@ -231,7 +239,7 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                         u"invoiceitem_db i JOIN "
                         "invoice_db d ON d.Nr = i.LinkId WHERE d.InvNo = ? AND d.BranchNo = ? AND d.InvClose IN "_s +
                             family +
-                            u" GROUP BY i.StockNo) g ON g.StockNo = s.Nr SET s.Qty = IFNULL(s.Qty, "
+                            u" AND d.InvClose <> 'LaybX' GROUP BY i.StockNo) g ON g.StockNo = s.Nr SET s.Qty = IFNULL(s.Qty, "
                             u"0) + "
                             "g.q"_s,
                         {inv, br});
@@ -357,7 +365,8 @@ void SendToHq::CashUps(TDataForm& hq) {
                 u"select `Date`, `User`, RealCashTotal, RealChequesTotal, RealCreditCardTotal, "
                 "RealOtherTotal, CountCashTotal, CountChequesTotal, CountCreditCardTotal, "
                 "CountOtherTotal, "
-                "TotalInvoices, `TimeStamp`, CUClosed from cashup_db where Nr = ?"_s)
+                "TotalInvoices, `TimeStamp`, CUClosed, FloatTotal, PaidInTotal, PaidOutTotal "
+                "from cashup_db where Nr = ?"_s)
                 .Bind(nr)
                 .First();
         if (!c) {
@@ -375,7 +384,7 @@ void SendToHq::CashUps(TDataForm& hq) {
         RetryingLocks(hq.Connection, [&] {
             Transaction work(hq.Connection);
             QVariantList values;
-            for (int i = 0; i < 13; ++i)
+            for (int i = 0; i < 16; ++i)
                 values.append(i == 1 || i == 11 || i == 12 ? TextOrEmpty(*c, i)
                                                            : NumberOrZero(*c, i));
             Statement insert(
@@ -383,7 +392,8 @@ void SendToHq::CashUps(TDataForm& hq) {
                 u"insert into cashup_db (`Date`, `User`, RealCashTotal, RealChequesTotal, "
                 "RealCreditCardTotal, RealOtherTotal, CountCashTotal, CountChequesTotal, "
                 "CountCreditCardTotal, CountOtherTotal, TotalInvoices, `TimeStamp`, "
-                "CUClosed) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+                "CUClosed, FloatTotal, PaidInTotal, PaidOutTotal) values (?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?)"_s);
             for (const QVariant& v : values)
                 insert.Bind(v);
             insert.Execute();

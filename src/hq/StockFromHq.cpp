@@ -65,7 +65,7 @@ StockFromHqCounts StockFromHq::Run() {
     }
     if (!ConfirmSlowConnection(s, m_prompts)) return m_counts;
     TDataForm hq;
-    if (!OpenHqConnection(hq, s, m_prompts,
+    if (!OpenHqConnection(hq, m_data, m_prompts,
                           u"Unable to connect to HQ, make sure Address is correct"_s))
         return m_counts;
     Collect(hq);
@@ -94,15 +94,22 @@ void StockFromHq::Collect(TDataForm& hq) {
                 .Bind(transfer)
                 .Rows();
         ProgressRun progress(m_progress, u"Stock from HQ"_s, int(lines.size()));
-        // Head office's rows of the lines' codes, its own item first.
+        // Head office's rows of the lines' items: by code, its own item
+        // first; a line without a code by head office's item number (an
+        // empty code names no item).
         QHash<QString, Row> items;
-        QStringList places;
+        QHash<qlonglong, Row> itemsByNr;
+        QStringList places, nrs;
         QVariantList codes;
-        for (const Row& l : lines)
-            if (l.Long(4) == 0) {
+        for (const Row& l : lines) {
+            if (l.Long(4) != 0) continue;
+            if (l.Text(2).isEmpty()) {
+                nrs.append(QString::number(l.Long(1)));
+            } else {
                 places.append(u"?"_s);
                 codes.append(l.Text(2));
             }
+        }
         if (!codes.isEmpty()) {
             Statement select(hq.Connection, u"select "_s + QString::fromUtf16(kItem) +
                                                 u" from stock_db where LMStockNo in ("_s +
@@ -114,6 +121,12 @@ void StockFromHq::Collect(TDataForm& hq) {
                 if (!items.contains(CodeKey(r.Text(ICode))))
                     items.insert(CodeKey(r.Text(ICode)), r);
         }
+        if (!nrs.isEmpty())
+            for (const Row& r : Statement(hq.Connection, u"select "_s + QString::fromUtf16(kItem) +
+                                                             u" from stock_db where Nr in ("_s +
+                                                             nrs.join(u", "_s) + u')')
+                                    .Rows())
+                itemsByNr.insert(r.Long(INr), r);
         // The lines this branch has booked already.
         QSet<qlonglong> booked;
         for (const Row& r :
@@ -125,8 +138,15 @@ void StockFromHq::Collect(TDataForm& hq) {
         for (const Row& line : lines) {
             if (line.Long(4) == 0) {
                 if (!booked.contains(line.Long(0))) {
-                    const auto item = items.constFind(CodeKey(line.Text(2)));
-                    if (item == items.constEnd()) {
+                    const Row* item = nullptr;
+                    if (line.Text(2).isEmpty()) {
+                        if (const auto it = itemsByNr.constFind(line.Long(1)); it != itemsByNr.constEnd())
+                            item = &*it;
+                    } else if (const auto it = items.constFind(CodeKey(line.Text(2)));
+                               it != items.constEnd()) {
+                        item = &*it;
+                    }
+                    if (!item) {
                         m_prompts.Message(u"Can't find HQ Stock item, this transfer skipped"_s);
                         unfinished = true;
                         break;
@@ -164,21 +184,24 @@ void StockFromHq::book(TDataForm&, qlonglong transfer, const Row& line, const Ro
     DbConnection& local = m_data.Connection;
     const double qty = line.Number(3);
     Transaction work(local);
-    // The branch's item of the code; else the one of head office's number,
-    // when it has no code of its own.
+    // The branch's item of the code; an item without a code is the one this
+    // branch made from the same head-office item (its number kept in
+    // BranchMainStockNo), never one matched by the empty code or by the
+    // branch's own numbering.
     const QString columns = QString::fromUtf16(kItem) + u", Qty"_s;
-    std::optional<Row> own = Statement(local, u"select "_s + columns +
-                                                  u" from stock_db where BranchNo is null and "
-                                                  "LMStockNo = ? order by Nr limit 1 for update"_s)
-                                 .Bind(line.Text(2))
-                                 .First();
-    if (!own) {
-        own = Statement(local, u"select "_s + columns +
-                                   u" from stock_db where BranchNo is null and Nr = ? and "
-                                   "ifnull(LMStockNo, '') = '' for update"_s)
-                  .Bind(line.Value(1))
+    const bool withoutCode = item.Text(ICode).isEmpty();
+    std::optional<Row> own =
+        withoutCode
+            ? Statement(local, u"select "_s + columns +
+                                   u" from stock_db where BranchNo is null and BranchMainStockNo = ? "
+                                   "and ifnull(LMStockNo, '') = '' order by Nr limit 1 for update"_s)
+                  .Bind(item.Value(INr))
+                  .First()
+            : Statement(local, u"select "_s + columns +
+                                   u" from stock_db where BranchNo is null and "
+                                   "LMStockNo = ? order by Nr limit 1 for update"_s)
+                  .Bind(item.Text(ICode))
                   .First();
-    }
     qlonglong itemNr = 0;
     if (own) {
         itemNr = own->Long(INr);
@@ -214,9 +237,8 @@ void StockFromHq::book(TDataForm&, qlonglong transfer, const Row& line, const Ro
             local, u"insert into stock_db (DateCreated, DateChanged, Qty, StartingQty, AlertQty, "
                    u"CostPrice, "
                    "SalesPrice, SalesPrice2, LMStockNo, Barcode, Description, ExtraDescr, ModelNo, "
-                   "NonStockItem, Changed, BranchNo) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                   "?, ?, 'N', "
-                   "null)"_s);
+                   "NonStockItem, Changed, BranchNo, BranchMainStockNo) values (?, ?, ?, ?, ?, ?, "
+                   "?, ?, ?, ?, ?, ?, ?, ?, 'N', null, ?)"_s);
         insert.Bind(today)
             .Bind(today)
             .Bind(RoundBiased(-2, qty))
@@ -230,7 +252,8 @@ void StockFromHq::book(TDataForm&, qlonglong transfer, const Row& line, const Ro
             .Bind(item.Text(IDescription))
             .Bind(item.Text(IExtra))
             .Bind(item.Text(IModel))
-            .Bind(item.Text(INonStock));
+            .Bind(item.Text(INonStock))
+            .Bind(withoutCode ? item.Value(INr) : QVariant());
         insert.Execute();
         itemNr = insert.LastInsertId().toLongLong();
     }

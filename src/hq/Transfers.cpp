@@ -38,47 +38,67 @@ bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
                 u"select StockNo, LMStockNo, Qty from stocktrnsferitem_db where LinkID = ? order by Nr"_s)
                 .Bind(transfer)
                 .Rows();
-        // Head office's own items of the lines: by code, else by number.
+        // Head office's own items of the lines: by code; a line without a
+        // code (NULL and '' alike) by the item's number.
         constexpr const char16_t* kItem =
             u"select Nr, LMStockNo, Description, CostPrice, SalesPrice, Barcode, AlertQty, "
             u"NonStockItem, StartingQty, SyncHQ from stock_db where BranchNo is null and ";
         QHash<QString, Row> byCode;
         QHash<qlonglong, Row> byNr;
-        QStringList codes, nrs;
+        QStringList codes, nrs, nrsWithoutCode;
         for (const Row& l : lines) {
-            codes.append(u"?"_s);
             nrs.append(QString::number(l.Long(0)));
+            if (l.Text(1).isEmpty())
+                nrsWithoutCode.append(nrs.last());
+            else
+                codes.append(u"?"_s);
         }
-        if (!lines.empty()) {
+        if (!codes.isEmpty()) {
             Statement select(c, QString::fromUtf16(kItem) + u"LMStockNo in ("_s +
                                     codes.join(u", "_s) + u") order by Nr"_s);
             for (const Row& l : lines)
-                select.Bind(l.Text(1));
+                if (!l.Text(1).isEmpty()) select.Bind(l.Text(1));
             for (const Row& r : select.Rows())
                 if (!byCode.contains(CodeKey(r.Text(1)))) byCode.insert(CodeKey(r.Text(1)), r);
+        }
+        if (!lines.empty())
             for (const Row& r :
                  Statement(c, QString::fromUtf16(kItem) + u"Nr in ("_s + nrs.join(u',') + u')')
                      .Rows())
                 byNr.insert(r.Long(0), r);
-        }
-        // The branch's rows at head office of those codes.
+        // The branch's rows at head office of those items: one a code, and one
+        // for each item without a code, known by head office's number of it.
+        auto keyOf = [](const QString& code, qlonglong item) -> QString {
+            return code.isEmpty() ? u"#"_s + QString::number(item) : u"="_s + CodeKey(code);
+        };
         QHash<QString, std::pair<int, qlonglong>> rows; // count, Nr
-        if (!lines.empty()) {
+        if (!codes.isEmpty()) {
             Statement select(
                 c,
                 u"select LMStockNo, count(*), min(Nr) from stock_db where BranchNo = ? and LMStockNo in ("_s +
                     codes.join(u", "_s) + u") group by LMStockNo"_s);
             select.Bind(branch);
             for (const Row& l : lines)
-                select.Bind(l.Text(1));
+                if (!l.Text(1).isEmpty()) select.Bind(l.Text(1));
             for (const Row& r : select.Rows())
-                rows.insert(CodeKey(r.Text(0)), {r.Int(1), r.Long(2)});
+                rows.insert(keyOf(r.Text(0), 0), {r.Int(1), r.Long(2)});
+        }
+        if (!nrsWithoutCode.isEmpty()) {
+            Statement select(c, u"select BranchMainStockNo, count(*), min(Nr) from stock_db where "
+                                "BranchNo = ? and BranchMainStockNo in ("_s +
+                                    nrsWithoutCode.join(u',') +
+                                    u") and ifnull(LMStockNo, '') = '' group by BranchMainStockNo"_s);
+            select.Bind(branch);
+            for (const Row& r : select.Rows())
+                rows.insert(keyOf({}, r.Long(0)), {r.Int(1), r.Long(2)});
         }
         const int today = DateToInt(QDate::currentDate());
         for (const Row& l : lines) {
             const QString code = l.Text(1);
+            // By code, else (no code, or a code head office no longer has)
+            // by the item's number.
             const Row* item = nullptr;
-            if (const auto it = byCode.constFind(CodeKey(code)); it != byCode.constEnd())
+            if (const auto it = byCode.constFind(CodeKey(code)); !code.isEmpty() && it != byCode.constEnd())
                 item = &*it;
             else if (const auto at = byNr.constFind(l.Long(0)); at != byNr.constEnd())
                 item = &*at;
@@ -87,7 +107,7 @@ bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
                 prompts.Message(u"Run exits with error!"_s);
                 return false;
             }
-            auto& [count, nr] = rows[CodeKey(code)];
+            auto& [count, nr] = rows[keyOf(code, item->Long(0))];
             if (count == 1) {
                 Statement(c, u"update stock_db set Qty = ifnull(Qty, 0) + ? where Nr = ?"_s)
                     .Bind(NumberOrZero(l, 2))
@@ -95,7 +115,7 @@ bool CloseTransfer(TDataForm2& data, Prompts& prompts, qlonglong transfer) {
                     .Execute();
                 continue;
             }
-            // None of the code at the branch, or two: a row of the line's quantity.
+            // None of the item at the branch, or two: a row of the line's quantity.
             Statement insert(
                 c,
                 u"insert into stock_db (Description, DateCreated, DateChanged, CostPrice, "

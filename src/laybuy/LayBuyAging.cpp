@@ -70,7 +70,10 @@ int AgingRun(TDataForm2& data, Prompts& prompts, Progress& progress) {
             work.Commit();
             return int(open.size());
         } catch (const DatabaseError& e) {
-            if (e.Retryable() && attempt < kAttempts) continue;
+            if (e.Retryable() && attempt < kAttempts) {
+                WaitBeforeRetry(attempt);
+                continue;
+            }
             // A commit whose answer was lost may have stored the run: the
             // connection's own words say so, not "no lay-buy was aged".
             if (e.ConnectionLost()) throw;

@@ -121,10 +121,30 @@ void LayBuyLogic::Refresh() {
     payments.SetParam(u"BranchNo"_s, any ? inv.Value(u"BranchNo"_s) : QVariant(0));
     payments.Open();
     const qint64 total = any ? Cents(inv.Number(u"InvTotal"_s)) : 0;
-    const qint64 paid = any ? paidCents() : 0;
     m_view.total = money(total);
-    m_view.paid = money(paid);
-    m_view.owing = money(total - paid);
+    m_view.cancelled.clear();
+    if (any && inv.Text(u"InvClose"_s) == u"LaybX") {
+        // What came in, what went back, and the fee the shop kept; nothing
+        // is owed on a cancelled lay-buy.
+        const std::optional<Row> sums =
+            Statement(m_data.Connection,
+                      u"select sum(greatest(Ammount, 0)), -sum(least(Ammount, 0)) from trans_db "
+                      "where LinkID = ? and BranchNo <=> ?"_s)
+                .Bind(inv.Value(u"InvNo"_s))
+                .Bind(inv.Value(u"BranchNo"_s))
+                .First();
+        const qint64 paid = sums ? Cents(sums->Number(0)) : 0;
+        const qint64 refunded = sums ? Cents(sums->Number(1)) : 0;
+        m_view.paid = money(paid);
+        m_view.owing = money(0);
+        m_view.cancelled = u"Cancelled "_s + IntToDateText(inv.Integer(u"CancelDate"_s)) +
+                           u": refunded R "_s + money(refunded) + u", fee kept R "_s +
+                           money(paid - refunded);
+    } else {
+        const qint64 paid = any ? paidCents() : 0;
+        m_view.paid = money(paid);
+        m_view.owing = money(total - paid);
+    }
     m_view.amountToPay = any ? money(Cents(inv.Number(u"Premium"_s))) : QString();
     m_view.paymentDate = QDate::currentDate();
     m_view.detailsEditable = false;
@@ -247,7 +267,10 @@ void LayBuyLogic::Accept() {
             break;
         } catch (const DatabaseError& e) {
             if (inv.Editing()) inv.Cancel(); // the sale as stored
-            if (e.Retryable() && attempt < kAttempts) continue;
+            if (e.Retryable() && attempt < kAttempts) {
+                WaitBeforeRetry(attempt);
+                continue;
+            }
             throw;
         }
     }
@@ -332,7 +355,10 @@ void LayBuyLogic::DoPayment() {
             break;
         } catch (const DatabaseError& e) {
             if (inv.Editing()) inv.Cancel();
-            if (e.Retryable() && attempt < kAttempts) continue;
+            if (e.Retryable() && attempt < kAttempts) {
+                WaitBeforeRetry(attempt);
+                continue;
+            }
             throw;
         }
     }
@@ -434,6 +460,7 @@ void LayBuyLogic::CancelLayBuy() {
                                  m_data.LoggedInUser, stored->Value(2));
             inv.Edit();
             inv.SetValue(u"InvClose"_s, u"LaybX"_s);
+            inv.SetValue(u"CancelDate"_s, DateToInt(QDate::currentDate()));
             inv.SetValue(u"SyncHQ"_s, QVariant()); // head office learns of it with the next send
             inv.Post();
             work.Commit();

@@ -58,6 +58,8 @@ public:
         QString setupPremium;   // "Premium:" after "Calculate Premium"
         // "Transactions / Payments"
         QString total, paid, owing; // 2 decimals
+        // A cancelled lay-buy: when, what was refunded and the fee kept.
+        QString cancelled;
         QString amountToPay;    // "Premium:" box, typed
         QDate paymentDate;
         QString paymentType;    // chosen in either list

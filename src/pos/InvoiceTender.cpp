@@ -272,7 +272,10 @@ void InvoiceLogic::NumberAndCloseInvoice() {
             break;
         } catch (const DatabaseError& e) {
             if (inv.Editing()) inv.Cancel();
-            if (e.Retryable() && attempt < kAttempts) continue;
+            if (e.Retryable() && attempt < kAttempts) {
+                WaitBeforeRetry(attempt);
+                continue;
+            }
             ShowInvoiceHeader(); // as stored: Open, with its number
             throw;
         }

@@ -113,7 +113,8 @@ SaleDoc ReadSale(TDataForm2& data) {
                      u"where LinkId = "_s + QString::number(s.nr));
     if (s.invoiceType == u"LayBuy") {
         // The lay-buy's deposit and payments: its number and its branch.
-        qint64 paid = 0;
+        qint64 paid = 0, refunded = 0;
+        s.cancelledLayBuy = inv.Text(u"InvClose"_s) == u"LaybX";
         for (const Row& r :
              Statement(data.Connection, u"Select Description, Date, Ammount, Nr from trans_db "
                                         "where LinkID = ? and BranchNo <=> ? order by Nr"_s)
@@ -121,9 +122,14 @@ SaleDoc ReadSale(TDataForm2& data) {
                  .Bind(inv.Value(u"BranchNo"_s))
                  .Rows()) {
             s.payments.push_back({r.Text(0), r.Int(1), r.Number(2), r.Int(3)});
-            paid += Cents(r.Number(2));
+            // A cancelled lay-buy's refund is no payment: it is shown apart.
+            if (s.cancelledLayBuy && Cents(r.Number(2)) < 0)
+                refunded -= Cents(r.Number(2));
+            else
+                paid += Cents(r.Number(2));
         }
         s.paidOnLayBuy = double(paid) / 100.0;
+        s.refundedOnLayBuy = double(refunded) / 100.0;
     }
     const QDir dir(data.ProgramDir);
     s.client = TextFileLines(dir.filePath(u"client.txt"_s));
@@ -374,7 +380,15 @@ private:
             headline(u"Invoice Total: "_s, u"Invoice Accepted"_s);
             p.PrintLeft(u"Payed: "_s + FormatMoney(s.paidOnLayBuy), 0.5);
             p.NewLine();
-            p.PrintLeft(u"Owing: "_s + FormatMoney(s.total - s.paidOnLayBuy), 0.5);
+            if (s.cancelledLayBuy) {
+                p.PrintLeft(u"Cancelled, refunded: "_s + FormatMoney(s.refundedOnLayBuy), 0.5);
+                p.NewLine();
+                p.PrintLeft(u"Cancellation fee: "_s +
+                                FormatMoney(double(Cents(s.paidOnLayBuy) - Cents(s.refundedOnLayBuy)) / 100.0),
+                            0.5);
+            } else {
+                p.PrintLeft(u"Owing: "_s + FormatMoney(s.total - s.paidOnLayBuy), 0.5);
+            }
         } else if (!s.cashDebtor && !quote) {
             headline(u"Debtor Invoice Total: "_s, u"Invoice Accepted"_s);
             if (s.ammTendered != 0) {

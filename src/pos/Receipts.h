@@ -36,7 +36,9 @@ struct SaleDoc {
     std::vector<Line> lines;
     double total = 0; // the lines' amounts less discount, not rounded per line
     std::vector<Payment> payments; // lay-buy payments (InvoiceType "LayBuy")
-    double paidOnLayBuy = 0;
+    double paidOnLayBuy = 0;     // what came in (a cancelled lay-buy's refund apart)
+    bool cancelledLayBuy = false; // "LaybX": refunded less the fee
+    double refundedOnLayBuy = 0;
     // From the till.
     double firstTender = 0, secondTender = 0, invoiceTotal = 0;
     QString printKind, quoteMode;

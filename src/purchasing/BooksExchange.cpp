@@ -134,19 +134,26 @@ QString readDocument(Books& books, const Row& head, ImportDocument& doc) {
         if (l.IsNull(1)) return u"the message "_s + l.Text(0) + u" of a line is not in the books"_s;
         if (l.IsNull(4))
             return u"the stock record "_s + l.Text(3) + u" of a line is not in the books"_s;
-        doc.lines.push_back({l.Text(2), l.Text(7), l.Text(8), l.Text(9), l.Number(5) * 1.14,
-                             l.Number(6) * 1.14, l.Number(10), l.Number(11), l.Number(12)});
+        doc.lines.push_back({l.Text(2), l.Text(7), l.Text(8), l.Text(9),
+                             double(ScaledCents(l.Number(5), 114, 100)) / 100.0,
+                             double(ScaledCents(l.Number(6), 114, 100)) / 100.0, l.Number(10),
+                             l.Number(11), l.Number(12)});
     }
     return {};
 }
+
+// The closed purchase invoice a document of the books' number became: the
+// number as written (letters of another case make another document).
+constexpr const char16_t* kImported =
+    u"select Nr from invoice_db where ShiftSet = ? and ShiftSet = ? collate utf8mb4_bin and "
+    u"InvClose = 'PurcC' limit 1";
 
 // 0 when a closed purchase invoice of the document's number is there: read
 // under lock, so two workstations importing one period import it once.
 qlonglong insertDocument(DbConnection& c, const ImportDocument& d) {
     Transaction work(c);
-    if (Statement(
-            c,
-            u"select Nr from invoice_db where ShiftSet = ? and InvClose = 'PurcC' limit 1 for update"_s)
+    if (Statement(c, QString::fromUtf16(kImported) + u" for update"_s)
+            .Bind(d.number.left(Width::ShiftSet))
             .Bind(d.number.left(Width::ShiftSet))
             .First())
         return 0;
@@ -235,10 +242,9 @@ int ImportPurchasesFromBooks(TDataForm2& data, Prompts& prompts, const ChoosePer
                     "order by DDate, WDocID"_s,
                     {period.start, period.end})) {
         // A document imported before is not imported again.
-        if (Statement(
-                data.Connection,
-                u"select Nr from invoice_db where ShiftSet = ? and InvClose = 'PurcC' limit 1"_s)
-                .Bind(head.Text(1))
+        if (Statement(data.Connection, QString::fromUtf16(kImported))
+                .Bind(head.Text(1).left(Width::ShiftSet))
+                .Bind(head.Text(1).left(Width::ShiftSet))
                 .First())
             continue;
         ImportDocument doc;
@@ -249,7 +255,10 @@ int ImportPurchasesFromBooks(TDataForm2& data, Prompts& prompts, const ChoosePer
             skipped.append(head.Text(1));
             continue;
         }
-        if (insertDocument(data.Connection, doc)) ++imported;
+        // Another workstation importing the same period may take a lock
+        // first: the document's work is done again as a whole.
+        if (RetryingLocks(data.Connection, [&] { return insertDocument(data.Connection, doc); }))
+            ++imported;
     }
     if (!skipped.isEmpty()) {
         prompts.Message(u"Something went wrong with import, inv "_s + skipped.join(u", "_s) +

@@ -130,6 +130,32 @@ TEST_F(StockFromBooksTest, NewItemsChangedItemsAndASecondRunThatWritesNothing) {
               0);
 }
 
+TEST_F(StockFromBooksTest, CodesAsTheServerComparesThemRecordOrderAndRecordsNoItemHolds) {
+    // The item's code written with an accent and in other letters: the same
+    // item to the server, so it is brought up to date, not doubled.
+    test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Description, CostPrice, SalesPrice, Qty, "
+                       "NonStockItem, Changed, BranchNo) values ('cafe1 ', 'Cafe', 1, 1, 1, 'False', "
+                       "'N', null)"_s);
+    record(u"CAFÉ1"_s, u"Café"_s, 10, 3.75, 2);
+    // Numbered out of the file's order: the later number is applied last.
+    {
+        Books books(dir);
+        books.Attach({u"Stock.DB"_s});
+        books.Exec(u"insert into Stock.DB (WStockID, SStockCode, SDescription, FUnitCost, "
+                   "FSellingPrice1, FQtyOnHand) values (90, 'TWICE', 'Second', 1, 1, 1), "
+                   "(80, 'TWICE', 'First', 1, 1, 1), (85, 'HUGE', 'Too many', 1, 1, 1e12)"_s);
+    }
+    prompts.ExpectMessage(u"Stock code HUGE (record 85): its quantity on hand 1000000000000.00 is "
+                          "beyond what an item holds; skipped."_s);
+    const StockSyncCounts counts = run();
+    EXPECT_EQ(counts.read, 4);
+    // 3.75 with the 14 % is 4.275: 4.28.
+    EXPECT_EQ(items(u"CAFE1"_s), u"- Café  11.40 4.28 2.00 2.00 1 False N"_s);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from stock_db"_s).Value<int>(), 2);
+    EXPECT_EQ(items(u"TWICE"_s), u"- Second  1.14 1.14 1.00 1.00 1 False N"_s);
+    EXPECT_EQ(items(u"HUGE"_s), QString());
+}
+
 TEST_F(StockFromBooksTest, AnotherItemWithTheCodeIsReplacedAndOpenLinesFollow) {
     record(u"DUP"_s, u"Doubled"_s, 10, 20, 5);
     test::ExecOnTestDb(u"insert into stock_db (Nr, LMStockNo, Description, BranchNo) values (10, "

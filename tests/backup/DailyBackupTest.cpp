@@ -29,12 +29,18 @@ protected:
         settings.keep = 2;
     }
     DailyBackup backup() { return DailyBackup(data->Connection, settings); }
-    // A file of the folder named as a backup made at `made`.
-    void fakeBackup(const QDateTime& made) {
+    // A file of the folder named as a backup made at `made`: a small whole
+    // dump, or one damaged since it was made.
+    QString fakeBackup(const QDateTime& made, bool whole = true) {
         QDir().mkpath(settings.folder);
-        QFile f(QDir(settings.folder).filePath(data->Connection.Database() + u'-' +
-                                               made.toString(u"yyyyMMdd-HHmmss"_s) + u".sql.gz"_s));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QString path = QDir(settings.folder).filePath(data->Connection.Database() + u'-' +
+                                                            made.toString(u"yyyyMMdd-HHmmss"_s) + u".sql.gz"_s);
+        gzFile gz = gzopen(QFile::encodeName(path).constData(), "wb");
+        const QByteArray text = "-- MariaDB dump\nCREATE TABLE `a` (x int);\n-- Dump completed\n";
+        gzwrite(gz, text.constData(), unsigned(text.size()));
+        gzclose(gz);
+        if (!whole) QFile::resize(path, QFileInfo(path).size() - 6);
+        return path;
     }
     QStringList files() const { return QDir(settings.folder).entryList(QDir::Files | QDir::Hidden); }
     BackupSettings settings;
@@ -76,6 +82,69 @@ TEST_F(DailyBackupTest, ABackupIsCompleteKeptOwnerOnlyAndRestores) {
     EXPECT_EQ(good[0].path, fourth.file);
     EXPECT_EQ(good[0].made, third.addSecs(1));
     EXPECT_EQ(good[1].made, third);
+    // Back to back at the clock's own time, within one second: both made.
+    for (int i = 0; i < 3; ++i) {
+        const BackupResult now = daily.Make();
+        EXPECT_TRUE(now.ok) << now.message.toStdString();
+    }
+    // A newest backup damaged since it was made counts toward none kept:
+    // the two newest whole ones stay beside it.
+    const QString damaged = fakeBackup(QDateTime::currentDateTime().addSecs(600), false);
+    const BackupResult last = daily.Make(QDateTime::currentDateTime().addSecs(1200));
+    ASSERT_TRUE(last.ok) << last.message.toStdString();
+    QStringList whole;
+    for (const BackupFile& f : daily.Good())
+        if (CheckDumpFile(f.path).complete) whole.append(f.path);
+    EXPECT_EQ(whole.size(), 2);
+    EXPECT_EQ(whole.value(0), last.file);
+    EXPECT_TRUE(QFileInfo::exists(damaged));
+    EXPECT_EQ(daily.NewestGood()->path, last.file);
+}
+
+TEST_F(DailyBackupTest, TheLoginGoesToTheDumpInMemoryAndAFolderThatCannotBeWrittenSaysSo) {
+    // The dump program is handed an options file it can read, never a file
+    // on the disk.
+    const QString seen = tmp.filePath(u"seen.txt"_s);
+    QFile script(tmp.filePath(u"dump.sh"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$1\" > '" + QFile::encodeName(seen) + "'\ncat \"${1#--defaults-extra-file=}\" >> '" +
+                 QFile::encodeName(seen) + "'\nexit 1\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    DailyBackup daily = backup();
+    daily.dumpProgram = script.fileName();
+    EXPECT_FALSE(daily.Make().ok);
+    QFile got(seen);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(got.readAll());
+    EXPECT_TRUE(text.startsWith(u"--defaults-extra-file=/dev/fd/"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"password=\""_s + test::TestServer().password + u'"')) << text.toStdString();
+
+    // A folder nobody may write in (not even the superuser): said, with
+    // why, and the warning gives the reason the timer's run failed.
+    const test::ServerInfo server = test::TestServer();
+    const QString path = tmp.filePath(u"timer.ini"_s);
+    {
+        SettingsFile s(path);
+        s.WriteString(u"Login"_s, u"Ip"_s, server.host);
+        s.WriteString(u"Login"_s, u"UserName"_s, server.user);
+        s.WriteString(u"Login"_s, u"Password"_s, EncodePassword(server.password));
+        s.WriteString(u"Login"_s, u"DataBase"_s, data->Connection.Database());
+        s.WriteString(u"Backup"_s, u"Folder"_s, u"/proc/self"_s);
+    }
+    const BackupResult r = ScheduledBackup(path, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(u"The backup folder /proc/self cannot be written: "_s)) << r.message.toStdString();
+    const BackupSettings stored = BackupSettings::Read(SettingsFile(path));
+    EXPECT_TRUE(DailyBackup(data->Connection, stored)
+                    .StaleWarning(QDateTime::currentDateTime())
+                    .contains(u"The last backup failed ("_s))
+        << stored.lastFailure.toStdString();
+    EXPECT_TRUE(stored.lastFailure.endsWith(r.message)) << stored.lastFailure.toStdString();
+    // A backup made forgets the failure.
+    SettingsFile(path).WriteString(u"Backup"_s, u"Folder"_s, settings.folder);
+    ASSERT_TRUE(ScheduledBackup(path, true).ok);
+    EXPECT_TRUE(BackupSettings::Read(SettingsFile(path)).lastFailure.isEmpty());
 }
 
 TEST_F(DailyBackupTest, ACutOrFailedDumpIsNeverABackup) {
@@ -149,6 +218,9 @@ TEST_F(DailyBackupTest, WhenABackupIsDueAndWhenItsWarningShows) {
     QFile other(QDir(settings.folder).filePath(u"otherdb-20261210-230000.sql.gz"_s));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     EXPECT_TRUE(daily.Due(at(0, 23, 30)));
+    // A newer one damaged since it was made is no backup either.
+    fakeBackup(at(0, 22, 30), false);
+    EXPECT_TRUE(daily.Due(at(0, 23)));
     // One dated ahead, made while the clock was wrong, neither counts as
     // the day's backup nor silences the warning.
     fakeBackup(at(-3, 22));

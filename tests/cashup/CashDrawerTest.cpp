@@ -6,6 +6,7 @@
 #include "cashup/CashDrawer.h"
 
 #include "cashup/CashUpLogic.h"
+#include "cashup/Lists.h"
 #include "cashup/CashUpSlip.h"
 #include "cashup/ListsLogic.h"
 #include "core/Helpers.h"
@@ -166,14 +167,17 @@ TEST_F(CashDrawerTest, TheCashUpCountsTheFloatAndMovementsAndStampsThem) {
     CashUpLogic cashUp(*data, prompts, windows);
     startCashUp(cashUp, u"anna"_s);
     const Dataset& c = data->CashUpTable;
-    // float + cash sales + paid in - paid out
-    EXPECT_EQ(Cents(c.Number(u"RealCashTotal"_s)), 590'00);
+    // The takings stay the takings; the movements are kept beside them.
+    EXPECT_EQ(Cents(c.Number(u"RealCashTotal"_s)), 100'00);
     EXPECT_EQ(Cents(c.Number(u"FloatTotal"_s)), 500'00);
     EXPECT_EQ(Cents(c.Number(u"PaidInTotal"_s)), 20'00);
     EXPECT_EQ(Cents(c.Number(u"PaidOutTotal"_s)), 30'00);
     EXPECT_EQ(c.Integer(u"TotalInvoices"_s), 1);
+    // The drawer that holds float + cash sales + paid in - paid out is
+    // exactly right.
     ASSERT_TRUE(
         RunAction(prompts, [&] { cashUp.SetCounted(CashUpLogic::Tender::Cash, u"590"_s); }));
+    EXPECT_EQ(Cents(c.Number(u"CashDiff"_s)), 0);
     ASSERT_TRUE(RunAction(prompts, [&] { cashUp.AcceptCashUp(); }));
     const int nr = count(u"select max(Nr) from cashup_db"_s);
     EXPECT_EQ(count(u"select count(*) from cashmove_db where CUSet = "_s + QString::number(nr)), 4);
@@ -184,6 +188,12 @@ TEST_F(CashDrawerTest, TheCashUpCountsTheFloatAndMovementsAndStampsThem) {
     const QString slip = windows.page.Texts().join(u'\n');
     EXPECT_TRUE(slip.contains(u"Float: R 500.00"_s) && slip.contains(u"Paid out: R 30.00"_s))
         << slip.toStdString();
+    // Head office's shorts and overs: takings without the float, a till
+    // that was right is neither short nor over.
+    const QStringList report = ShortsAndOvers(data->Connection, QDate::currentDate().addDays(-1),
+                                              QDate::currentDate().addDays(1), QDate::currentDate());
+    EXPECT_TRUE(report.value(3).endsWith(u",100.00,590.00,0.00,0.00,0.00,590.00,0.00"_s))
+        << report.join(u'\n').toStdString();
 
     // Counted: nothing of anna's is left for the next cash-up.
     prompts.ExpectYesNo(u"Are you sure you want to do cash up for user anna"_s, true);
@@ -274,7 +284,8 @@ TEST_F(CashDrawerTest, TheXReportAddsUpTheShiftSoFarAndChangesNothing) {
     ShiftFigures f = ReadShiftFigures(data->Connection, u"anna"_s, u"Other"_s);
     EXPECT_EQ(f.sales, 4);
     EXPECT_EQ(f.salesTotal, 210'00);
-    EXPECT_EQ(f.Vat(), 25'79); // 210 x 14 / 114
+    EXPECT_EQ(f.Vat(14), 25'79); // 210 x 14 / 114
+    EXPECT_EQ(f.Vat(15), 27'39); // 210 x 15 / 115
     EXPECT_EQ(f.tenders[0], 95'50 + 70'00 + 4'50 + 50'00 + 5'00 - 20'00);
     EXPECT_EQ(f.tenders[1], 30'00 + 25'00);
     EXPECT_EQ(f.tenders[2], 10'00);

@@ -183,7 +183,8 @@ TEST_F(CashUpGuiTest, TheCashUpShowsTheDrawerMovementsAndPrintsTheXAndZReports) 
     QTest::keyClick(form.StartButton, Qt::Key_Space);
     EXPECT_EQ(form.findChild<QLineEdit*>(u"FloatTotalEdit"_s)->text(), u"200.00"_s);
     EXPECT_EQ(form.findChild<QLineEdit*>(u"PaidOutTotalEdit"_s)->text(), u"15.00"_s);
-    EXPECT_EQ(form.findChild<QLineEdit*>(u"RealCashEdit"_s)->text(), u"305.00"_s);
+    // The takings; the float and the paid-out are beside them, not in them.
+    EXPECT_EQ(form.findChild<QLineEdit*>(u"RealCashEdit"_s)->text(), u"120.00"_s);
     ASSERT_EQ(QApplication::focusWidget(), form.CountEdit[0]);
     QTest::keyClicks(form.CountEdit[0], u"300"_s);
     form.AcceptButton->click();

@@ -5,6 +5,7 @@
 #include "cashup/EndOfShift.h"
 
 #include "accounting/Books.h"
+#include "accounting/PurchaseDocument.h"
 #include "accounting/SalesDocument.h"
 #include "core/Helpers.h"
 #include "core/Progress.h"
@@ -116,7 +117,7 @@ protected:
     }
     std::vector<Row> books(const QString& sql) {
         Books b(dir);
-        b.Attach({u"DocHead.DB"_s, u"DocLine.DB"_s, u"TransAct.DB"_s, u"BatCon.DB"_s, u"Totals.DB"_s});
+        b.Attach({u"DocHead.DB"_s, u"DocLine.DB"_s, u"TransAct.DB"_s, u"BatCon.DB"_s, u"Totals.DB"_s, u"Account.DB"_s});
         return b.Rows(sql);
     }
     QString column(const QString& sql) {
@@ -558,9 +559,19 @@ TEST_F(SendPurchasesTest, HeadOfficesWaitingPurchaseInvoicesGoIntoTheBooksOnce) 
     const qlonglong atBranch = purchase(9, 3, {2007, 3, 6});
     const qlonglong sentBefore = purchase(5, 0, {2007, 3, 6}, u"S001"_s, u"anna"_s, u"P5"_s);
     const qlonglong unknownUser = purchase(10, 0, {2007, 3, 7}, u"S001"_s, u"nobody"_s);
+    // A creditor code the books keep cut to six characters, another
+    // account's there: logged, and the run goes on to the next.
+    {
+        Books b(dir);
+        b.Attach({u"Account.DB"_s});
+        b.Exec(u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID) "
+               "values ('SUP001', 'Supplies', 61, 2)"_s);
+    }
+    const qlonglong cutCode = purchase(6, 0, {2007, 3, 5}, u"SUP0012"_s, u"carol"_s);
     ASSERT_TRUE(send(tmp.filePath(u"log.csv"_s)));
     EXPECT_EQ(progress.captions.last(), u"Closing Purchase orders"_s);
-    EXPECT_EQ(progress.maxima.last(), 3);
+    EXPECT_EQ(progress.maxima.last(), 4);
+    EXPECT_EQ(shiftSet(cutCode), QString());
     // A supplier without an account gets one, its code on the invoice.
     const QString code =
         Statement(data->Connection, u"select GLDebNo from invoice_db where Nr = ?"_s)
@@ -580,14 +591,41 @@ TEST_F(SendPurchasesTest, HeadOfficesWaitingPurchaseInvoicesGoIntoTheBooksOnce) 
     EXPECT_EQ(log.value(0), u"\"Inv No\",\"Description\""_s);
     EXPECT_TRUE(log.contains(u"\"0/10\",\"LM User Not Found, Invoice skipped\",\"nobody\""_s))
         << log.join(u'\n').toStdString();
-    EXPECT_TRUE(log.contains(u"\"Nr "_s + QString::number(unknownUser) +
-                             u"\",\"Something went wrong Purchase inv skipped\",\"boss\""_s));
+    EXPECT_TRUE(log.contains(u"\"0/10\",\"Something went wrong Purchase inv skipped\",\"nobody\""_s))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(u"\"0/6\",\"The creditor account code SUP001 is taken in the books; give "
+                             "the supplier its LM Creditor no. Purchase inv skipped\",\"carol\""_s))
+        << log.join(u'\n').toStdString();
     expectBooksInOrder();
 
-    // Again: only the one that failed is tried, and fails again.
+    // Again: only the ones that failed are tried, and fail again.
     ASSERT_TRUE(send());
     EXPECT_EQ(column(u"select count(*) from DocHead.DB"_s), u"2"_s);
-    EXPECT_EQ(progress.maxima.last(), 1);
+    EXPECT_EQ(progress.maxima.last(), 2);
+    prompts.VerifyAllAnswered();
+}
+
+TEST_F(SendPurchasesTest, ASendStoppedAfterItsCreditorCodeMakesOneAccount) {
+    // The code was kept with the invoice, then the send stopped before the
+    // books had the account: the next send makes that account, once.
+    const qlonglong nr = purchase(8, 0, {2007, 3, 6}, QString());
+    QString code;
+    {
+        Books b(dir);
+        b.Attach(PurchaseSendFiles());
+        PurchaseToPost p;
+        ASSERT_TRUE(ReadPurchaseToPost(data->Connection, nr, &p));
+        ReserveCreditorCode(b, data->Connection, p);
+        code = p.glDebNo;
+    }
+    ASSERT_TRUE(send());
+    EXPECT_EQ(shiftSet(nr), u"P8"_s);
+    EXPECT_EQ(column(u"select group_concat(SAccountCode) from (select SAccountCode from Account.DB "
+                     "where SDescription = 'Paper Co' order by SAccountCode)"_s),
+              code + u",S001"_s);
+    EXPECT_EQ(column(u"select a.SAccountCode from DocHead.DB d join Account.DB a on a.WAccountID = "
+                     "d.WAccountID"_s),
+              code);
     prompts.VerifyAllAnswered();
 }
 

@@ -45,7 +45,15 @@ TEST_F(ListsTest, TheFiguresOfEachKindOfList) {
     invoice(1, u"Close"_s, day, {{114, 1, 0, 0}});
     invoice(2, u"PurcC"_s, day, {{0, 2, 0, 50}});
     invoice(3, u"LaybO"_s, day, {{500, 2, 0, 0}});
-    invoice(4, u"LaybX"_s, day, {{200, 1, 0, 0}}); // cancelled: 50 paid, 30 refunded
+    // Cancelled lay-buys are listed by the day they were cancelled: 4
+    // started a month before (50 paid, 30 refunded); 5 started that day but
+    // was cancelled the next month.
+    invoice(4, u"LaybX"_s, day.addMonths(-1), {{200, 1, 0, 0}});
+    invoice(5, u"LaybX"_s, day, {{90, 1, 0, 0}});
+    test::ExecOnTestDb(u"update invoice_db set CancelDate = "_s + QString::number(DateToInt(day)) +
+                       u" where InvNo = 4"_s);
+    test::ExecOnTestDb(u"update invoice_db set CancelDate = "_s +
+                       QString::number(DateToInt(day.addMonths(1))) + u" where InvNo = 5"_s);
     test::ExecOnTestDb(
         u"insert into trans_db (Ammount, LinkID, BranchNo) values (50, 4, 1), (-30, 4, 1)"_s);
     // What was paid on lay-buy 3 of branch 1; branch 2's lay-buy 3 is another.

@@ -183,14 +183,14 @@ TEST_F(DatasetWindowTest, AnOlderDatabaseIsBroughtUpToDateOnceAndAgainWhenCutSho
     };
     ASSERT_EQ(SchemaVersion(data->Connection), LatestSchemaVersion());
     EXPECT_EQ(UpgradeSchema(data->Connection), 0);
-    EXPECT_EQ(indexes(), 13);
+    EXPECT_EQ(indexes(), 14);
     // As a version 1 database, with one index made already before a cut.
     Statement(data->Connection, u"drop table schema_version"_s).Execute();
     Statement(data->Connection, u"alter table stock_db drop index stock_by_qty, drop index stock_by_barcode"_s)
         .Execute();
     ASSERT_EQ(SchemaVersion(data->Connection), 1);
     EXPECT_EQ(UpgradeSchema(data->Connection), LatestSchemaVersion() - 1);
-    EXPECT_EQ(indexes(), 13);
+    EXPECT_EQ(indexes(), 14);
     EXPECT_EQ(SchemaVersion(data->Connection), LatestSchemaVersion());
 }
 

@@ -95,6 +95,24 @@ TEST(RoundMoney, HalvesAwayFromZero) {
     EXPECT_EQ(FormatMoney(1234.5), u"R 1234.50"_s);
 }
 
+TEST(ScaledCents, EveryHalfCentRoundsAwayFromZero) {
+    // Every price x.xx5 away from a whole cent once taxed at 14 %: one
+    // rounding on the decimal value, never a cent low from the binary one.
+    int checked = 0;
+    for (qint64 cents = 1; cents <= 200000; ++cents) {
+        const qint64 milli = cents * 114; // the taxed price in 1/10,000
+        if (milli % 100 != 50) continue;
+        ++checked;
+        const qint64 want = (milli + 50) / 100;
+        ASSERT_EQ(ScaledCents(double(cents) / 100.0, 114, 100), want) << cents;
+        ASSERT_EQ(ScaledCents(-double(cents) / 100.0, 114, 100), -want) << cents;
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_EQ(ScaledCents(3.75, 114, 100), 428);
+    EXPECT_EQ(ScaledCents(1.2345, 1, 1), 123);  // below the half
+    EXPECT_EQ(ScaledCents(99999999.99, 114, 100), 11399999999);
+}
+
 TEST(StripBlanks, RemovesSpacesAndLineBreaksOnly) {
     EXPECT_EQ(StripBlanks(u" B l\r\nue\tpen "_s), u"Blue\tpen"_s);
     EXPECT_EQ(StripBlanks(QString()), QString());

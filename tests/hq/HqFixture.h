@@ -54,6 +54,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         CreateFreshDatabaseOn(server->Host(), TestDatabaseName());
+        AtHq(QStringLiteral("insert into branch_db (Nr, Name) values (3, 'Mall')"));
         relay->Restore();
         relay->SetDelay(0);
         SettingsFile& s = *data->Settings;
@@ -97,10 +98,13 @@ protected:
     }
 
     // A run from reset() measured once whole (*clean: what state() then
-    // shows), then `trials` times cut by the relay at a random point (every
-    // other one at a statement's end, where the statement arrives and its
-    // answer is lost) and run again: each rerun succeeds and leaves state()
-    // as the whole run did. `afterCut` sees how each cut run ended.
+    // shows), then `trials` times cut by the relay at a random point (a
+    // third at a random byte, a third at a statement's end, where the
+    // statement arrives and its answer is lost, a third at the end of one of
+    // head office's answer packets, where a result loses its rows, the link
+    // back at once) and run
+    // again: each rerun succeeds and leaves state() as the whole run did.
+    // `afterCut` sees how each cut run ended, before the rerun.
     void
     CutAndRunAgain(int trials, const std::function<void()>& reset,
                    const std::function<bool(KeepingPrompts&)>& run,
@@ -108,28 +112,78 @@ protected:
                    const std::function<void(bool finished, const KeepingPrompts&)>& afterCut = {}) {
         reset();
         const long long before = relay->BytesUp();
+        const long long beforeDown = relay->BytesDown();
         KeepingPrompts first;
         ASSERT_TRUE(run(first)) << first.messages.join(QLatin1Char('\n')).toStdString();
         const long long whole = relay->BytesUp() - before;
+        const long long wholeDown = relay->BytesDown() - beforeDown;
         *clean = state();
-        std::vector<long long> ends;
-        for (const long long end : relay->PacketEnds())
-            if (end > before && end <= before + whole) ends.push_back(end - before);
+        auto endsWithin = [](const std::vector<long long>& all, long long from, long long size) {
+            std::vector<long long> ends;
+            for (const long long end : all)
+                if (end > from && end < from + size) ends.push_back(end - from);
+            return ends;
+        };
+        const std::vector<long long> ends = endsWithin(relay->PacketEnds(), before, whole + 1);
+        const std::vector<long long> downEnds =
+            endsWithin(relay->DownPacketEnds(), beforeDown, wholeDown);
         ASSERT_GT(ends.size(), 5u);
+        ASSERT_GT(downEnds.size(), 5u);
+        auto any = [](const std::vector<long long>& v) {
+            return v[QRandomGenerator::global()->bounded(int(v.size()))];
+        };
         for (int trial = 0; trial < trials; ++trial) {
             reset();
-            const long long at = trial % 2
-                                     ? ends[QRandomGenerator::global()->bounded(int(ends.size()))]
-                                     : QRandomGenerator::global()->bounded(whole);
-            relay->CutAfter(at);
+            const int kind = trial % 3;
+            const long long at = kind == 0   ? QRandomGenerator::global()->bounded(whole)
+                                 : kind == 1 ? any(ends)
+                                             : any(downEnds);
+            if (kind == 2)
+                relay->CutDownAfter(at, true); // the link drops once and is back
+            else
+                relay->CutAfter(at);
             KeepingPrompts cut, again;
             const bool finished = run(cut);
+            if (afterCut) afterCut(finished, cut);
             relay->Restore();
             ASSERT_TRUE(run(again)) << again.messages.join(QLatin1Char('\n')).toStdString();
             ASSERT_EQ(state(), *clean)
-                << "cut after " << at << " of " << whole
-                << " bytes: " << cut.messages.join(QLatin1Char('\n')).toStdString();
+                << "cut after " << at << " of " << (kind == 2 ? wholeDown : whole)
+                << (kind == 2 ? " bytes down: " : " bytes up: ")
+                << cut.messages.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+
+    // The same run cut at the end of every packet of head office's answers
+    // in turn (where a result loses its rows: after its columns, between
+    // two rows), the link dropping once there and coming back at once (so
+    // a short read would go on as if whole), each cut run followed by a run
+    // again that must leave state() as one whole run does; `afterCut` sees
+    // each cut run before it.
+    void CutAtEveryAnswerPacket(const std::function<void()>& reset,
+                                const std::function<bool(KeepingPrompts&)>& run,
+                                const std::function<QStringList()>& state,
+                                const std::function<void(bool finished, const KeepingPrompts&)>& afterCut = {}) {
+        reset();
+        const long long before = relay->BytesDown();
+        KeepingPrompts first;
+        ASSERT_TRUE(run(first)) << first.messages.join(QLatin1Char('\n')).toStdString();
+        const long long whole = relay->BytesDown() - before;
+        const QStringList clean = state();
+        std::vector<long long> ends;
+        for (const long long end : relay->DownPacketEnds())
+            if (end > before && end < before + whole) ends.push_back(end - before);
+        ASSERT_GT(ends.size(), 5u);
+        for (const long long at : ends) {
+            reset();
+            relay->CutDownAfter(at, true);
+            KeepingPrompts cut, again;
+            const bool finished = run(cut);
             if (afterCut) afterCut(finished, cut);
+            relay->Restore();
+            ASSERT_TRUE(run(again)) << again.messages.join(QLatin1Char('\n')).toStdString();
+            ASSERT_EQ(state(), clean) << "cut after " << at << " of " << whole << " bytes down: "
+                                      << cut.messages.join(QLatin1Char('\n')).toStdString();
         }
     }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -195,6 +196,43 @@ TEST_F(RepairRunsTest, StockAtHeadOfficeIsTransferredAndReceivedLessSold) {
     prompts.VerifyAllAnswered();
 }
 
+TEST_F(RepairRunsTest, FixStockAtHqCutAnywhereNeverSetsFiguresFromAShortRead) {
+    // Forty codes, each transferred and collected in three lines.
+    QStringList own, lines;
+    for (int i = 1; i <= 40; ++i) {
+        own.append(u"('K%1', 'Item %1', 1, null)"_s.arg(i));
+        for (int j = 1; j <= 3; ++j)
+            lines.append(u"(1, 'K%1', %2)"_s.arg(i).arg(i * j));
+    }
+    test::ExecOnTestDb(u"insert into stock_db (LMStockNo, Description, Qty, BranchNo) values "_s +
+                       own.join(u','));
+    AtHq(u"insert into stocktrnsfer_db (Nr, Branch_no, Sync, Closed) values (1, 3, 20261201, 'True')"_s);
+    AtHq(u"insert into stocktrnsferitem_db (LinkID, LMStockNo, Qty) values "_s + lines.join(u','));
+    auto reset = [] {
+        AtHq(u"delete from stock_db where BranchNo = 3"_s);
+        test::ExecOnTestDb(u"update stock_db set Qty = 1"_s);
+    };
+    // Finished: it said how many codes it set.
+    auto fix = [this](test::KeepingPrompts& said) {
+        QString status;
+        return RunAction(said,
+                         [&] { status = RepairRuns(*data, said, progress).Run(Command::ListsFixStockAtHQ); }) &&
+               !status.isEmpty();
+    };
+    auto state = [this] {
+        return HqRows(u"select LMStockNo, Qty from stock_db where BranchNo = 3 order by LMStockNo"_s) +
+               rows(u"select LMStockNo, Qty from stock_db order by LMStockNo"_s);
+    };
+    QStringList clean;
+    CutAndRunAgain(12, reset, fix, state, &clean);
+    EXPECT_TRUE(clean.contains(u"K40|240"_s)) << clean.join(u'\n').toStdString();
+    // Cut in every answer in turn: a run that says it finished set every
+    // figure right.
+    CutAtEveryAnswerPacket(reset, fix, state, [&](bool finished, const test::KeepingPrompts& cut) {
+        if (finished) EXPECT_EQ(state(), clean) << cut.messages.join(u'\n').toStdString();
+    });
+}
+
 TEST_F(RepairRunsTest, OneTimeFixes) {
     // Lay-buys dated on their last payment, found by number and branch.
     test::ExecOnTestDb(u"insert into invoice_db (Nr, InvNo, BranchNo, InvClose, InvDate) values "
@@ -227,22 +265,38 @@ TEST_F(RepairRunsTest, OneTimeFixes) {
                        "1), (518, 'ZZ1', 9)"_s);
     const QString question =
         u"Don't run this if you are not suppose to run this! (NOT REVERSABLE)"_s;
+    auto quantities = [&]() -> QString {
+        Books books(dir);
+        books.Attach({u"Stock.DB"_s});
+        return rows(u"select Qty from stock_db where LMStockNo = 'MR0100'"_s).value(0) + u' ' +
+               books.Value(u"select FQtyOnHand from Stock.DB"_s).toString() + u' ' +
+               rows(u"select count(*) from fix_db"_s).value(0);
+    };
+    // The books cannot commit (another program reads them all along): the
+    // local work is taken back too, and the fix may run again.
+    {
+        QProcess hold;
+        hold.start(QStringLiteral(ZELKO_HOLD_TOOL),
+                   {QDir(dir).filePath(u"Stock.DB"_s), u"6000"_s, u"reading"_s});
+        ASSERT_TRUE(hold.waitForReadyRead(10000));
+        prompts.ExpectYesNo(question, true);
+        prompts.ExpectMessage(u"POS Stock item not found"_s);
+        prompts.ExpectMessage(u"Ledgermate Stock item not found"_s);
+        prompts.ExpectMessageStartingWith(u"The books did not take the fix; nothing of it is kept: "_s);
+        run(Command::ListsSpecialPurchFix);
+        hold.waitForFinished(10000);
+    }
+    EXPECT_EQ(quantities(), u"1 2 0"_s);
     prompts.ExpectYesNo(question, true);
     prompts.ExpectMessage(u"POS Stock item not found"_s);
     prompts.ExpectMessage(u"Ledgermate Stock item not found"_s);
     prompts.ExpectMessage(u"finished"_s);
     run(Command::ListsSpecialPurchFix);
-    auto quantities = [&]() -> QString {
-        Books books(dir);
-        books.Attach({u"Stock.DB"_s});
-        return rows(u"select Qty from stock_db where LMStockNo = 'MR0100'"_s).value(0) + u' ' +
-               books.Value(u"select FQtyOnHand from Stock.DB"_s).toString();
-    };
-    EXPECT_EQ(quantities(), u"5 6"_s);
+    EXPECT_EQ(quantities(), u"5 6 1"_s);
     prompts.ExpectYesNo(question, true);
     prompts.ExpectMessageStartingWith(u"Special Purch Fix ran on "_s);
     run(Command::ListsSpecialPurchFix);
-    EXPECT_EQ(quantities(), u"5 6"_s);
+    EXPECT_EQ(quantities(), u"5 6 1"_s);
     prompts.VerifyAllAnswered();
 }
 

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const bool done = RunAction(prompts, [&] {
         SendToHq run(data, prompts, progress);
         TDataForm hq;
-        if (!OpenHqConnection(hq, *data.Settings, prompts, QStringLiteral("Can't connect to HQ")))
+        if (!OpenHqConnection(hq, data, prompts, QStringLiteral("Can't connect to HQ")))
             return;
         run.Invoices(hq);
         run.CashUps(hq);

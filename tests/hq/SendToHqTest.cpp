@@ -7,6 +7,7 @@
 // the users imported from head office.
 #include "hq/SendToHq.h"
 
+#include "core/Schema.h"
 #include "core/UserAction.h"
 #include "hq/HqLink.h"
 #include "hq/HqUsers.h"
@@ -282,6 +283,73 @@ TEST_F(SendToHqTest, ACancelledLayBuyArrivesCancelledAndGivesItsStockBack) {
               QStringList{u"38"_s});
     EXPECT_EQ(HqRows(u"select Description, Ammount from trans_db where Description = 'Refund'"_s),
               QStringList{u"Refund|-1.5"_s});
+
+    // Delivered again (its mark lost): the cancelled copy took nothing, so
+    // nothing is given back.
+    test::ExecOnTestDb(u"update invoice_db set SyncHQ = null where InvClose = 'LaybX'"_s);
+    prompts.ExpectMessage(kPing);
+    prompts.ExpectYesNo(kSure, true);
+    prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
+    ASSERT_TRUE(RunAction(prompts, [&] { SendToHq(*data, prompts, progress).Run(); }));
+    EXPECT_EQ(HqRows(u"select Qty from stock_db where BranchNo = 3 and LMStockNo = 'PEN1'"_s),
+              QStringList{u"38"_s});
+}
+
+TEST_F(SendToHqTest, AHeadOfficeThatCannotTakeTheBranchsWorkGetsNothing) {
+    branchDay();
+    const QStringList hqBefore = HqState();
+    const int waiting = unsent();
+    auto localState = [this] {
+        QStringList out;
+        for (const Row& r : Statement(data->Connection,
+                                      u"select concat_ws('|', Nr, InvNo, InvClose, ifnull(SyncHQ, '-')) "
+                                      "from invoice_db order by Nr"_s)
+                                .Rows())
+            out.append(r.Text(0));
+        for (const Row& r : Statement(data->Connection,
+                                      u"select concat_ws('|', Nr, LMStockNo, ifnull(BranchNo, '-'), Qty) "
+                                      "from stock_db order by Nr"_s)
+                                .Rows())
+            out.append(r.Text(0));
+        return out;
+    };
+    const QStringList localBefore = localState();
+    const QString latest = QString::number(LatestSchemaVersion());
+    struct Case {
+        const char* what;
+        std::function<void()> setup, undo;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the branch unknown at head office", [] { AtHq(u"delete from branch_db"_s); },
+         [] { AtHq(u"insert into branch_db (Nr, Name) values (3, 'Mall')"_s); }, u"Branch not found!"_s},
+        {"head office's database a step behind",
+         [&] { AtHq(u"delete from schema_version where Version = "_s + latest); },
+         [&] { AtHq(u"insert into schema_version (Version) values ("_s + latest + u')'); },
+         u"Head office's database is at step "_s + QString::number(LatestSchemaVersion() - 1) +
+             u"; this program needs step "_s + latest + u". Upgrade head office's program first."_s},
+        {"head office's address reaching the branch's own database",
+         [this] {
+             data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, test::TestServer().host);
+         },
+         [this] { data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, relay->Host()); },
+         u"Head office's address ("_s + test::TestServer().host +
+             u") reaches this branch's own database: nothing was sent or fetched. Set head "
+             "office's address in Setup."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup();
+        prompts.ExpectMessageStartingWith(u"Hq Ping returned"_s);
+        prompts.ExpectYesNo(kSure, true);
+        prompts.ExpectMessage(c.message);
+        ASSERT_TRUE(RunAction(prompts, [&] { SendToHq(*data, prompts, progress).Run(); }));
+        prompts.VerifyAllAnswered();
+        c.undo();
+        EXPECT_EQ(HqState(), hqBefore);
+        EXPECT_EQ(localState(), localBefore);
+        EXPECT_EQ(unsent(), waiting);
+    }
 }
 
 TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRun) {
@@ -315,7 +383,7 @@ TEST_F(SendToHqTest, ALinkCutOrAProgramKilledAnywhereThenRunAgainGivesOneCleanRu
         return RunAction(said, [&] {
             SendToHq run(*data, said, progress);
             TDataForm hq;
-            if (!OpenHqConnection(hq, *data->Settings, said,
+            if (!OpenHqConnection(hq, *data, said,
                                   u"Can't connect to HQ, Please try again later!"_s))
                 return;
             run.Invoices(hq);
@@ -369,7 +437,7 @@ TEST_F(SendToHqTest, UsersFromHeadOffice) {
     AtHq(u"insert into user_db (UserName, Password, Rights) values ('root', 'x', 5), ('anna', "
          u"'hq-pass', 5), "
          "('bob', 'bob-pass', 2)"_s);
-    AtHq(u"insert into branch_db (Nr, Name, StartInvNo) values (3, 'Mall', 5001)"_s);
+    AtHq(u"update branch_db set StartInvNo = 5001 where Nr = 3"_s);
     struct Case {
         QString invNo, after;
     };

@@ -6,7 +6,9 @@
 #include "hq/Transfers.h"
 
 #include "core/UserAction.h"
+#include "core/SettingsFile.h"
 #include "hq/HqLink.h"
+#include "hq/RepairRuns.h"
 #include "hq/SendToHq.h"
 #include "hq/StockFromHq.h"
 #include "support/ProcessRun.h"
@@ -51,7 +53,7 @@ protected:
         return RunAction(prompts, [&] {
             StockFromHq run(*data, prompts, progress);
             TDataForm hq;
-            if (OpenHqConnection(hq, *data->Settings, prompts, u"Unable to connect to HQ"_s))
+            if (OpenHqConnection(hq, *data, prompts, u"Unable to connect to HQ"_s))
                 run.Collect(hq);
         });
     }
@@ -187,6 +189,86 @@ TEST_F(TransfersTest, StockFromHqBooksEachLineOnce) {
     prompts.VerifyAllAnswered();
 }
 
+TEST_F(TransfersTest, ItemsWithoutACodeStayApartAndAReopenedTransferIsBookedOnce) {
+    // Head office's own data module, on its server.
+    auto headOffice = [this](const QString& name) {
+        auto hq = std::make_unique<TDataForm2>(name);
+        const test::ServerInfo s = test::TestServer();
+        EXPECT_TRUE(hq->Connection.Open(server->Host(), test::TestDatabaseName(), s.user, s.password));
+        hq->Settings = std::make_unique<SettingsFile>(tmp.filePath(u"hq.ini"_s));
+        hq->ProgramDir = tmp.path();
+        hq->LoggedInUserNr = data->LoggedInUserNr;
+        hq->LoggedInRights = 5;
+        hq->LoggedInUser = u"anna"_s;
+        return hq;
+    };
+    AtHq(u"insert into user_db (Nr, UserName, Rights) values (%1, 'anna', 5)"_s.arg(data->LoggedInUserNr));
+    AtHq(u"insert into stock_db (Nr, LMStockNo, Description, Qty, CostPrice, SalesPrice, BranchNo) "
+         "values (7, '', 'Tap A', 50, 1, 2, null), (8, null, 'Tap B', 50, 1, 3, null), "
+         "(9, 'TAP3', 'Tap 3', 50, 1, 4, null)"_s);
+    // The branch's own items without a code, one of them numbered 7 as head
+    // office's Tap A is.
+    test::ExecOnTestDb(u"insert into stock_db (Nr, LMStockNo, Description, Qty, BranchNo) values "
+                       "(7, '', 'Branch tap', 1, null), (40, null, 'Own no code', 2, null)"_s);
+    AtHq(u"insert into stocktrnsfer_db (Nr, Branch_no, `Date`, Closed) values (1, 3, 20261213, 'False')"_s);
+    AtHq(u"insert into stocktrnsferitem_db (Nr, LinkID, StockNo, LMStockNo, Qty) values "
+         "(1, 1, 7, '', 2), (2, 1, 8, null, 3), (3, 1, 7, '', 1), (4, 1, 9, 'TAP3', 5)"_s);
+    auto hqRows = [] {
+        return HqRows(u"select concat(ifnull(LMStockNo, '-'), '|', BranchMainStockNo, '|', Qty) "
+                      "from stock_db where BranchNo = 3 order by BranchMainStockNo, Nr"_s);
+    };
+    auto branchItems = [this] {
+        return rowsOf(data->Connection,
+                      u"select Description, Qty, ifnull(BranchMainStockNo, '-') from stock_db "
+                      "where BranchNo is null order by Description"_s);
+    };
+    auto hq = headOffice(u"headoffice"_s);
+    // A second workstation at head office shows the transfer open.
+    auto stale = headOffice(u"stale"_s);
+    stale->StockTrnsferTable.Open();
+    stale->StocktrnsferItemTable.Open();
+    ASSERT_EQ(stale->StocktrnsferItemTable.RecordCount(), 4);
+
+    // Closed: one branch row for each item without a code.
+    ASSERT_TRUE(CloseTransfer(*hq, prompts, 1));
+    const QStringList booked{u"|7|3.00"_s, u"|8|3.00"_s, u"TAP3|9|5.00"_s};
+    EXPECT_EQ(hqRows(), booked);
+    // Its lines take no change now, from the stale window either.
+    Dataset& lines = stale->StocktrnsferItemTable;
+    lines.First();
+    lines.Edit();
+    lines.SetValue(u"Qty"_s, 99);
+    EXPECT_THROW(lines.Post(), StoreRefused);
+    EXPECT_EQ(HqRows(u"select Qty from stocktrnsferitem_db where Nr = 1"_s), QStringList{u"2"_s});
+
+    // Collected: each item without a code made once, from its own
+    // head-office item; the branch's own items untouched.
+    ASSERT_TRUE(collect(prompts));
+    const QStringList collected{u"Branch tap|1.00|-"_s, u"Own no code|2.00|-"_s,
+                                u"Tap 3|5.00|-"_s, u"Tap A|3.00|7"_s, u"Tap B|3.00|8"_s};
+    EXPECT_EQ(branchItems(), collected);
+
+    // Opened again at head office and closed again: booked once at both ends.
+    prompts.ExpectYesNo(u"Mark all Branch stock transfers as not transfered! (NOT REVERSABLE)"_s, true);
+    RepairRuns(*hq, prompts, progress).Run(Command::ListsMarkTransfersNotTransfered);
+    EXPECT_EQ(hqRows(), (QStringList{u"|7|0.00"_s, u"|8|0.00"_s, u"TAP3|9|0.00"_s}));
+    ASSERT_TRUE(CloseTransfer(*hq, prompts, 1));
+    EXPECT_EQ(hqRows(), booked);
+    ASSERT_TRUE(collect(prompts));
+    EXPECT_EQ(branchItems(), collected);
+    EXPECT_EQ(HqRows(u"select count(*) from stocktrnsferitem_db where Transfered is null"_s),
+              QStringList{u"0"_s});
+
+    // A later transfer of Tap A finds the same rows at both ends.
+    AtHq(u"insert into stocktrnsfer_db (Nr, Branch_no, `Date`, Closed) values (2, 3, 20261213, 'False')"_s);
+    AtHq(u"insert into stocktrnsferitem_db (Nr, LinkID, StockNo, LMStockNo, Qty) values (5, 2, 7, null, 4)"_s);
+    ASSERT_TRUE(CloseTransfer(*hq, prompts, 2));
+    ASSERT_TRUE(collect(prompts));
+    EXPECT_EQ(hqRows(), (QStringList{u"|7|7.00"_s, u"|8|3.00"_s, u"TAP3|9|5.00"_s}));
+    EXPECT_TRUE(branchItems().contains(u"Tap A|7.00|7"_s)) << branchItems().join(u'\n').toStdString();
+    prompts.VerifyAllAnswered();
+}
+
 TEST_F(TransfersTest, StockFromHqCutAnywhereThenRunAgainGivesOneCleanRun) {
     QStringList items, lines;
     for (int i = 1; i <= 12; ++i)
@@ -214,8 +296,11 @@ TEST_F(TransfersTest, StockFromHqCutAnywhereThenRunAgainGivesOneCleanRun) {
                HqRows(u"select Nr, Sync is not null from stocktrnsfer_db order by Nr"_s);
     };
     QStringList clean;
-    CutAndRunAgain(
-        40, reset, [this](test::KeepingPrompts& said) { return collect(said); }, state, &clean);
+    auto run = [this](test::KeepingPrompts& said) { return collect(said); };
+    CutAndRunAgain(40, reset, run, state, &clean);
+    // Cut in every answer in turn: a transfer read short is never stamped
+    // collected.
+    CutAtEveryAnswerPacket(reset, run, state);
 }
 
 TEST_F(TransfersTest, OrdersComeAsGoodsReceivedNotesAndGoBackAsPurchaseInvoices) {
@@ -244,7 +329,7 @@ TEST_F(TransfersTest, OrdersComeAsGoodsReceivedNotesAndGoBackAsPurchaseInvoices)
         return RunAction(prompts, [&] {
             SendToHq run(*data, prompts, progress);
             TDataForm hq;
-            ASSERT_TRUE(OpenHqConnection(hq, *data->Settings, prompts, u"no head office"_s));
+            ASSERT_TRUE(OpenHqConnection(hq, *data, prompts, u"no head office"_s));
             run.Invoices(hq);
             run.Orders(hq);
         });
@@ -353,7 +438,7 @@ TEST_F(TransfersTest, TheRequisitionChainCutAnywhereThenRunAgainGivesOneCleanRun
         return RunAction(said, [&] {
             SendToHq run(*data, said, progress);
             TDataForm hq;
-            if (!OpenHqConnection(hq, *data->Settings, said, u"no head office"_s)) return;
+            if (!OpenHqConnection(hq, *data, said, u"no head office"_s)) return;
             run.Invoices(hq);
             run.Orders(hq);
         });

@@ -141,7 +141,12 @@ TEST_F(LayBuyGuiTest, AManagerCancelsALayBuyAndTheDepositIsRefundedLessTheFee) {
             .toString(),
         u"Refund -75.00"_s);
     EXPECT_EQ(scalar(u"select InvClose from invoice_db where Nr = 900"_s).toString(), u"LaybX"_s);
-    EXPECT_EQ(form.findChild<QLabel*>(u"PaidLabel"_s)->text(), u"25.00"_s);
+    EXPECT_EQ(form.findChild<QLabel*>(u"PaidLabel"_s)->text(), u"100.00"_s);
+    EXPECT_EQ(form.findChild<QLabel*>(u"OwingLabel"_s)->text(), u"0.00"_s);
+    EXPECT_TRUE(form.findChild<QLabel*>(u"CancelledLabel"_s)
+                    ->text()
+                    .endsWith(u": refunded R 75.00, fee kept R 25.00"_s))
+        << form.findChild<QLabel*>(u"CancelledLabel"_s)->text().toStdString();
     EXPECT_EQ(form.PaymentsGrid->model()->rowCount(), 2);
 }
 

@@ -8,6 +8,7 @@
 #include "core/Transaction.h"
 #include "core/UserAction.h"
 #include "pos/PosFixture.h"
+#include "pos/Receipts.h"
 #include "print/PageWriter.h"
 
 #include <QThread>
@@ -534,7 +535,24 @@ TEST_F(LayBuyCancelTest, WhatWasPaidLessTheFeeIsRefundedAndTheLayBuyKeepsItsHist
             .toString(),
         u"LaybX|1"_s);
     EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybX"_s);
-    EXPECT_EQ(layBuy->view().paid, u"50.00"_s); // the fee is what the shop keeps
+    // Paid, refunded and the fee kept; nothing owed.
+    EXPECT_EQ(layBuy->view().paid, u"300.00"_s);
+    EXPECT_EQ(layBuy->view().owing, u"0.00"_s);
+    EXPECT_EQ(layBuy->view().cancelled,
+              u"Cancelled "_s + IntToDateText(DateToInt(QDate::currentDate())) +
+                  u": refunded R 250.00, fee kept R 50.00"_s);
+    // The statement says the same, and owes nothing.
+    {
+        const SaleDoc sale = ReadSale(*data);
+        RecordingCanvas page;
+        PageWriter writer(page);
+        PrintA4Invoice(sale, A4Layout(), writer);
+        const QStringList texts = page.Texts();
+        for (const QString& t : {u"Payed: R 300.00"_s, u"Cancelled, refunded: R 250.00"_s,
+                                 u"Cancellation fee: R 50.00"_s})
+            EXPECT_TRUE(texts.contains(t)) << t.toStdString() << '\n' << texts.join(u'\n').toStdString();
+        EXPECT_FALSE(texts.join(u'\n').contains(u"Owing"_s));
+    }
     EXPECT_DOUBLE_EQ(bedsOnHand(), 5);          // the goods never left
     EXPECT_EQ(layBuyWindows.drawer, drawer + 1);
     EXPECT_EQ(layBuyWindows.printed, QStringList{u"Lay Buy Cancelled"_s});

@@ -267,13 +267,19 @@ TEST_F(BooksExchangeTest, APeriodsPurchaseDocumentsBecomeClosedPurchaseInvoicesO
         Statement(data->Connection, u"select ifnull(Qty, -1) from stock_db"_s).Value<double>(),
         -1.0);
 
-    // The same period again adds nothing; a period without purchase
-    // documents only asks.
+    // The same period again adds only a document numbered as one imported
+    // but in other letters, which is another document; a period without
+    // purchase documents only asks.
+    booksDocument(6, u"p0123"_s, u"2026-03-02"_s);
     prompts.ExpectYesNo(
         u"Are you sure you want to Import Ledgermate purchase invoices for period 1?"_s, true);
     prompts.ExpectMessage(u"Something went wrong with import, inv P0200, P0A12 were skipped"_s);
     prompts.ExpectSaveFile(u"Csv Extraction"_s, QString());
-    EXPECT_EQ(ImportPurchasesFromBooks(*data, prompts, chooseFirst), 0);
+    EXPECT_EQ(ImportPurchasesFromBooks(*data, prompts, chooseFirst), 1);
+    EXPECT_EQ(Statement(data->Connection,
+                        u"select group_concat(ShiftSet order by binary ShiftSet) from invoice_db"_s)
+                  .Value<QString>(),
+              u"P0123,p0123"_s);
     // A document whose lines the server refuses is not half imported.
     booksDocument(5, u"P0400"_s, u"2026-03-20"_s);
     test::RefuseOnTestDb(u"invoiceitem_db"_s, u"insert"_s);
@@ -302,7 +308,7 @@ TEST_F(BooksExchangeTest, APeriodsPurchaseDocumentsBecomeClosedPurchaseInvoicesO
     EXPECT_EQ(
         ImportPurchasesFromBooks(*data, prompts, [](const std::vector<BooksPeriod>&) { return 1; }),
         0);
-    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db"_s).Value<int>(), 1);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db"_s).Value<int>(), 2);
     prompts.VerifyAllAnswered();
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -162,6 +163,17 @@ TEST_F(SheetImportTest, RefusalsAndFaultsStoreNothing) {
         EXPECT_EQ(sheet.ImportInto(1), 0);
         EXPECT_EQ(lines(), QString());
     }
+    // One fault alone, in the last row of an otherwise good price list.
+    QFile one(tmp.filePath(u"one-fault.csv"_s));
+    ASSERT_TRUE(one.open(QIODevice::WriteOnly));
+    one.write("Description,Price 1 Incl,Price 2 Incl,Cost Excl,Model No,Qty,ExtraDescr,Lm Stock No,"
+              "Stock No,Barcode\nCup,10,0,4,,1,,,,\nSaucer,10,0,4,,x1,,,,\n");
+    one.close();
+    ASSERT_TRUE(sheet.OpenFile(one.fileName()));
+    prompts.ExpectMessage(u"Nothing was imported:\nRow 3, column \"Qty\": \"x1\" is no amount this "
+                          "line can hold."_s);
+    EXPECT_EQ(sheet.ImportInto(1), 0);
+    EXPECT_EQ(lines(), QString());
     prompts.VerifyAllAnswered();
 }
 

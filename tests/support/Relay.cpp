@@ -42,10 +42,29 @@ struct Pipe {
     };
     std::deque<Chunk> up, down; // to the server, to the client
     bool closing = false;
-    // The branch's packets: a 4-byte header (3 bytes of length), then the length.
-    unsigned char header[4];
-    int headerRead = 0;
-    long long payloadLeft = 0;
+    // Protocol packets as their bytes pass: a 4-byte header (3 bytes of
+    // length), then the length.
+    struct Framing {
+        unsigned char header[4];
+        int headerRead = 0;
+        long long payloadLeft = 0;
+        // The ends of the packets among `n` bytes that start at `offset`.
+        void Count(const char* bytes, long long n, long long offset, std::vector<long long>& ends) {
+            for (long long i = 0; i < n; ++i) {
+                const long long at = offset + i + 1;
+                if (payloadLeft > 0) {
+                    if (--payloadLeft == 0) ends.push_back(at);
+                    continue;
+                }
+                header[headerRead++] = static_cast<unsigned char>(bytes[i]);
+                if (headerRead == 4) {
+                    headerRead = 0;
+                    payloadLeft = header[0] | (header[1] << 8) | (header[2] << 16);
+                    if (payloadLeft == 0) ends.push_back(at);
+                }
+            }
+        }
+    } upFraming, downFraming;
     void close() {
         if (client >= 0) ::close(client);
         if (server >= 0) ::close(server);
@@ -96,6 +115,20 @@ std::vector<long long> Relay::PacketEnds() const {
     return m_packetEnds;
 }
 
+std::vector<long long> Relay::DownPacketEnds() const {
+    std::lock_guard lock(m_mutex);
+    return m_downPacketEnds;
+}
+
+void Relay::CutDownAfter(long long bytes, bool once) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_cutDownAt = m_bytesDown + bytes;
+        m_cutOnce = once;
+    }
+    (void)!::write(m_wake[1], "x", 1);
+}
+
 void Relay::CutAfter(long long bytes) {
     {
         std::lock_guard lock(m_mutex);
@@ -109,7 +142,9 @@ void Relay::Restore() {
     // old point never outlives this.
     std::lock_guard lock(m_mutex);
     m_cutAt = -1;
+    m_cutDownAt = -1;
     m_cut = false;
+    m_cutOnce = false;
 }
 
 void Relay::loop() {
@@ -120,8 +155,17 @@ void Relay::loop() {
         bool cut = false;
         {
             std::lock_guard lock(m_mutex);
-            if (m_cutAt >= 0 && m_bytesUp >= m_cutAt) m_cut = true;
+            if ((m_cutAt >= 0 && m_bytesUp >= m_cutAt) ||
+                (m_cutDownAt >= 0 && m_bytesDown >= m_cutDownAt))
+                m_cut = true;
             cut = m_cut;
+            if (cut && m_cutOnce) {
+                // The connections of now go; the link itself is back.
+                m_cut = false;
+                m_cutOnce = false;
+                m_cutAt = -1;
+                m_cutDownAt = -1;
+            }
         }
         if (cut)
             for (Pipe& p : pipes)
@@ -144,11 +188,13 @@ void Relay::loop() {
         }
         for (Pipe& p : pipes)
             if (p.closing) {
-                // What the branch sent before the cut reaches head office;
-                // the answer is lost.
-                for (Pipe::Chunk& c : p.up)
-                    c.due = now;
+                // What either side sent before the cut arrives; the rest is
+                // lost.
+                for (auto* q : {&p.up, &p.down})
+                    for (Pipe::Chunk& c : *q)
+                        c.due = now;
                 flush(p.up, p.server, now);
+                flush(p.down, p.client, now);
                 p.close();
             }
         std::erase_if(pipes, [](const Pipe& p) { return p.client < 0; });
@@ -198,36 +244,29 @@ void Relay::loop() {
                     const long long cutAt = m_cutAt;
                     if (cutAt >= 0 && m_bytesUp + n > cutAt)
                         n = ssize_t(std::max<long long>(0, cutAt - m_bytesUp));
-                    // The packets' ends, counted as the bytes pass.
-                    for (ssize_t i = 0; i < n; ++i) {
-                        const long long at = m_bytesUp + i + 1;
-                        if (p.payloadLeft > 0) {
-                            if (--p.payloadLeft == 0) {
-                                std::lock_guard lock(m_mutex);
-                                m_packetEnds.push_back(at);
-                            }
-                            continue;
-                        }
-                        p.header[p.headerRead++] = static_cast<unsigned char>(buffer[i]);
-                        if (p.headerRead == 4) {
-                            p.headerRead = 0;
-                            p.payloadLeft = p.header[0] | (p.header[1] << 8) | (p.header[2] << 16);
-                            if (p.payloadLeft == 0) {
-                                std::lock_guard lock(m_mutex);
-                                m_packetEnds.push_back(at);
-                            }
-                        }
+                    {
+                        std::lock_guard lock(m_mutex);
+                        p.upFraming.Count(buffer, n, m_bytesUp, m_packetEnds);
                     }
                     m_bytesUp += n;
                     if (n > 0) p.up.push_back({due, std::vector<char>(buffer, buffer + n)});
                 }
             }
             if (s.revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t n = ::recv(p.server, buffer, sizeof buffer, 0);
-                if (n <= 0)
+                ssize_t n = ::recv(p.server, buffer, sizeof buffer, 0);
+                if (n <= 0) {
                     p.closing = true;
-                else
-                    p.down.push_back({due, std::vector<char>(buffer, buffer + n)});
+                } else {
+                    const long long cutAt = m_cutDownAt;
+                    if (cutAt >= 0 && m_bytesDown + n > cutAt)
+                        n = ssize_t(std::max<long long>(0, cutAt - m_bytesDown));
+                    {
+                        std::lock_guard lock(m_mutex);
+                        p.downFraming.Count(buffer, n, m_bytesDown, m_downPacketEnds);
+                    }
+                    m_bytesDown += n;
+                    if (n > 0) p.down.push_back({due, std::vector<char>(buffer, buffer + n)});
+                }
             }
         }
     }

@@ -37,6 +37,15 @@ public:
     // ended, in BytesUp: cutting there delivers the statement and loses its
     // answer.
     std::vector<long long> PacketEnds() const;
+    // The same the other way: once `bytes` more bytes went from head office
+    // to the branch, every connection is cut (those bytes delivered), until
+    // Restore(). With DownPacketEnds a result can be cut between its column
+    // definitions and its rows, or between two rows. `once`: only the
+    // connections open then are cut (a link that drops once); new ones are
+    // taken at once.
+    void CutDownAfter(long long bytes, bool once = false);
+    long long BytesDown() const { return m_bytesDown; }
+    std::vector<long long> DownPacketEnds() const;
 
 private:
     void loop();
@@ -47,10 +56,13 @@ private:
     std::atomic<int> m_delayMs{0};
     std::atomic<long long> m_bytesUp{0};
     std::atomic<long long> m_cutAt{-1}; // BytesUp at which to cut; -1 none
+    std::atomic<long long> m_bytesDown{0};
+    std::atomic<long long> m_cutDownAt{-1}; // BytesDown at which to cut; -1 none
     std::atomic<bool> m_cut{false};
+    bool m_cutOnce = false; // under m_mutex
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
-    std::vector<long long> m_packetEnds;
+    std::vector<long long> m_packetEnds, m_downPacketEnds;
     std::thread m_thread;
 };
 

@@ -281,6 +281,9 @@ QWidget* TLayBuyForm::buildPaymentsTab() {
         sums->addWidget(label);
         sums->addSpacing(24);
     }
+    m_cancelled = new QLabel;
+    m_cancelled->setObjectName(u"CancelledLabel"_s);
+    sums->addWidget(m_cancelled);
     sums->addStretch();
 
     PaymentsGrid = new DatasetGrid;
@@ -416,6 +419,8 @@ void TLayBuyForm::ApplyView() {
     m_total->setText(v.total);
     m_paid->setText(v.paid);
     m_owing->setText(v.owing);
+    m_cancelled->setText(v.cancelled);
+    m_cancelled->setVisible(!v.cancelled.isEmpty());
     AmountEdit->setText(v.amountToPay);
     PaymentDateEdit->setDate(v.paymentDate.isValid() ? v.paymentDate : QDate::currentDate());
     if (v.paymentType.isEmpty())

@@ -75,6 +75,7 @@ private:
     QLabel* m_total = nullptr;
     QLabel* m_paid = nullptr;
     QLabel* m_owing = nullptr;
+    QLabel* m_cancelled = nullptr;
     QLabel* m_setupTotal = nullptr;
     std::vector<QLineEdit*> m_aging;
 };

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -177,10 +178,15 @@ TEST_F(MainFormGuiTest, AnOldBackupIsWarnedOfAndTheDayBackupStarted) {
 
     // A backup of three days ago still warns; one of today does not.
     QDir().mkpath(folder);
+    // A small dump that reads back whole.
     auto fake = [&](const QDateTime& made) {
-        QFile f(QDir(folder).filePath(test::TestDatabaseName() + u'-' + made.toString(u"yyyyMMdd-HHmmss"_s) +
-                                      u".sql.gz"_s));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QString path = QDir(folder).filePath(test::TestDatabaseName() + u'-' +
+                                                   made.toString(u"yyyyMMdd-HHmmss"_s) + u".sql.gz"_s);
+        gzFile gz = gzopen(QFile::encodeName(path).constData(), "wb");
+        ASSERT_NE(gz, nullptr);
+        const QByteArray text = "-- MariaDB dump\n-- Dump completed\n";
+        gzwrite(gz, text.constData(), unsigned(text.size()));
+        gzclose(gz);
     };
     fake(QDateTime::currentDateTime().addDays(-3));
     logic->BackupTick(QDateTime::currentDateTime());

@@ -74,6 +74,7 @@ TEST_F(HqGuiTest, SendTransactionsAndImportUsersThroughTheirButtons) {
                   QString());
     }
     AtHq(u"insert into user_db (UserName, Password, Rights) values ('bob', 'bob-pass', 2)"_s);
+    AtHq(u"delete from branch_db"_s); // the users still come, with the message
     data->User_db.Open();
     TUserForm setup(*data, prompts);
     setup.Open();

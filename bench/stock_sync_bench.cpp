@@ -114,29 +114,33 @@ void BM_StockFromBooks_Floor(benchmark::State& state) {
             db,
             "select rowid, WStockID, SStockCode, SDescription, SExtraDesc, SBarCodeNumber, "
             "FUnitCost, FSellingPrice1, FSellingPrice2, FReorderQty, FQtyOnHand from DB where "
-            "rowid > "
-            "? order by rowid limit 1000",
+            "(WStockID, rowid) > (?, ?) order by WStockID, rowid limit 1000",
             -1, &read, nullptr);
-        sqlite3_int64 last = 0;
+        sqlite3_int64 last = -1, lastId = -1;
         for (;;) {
-            sqlite3_bind_int64(read, 1, last);
+            sqlite3_bind_int64(read, 1, lastId);
+            sqlite3_bind_int64(read, 2, last);
             QByteArray codes;
             std::vector<std::pair<QByteArray, double>> wanted;
             while (sqlite3_step(read) == SQLITE_ROW) {
                 last = sqlite3_column_int64(read, 0);
+                lastId = sqlite3_column_int64(read, 1);
                 const QByteArray code(reinterpret_cast<const char*>(sqlite3_column_text(read, 2)));
-                codes += (codes.isEmpty() ? "'" : ",'") + code + "'";
+                codes += (codes.isEmpty() ? "[\"" : ",\"") + code + "\"";
                 wanted.emplace_back(code, sqlite3_column_double(read, 7) * 1.14);
             }
             sqlite3_reset(read);
             if (wanted.empty()) break;
             bare().Query("begin");
-            bare().Query("select Nr, LMStockNo, Description, ExtraDescr, Barcode, ModelNo, "
-                         "CostPrice, SalesPrice, "
-                         "SalesPrice2, AlertQty, Qty, StartingQty from stock_db where BranchNo is "
-                         "null and LMStockNo "
-                         "in (" +
-                         codes + ") order by Nr for update");
+            // The codes' keys and their items, as the program asks for them.
+            bare().Query("select j.code, hex(weight_string(rtrim(j.code) collate utf8mb4_general_ci)), "
+                         "s.Nr, s.Description, s.ExtraDescr, s.Barcode, s.ModelNo, s.CostPrice, "
+                         "s.SalesPrice, s.SalesPrice2, s.AlertQty, s.Qty, s.StartingQty from (select "
+                         "convert(code using utf8mb4) collate utf8mb4_general_ci as code from "
+                         "json_table('" +
+                         codes + "]', '$[*]' columns (code varchar(255) path '$')) t) j left join "
+                         "stock_db s on s.BranchNo is null and s.LMStockNo = j.code order by s.Nr "
+                         "for update");
             // Every other item differs in two columns, as prepared.
             if (state.range(0))
                 for (std::size_t i = 1; i < wanted.size(); i += 2)

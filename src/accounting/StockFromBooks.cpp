@@ -12,6 +12,9 @@
 
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 #include <cmath>
 #include <optional>
 
@@ -138,42 +141,38 @@ private:
         m_keys.clear();
         if (records.empty()) return;
         // Codes are one item's when the server compares them equal (case,
-        // accents and trailing blanks aside): the server gives each code its
-        // key, the books' and the items' alike.
-        constexpr const char16_t* kKey = u"hex(weight_string(rtrim(%1) collate utf8mb4_general_ci))";
-        QStringList rows, places;
-        QVariantList codes;
-        for (const Row& r : records) {
-            rows.append(u"select ? as code, "_s + QString::fromUtf16(kKey).arg(u"?"_s));
-            places.append(u"?"_s);
+        // accents and trailing blanks aside): in one statement the server
+        // gives each code of the thousand its key and finds its items.
+        QJsonArray codes;
+        for (const Row& r : records)
             codes.append(r.Text(2));
-        }
-        Statement keys(m_c, rows.join(u" union all "_s));
-        for (const QVariant& code : codes)
-            keys.Bind(code).Bind(code);
-        for (const Row& k : keys.Rows())
-            m_keys.insert(k.Text(0), k.Text(1));
-        Statement select(
-            m_c, u"select Nr, "_s + QString::fromUtf16(kKey).arg(u"LMStockNo"_s) +
-                     u", Description, ExtraDescr, Barcode, ModelNo, CostPrice, SalesPrice, "
-                     "SalesPrice2, AlertQty, Qty, StartingQty from stock_db where BranchNo is null and "
-                     "LMStockNo in ("_s +
-                     places.join(u", "_s) + u") order by Nr for update"_s);
-        for (const QVariant& code : codes)
-            select.Bind(code);
-        for (const Row& r : select.Rows()) {
+        QSet<qlonglong> seen;
+        for (const Row& r :
+             Statement(m_c, u"select j.code, hex(weight_string(rtrim(j.code) collate "
+                            "utf8mb4_general_ci)), s.Nr, s.Description, s.ExtraDescr, s.Barcode, "
+                            "s.ModelNo, s.CostPrice, s.SalesPrice, s.SalesPrice2, s.AlertQty, s.Qty, "
+                            "s.StartingQty from (select convert(code using utf8mb4) collate "
+                            "utf8mb4_general_ci as code from json_table(?, '$[*]' columns (code "
+                            "varchar(255) path '$')) t) j left join stock_db s on s.BranchNo is null "
+                            "and s.LMStockNo = j.code order by s.Nr for update"_s)
+                 .Bind(QString::fromUtf8(QJsonDocument(codes).toJson(QJsonDocument::Compact)))
+                 .Rows()) {
+            m_keys.insert(r.Text(0), r.Text(1));
+            // An item once, however many records name it.
+            if (r.IsNull(2) || seen.contains(r.Long(2))) continue;
+            seen.insert(r.Long(2));
             Item item;
-            item.nr = r.Long(0);
-            item.description = r.Text(2);
-            item.extraDescr = r.Text(3);
-            item.barcode = r.Text(4);
-            item.modelNo = r.Text(5);
-            item.cost = Cents(r.Number(6));
-            item.price = Cents(r.Number(7));
-            item.price2 = Cents(r.Number(8));
-            item.alertQty = Cents(r.Number(9));
-            item.qty = Cents(r.Number(10));
-            item.startingQty = Cents(r.Number(11));
+            item.nr = r.Long(2);
+            item.description = r.Text(3);
+            item.extraDescr = r.Text(4);
+            item.barcode = r.Text(5);
+            item.modelNo = r.Text(6);
+            item.cost = Cents(r.Number(7));
+            item.price = Cents(r.Number(8));
+            item.price2 = Cents(r.Number(9));
+            item.alertQty = Cents(r.Number(10));
+            item.qty = Cents(r.Number(11));
+            item.startingQty = Cents(r.Number(12));
             m_items[r.Text(1)].push_back(std::move(item));
         }
     }

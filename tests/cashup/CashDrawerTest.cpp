@@ -308,10 +308,13 @@ TEST_F(CashDrawerTest, TheXReportAddsUpTheShiftSoFarAndChangesNothing) {
         text(u"select concat((select count(*) from invoice_db where CUSet is null), '/', "
              "(select count(*) from cashmove_db where CUSet is null), '/', "
              "(select count(*) from cashup_db))"_s);
+    // VAT at Setup's rate: 15 % of 210.00 is 27.39.
+    data->Settings->WriteFloat(u"Settings"_s, u"Vat"_s, 15);
     RunAction(prompts, [&] { drawer->XReport(u"anna"_s); });
     const QString report = QString::fromLatin1(printer.read());
     for (const QString& l :
          {u"X REPORT"_s, u"User: anna"_s, u"Sales total               R 210.00"_s,
+          u"VAT 15%                    R 27.39"_s,
           u"Refunds               R -19.50 (1)"_s, u"Expected cash             R 465.00"_s,
           u"Drawer opened, no sale           2"_s})
         EXPECT_TRUE(report.contains(l)) << l.toStdString() << "\n" << report.toStdString();

@@ -94,6 +94,8 @@ protected:
             u"insert into cashup_db (Nr, `User`, `TimeStamp`, TotalInvoices, CountCashTotal) "
             u"values "
             "(1, 'anna', '2026/12/13 10:00', 2, 32.40), (2, 'anna', '2026/12/13 11:00', 1, 4)"_s);
+        test::ExecOnTestDb(u"update cashup_db set FloatTotal = 500, PaidInTotal = 20, PaidOutTotal = "
+                           "35.50 where Nr = 1"_s);
         test::ExecOnTestDb(
             u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
             "BranchNo) values ('Deposit', 2, 20261213, 3, 'Cash', 'anna', 3), ('Payment', 1.5, "
@@ -231,6 +233,10 @@ TEST_F(SendToHqTest, ABranchesDayArrivesOnceHoweverOftenItIsSent) {
         HqRows(
             u"select Description, Ammount, BranchNo, BranchTransNr is not null from trans_db order by Nr"_s),
         (QStringList{u"Deposit|2|3|1"_s, u"Payment|1.5|3|1"_s}));
+    // A cash-up goes with its drawer's float, paid-in and paid-out.
+    EXPECT_EQ(HqRows(u"select concat_ws('|', FloatTotal, PaidInTotal, PaidOutTotal) from cashup_db "
+                     "where `User` = 'anna' order by `TimeStamp`"_s),
+              (QStringList{u"500.00|20.00|35.50"_s, u"0.00|0.00|0.00"_s}));
 
     // Every mark lost: the same day again changes nothing at head office.
     test::ExecOnTestDb(u"update invoice_db set SyncHQ = null"_s);

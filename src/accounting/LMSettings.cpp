@@ -23,6 +23,7 @@ const std::vector<LMSettings::Key>& LMSettings::Keys() {
         {u"LMStockControlId", u"Stock Control ID:", u"Edit10", u"StockControl", false},
         {u"LMLayBuyCredAccNo", u"Lay Buy Cred Acc ID:", u"Edit14", u"LBCredAcc", false},
         {u"LMLayBuyDebAccNo", u"Lay Buy Deb Acc ID:", u"Edit15", u"LBdebAcc", false},
+        {u"LMLayBuyFeeAccNo", u"Lay Buy Fee Acc ID:", u"Edit20", u"LBFeeAcc", false},
         {u"LMBatchTypeID", u"Batch Type ID:", u"Edit16", u"BatchType", false},
         {u"LMDebCntrlAccID", u"Deb Cntrl Acc:", u"Edit17", u"DebCntrlAcc", false},
         {u"LMCrdCntrlAccID", u"Crd Cntrl Acc:", u"Edit19", u"CrdCntrlAcc", false},

@@ -67,6 +67,22 @@ std::vector<EndOfShift::Payment> EndOfShift::payments(const std::optional<QStrin
                                             u" order by `Date`, Nr"_s);
     if (user) select.Bind(*user);
     for (const Row& r : select.Rows()) list.push_back({r.Long(0), r.Number(1), r.Int(2), r.Text(3), r.Text(4)});
+    // The fees cancelled lay-buys kept (what was paid less what was
+    // refunded), not yet in the books: by the day of the cancellation, the
+    // user the one who refunded (else who sold the lay-buy).
+    for (const Row& r :
+         Statement(m_data.Connection,
+                   u"select d.Nr, sum(t.Ammount), d.CancelDate, concat(ifnull(d.BranchNo, 0), '/', "
+                   "d.InvNo), ifnull(max(case when t.Ammount < 0 then t.PaymentBy end), d.InvBy) from "
+                   "invoice_db d join trans_db t on t.LinkID = d.InvNo and t.BranchNo <=> d.BranchNo "
+                   "where d.InvClose = 'LaybX' and ifnull(d.ShiftSet, '') = '' group by d.Nr order by "
+                   "d.CancelDate, d.Nr"_s)
+             .Rows()) {
+        if (user && r.Text(4) != *user) continue;
+        list.push_back({r.Long(0), r.Number(1), r.Int(2), r.Text(3), r.Text(4), true});
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Payment& a, const Payment& b) { return a.date < b.date; });
     return list;
 }
 
@@ -217,6 +233,13 @@ void EndOfShift::postSales(Books& books, const std::vector<qlonglong>& sales) {
 void EndOfShift::postPayments(Books& books, const std::vector<Payment>& payments) {
     const SettingsFile& settings = *m_data.Settings;
     const qlonglong account = settings.ReadString(u"LMSetup"_s, u"LMLayBuyCredAccNo"_s, QString()).toLongLong();
+    // A cancelled lay-buy's fee becomes income: the lay-buy account gives it
+    // up, the fee account and the output tax account take it, VAT included
+    // at Setup's rate. The bank is not moved.
+    const qlonglong feeAccount =
+        settings.ReadString(u"LMSetup"_s, u"LMLayBuyFeeAccNo"_s, QString()).toLongLong();
+    const qlonglong taxAccount = settings.ReadString(u"LMSetup"_s, u"LMTaxId"_s, QString()).toLongLong();
+    const double vat = settings.ReadFloat(u"Settings"_s, u"Vat"_s, 14);
     // Payments whose lines a run stopped before marking them left in the
     // books: marked now, never posted twice.
     QSet<QString> inBooks;
@@ -236,10 +259,13 @@ void EndOfShift::postPayments(Books& books, const std::vector<Payment>& payments
             .Execute(true);
     };
     std::vector<qlonglong> posted; // in the open batch
+    std::vector<std::pair<qlonglong, QString>> postedFees;
     auto close = [&](const QDate& date) {
         batch.Close(date);
         mark(posted);
         posted.clear();
+        if (!postedFees.empty()) MarkSalesPosted(m_data.Connection, postedFees);
+        postedFees.clear();
     };
     batch.Start();
     ProgressRun progress(m_progress, u"Payments End of Shift Progress"_s, int(payments.size()));
@@ -255,7 +281,7 @@ void EndOfShift::postPayments(Books& books, const std::vector<Payment>& payments
             batchDate = m_options.date;
         } else {
             period = books.PeriodOf(IntToDate(p.date));
-            if (previousPeriod && period != *previousPeriod && !posted.empty()) {
+            if (previousPeriod && period != *previousPeriod && (!posted.empty() || !postedFees.empty())) {
                 batch.SetPeriod(*previousPeriod);
                 close(batchDate);
                 batch.Start();
@@ -270,6 +296,29 @@ void EndOfShift::postPayments(Books& books, const std::vector<Payment>& payments
         else
             user = found.toLongLong();
         batch.SetUser(user);
+        if (p.fee) {
+            const QString reference = u"LBX"_s + QString::number(p.nr);
+            const qint64 fee = Cents(p.amount);
+            if (fee <= 0 || inBooks.contains(reference)) {
+                // Nothing kept, or in the books already: marked, not posted.
+                MarkSalesPosted(m_data.Connection, {{p.nr, reference}});
+            } else if (feeAccount == 0) {
+                m_log.Add(Quoted(p.linkId) + u',' +
+                          Quoted(u"Lay-buy cancellation fee not posted: no Lay Buy Fee Acc ID in "
+                                 "Ledgermate Setup"_s) +
+                          u',' + Quoted(p.by));
+            } else {
+                const qint64 tax = ScaledCents(double(fee) / 100.0, qint64(std::llround(vat * 100)),
+                                               qint64(std::llround((100 + vat) * 100)));
+                const QDate when = IntToDate(p.date);
+                batch.AddReceipt(reference, account, -double(fee) / 100.0, when);
+                batch.AddReceipt(reference, feeAccount, double(fee - tax) / 100.0, when);
+                if (tax != 0) batch.AddReceipt(reference, taxAccount, double(tax) / 100.0, when);
+                postedFees.emplace_back(p.nr, reference);
+            }
+            progress.Step();
+            continue;
+        }
         // The lay-buy's number is the payment's link.
         const QString reference = u"LB"_s + QString::number(p.nr) + u'-' + p.linkId;
         if (inBooks.contains(reference.left(15))) {
@@ -283,7 +332,7 @@ void EndOfShift::postPayments(Books& books, const std::vector<Payment>& payments
         posted.push_back(p.nr);
         progress.Step();
     }
-    if (!posted.empty()) close(batchDate);
+    if (!posted.empty() || !postedFees.empty()) close(batchDate);
 }
 
 void EndOfShift::SendPurchases() {

@@ -68,11 +68,15 @@ public:
     const ExtractBuffer& Log() const { return m_log; }
 
 private:
+    // A lay-buy payment, or the fee a cancelled lay-buy kept (`fee`: nr is
+    // then the lay-buy's invoice_db Nr, amount the fee, date its
+    // cancellation's, linkId its branch/number).
     struct Payment {
         qlonglong nr;
         double amount;
         int date;
         QString linkId, by;
+        bool fee = false;
     };
     QString rangeClause() const;
     void run(const std::vector<qlonglong>& sales, const std::vector<Payment>& payments);

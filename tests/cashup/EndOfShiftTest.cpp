@@ -271,6 +271,51 @@ TEST_F(EndOfShiftTest, AUsersSalesAndPaymentsGoIntoTheBooksOncePerPeriodBatch) {
     EXPECT_EQ(shift().Log().Lines().size(), 2);
 }
 
+TEST_F(EndOfShiftTest, ACancelledLayBuysFeeBecomesIncomeOnce) {
+    // The fee account: "Lay-buy fees", id 10.
+    {
+        Books books(dir);
+        books.Attach({u"Account.DB"_s, u"Totals.DB"_s});
+        books.Exec(u"insert into Account.DB (SAccountCode, SDescription, WAccountID, WAccountTypeID) values "
+                   "('1100', 'Lay-buy fees', 10, 0)"_s);
+        for (int p = 0; p <= 26; ++p) books.Exec(u"insert into Totals.DB values (10, ?, 1, 0, '')"_s, {p});
+    }
+    sale(1, u"anna"_s, {2007, 3, 5}, 114);
+    // 300 paid in March, cancelled on 3 April with 250 refunded: 50 kept.
+    const qlonglong layBuy = sale(7, u"anna"_s, {2007, 3, 1}, 300, u"C001"_s, 0, 0, u"LaybX"_s);
+    test::ExecOnTestDb(u"update invoice_db set CancelDate = 20070403 where Nr = "_s + QString::number(layBuy));
+    test::ExecOnTestDb(u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
+                       "BranchNo) values ('Deposit', 300, 20070302, 7, 'Cash', 'anna', 0), ('Refund', -250, "
+                       "20070403, 7, 'Cash', 'bob', 0)"_s);
+    const QString reference = u"LBX"_s + QString::number(layBuy);
+    auto allUsers = [&] {
+        prompts.ExpectYesNo(u"Are you sure you want to do a end of Shift for all users"_s, true);
+        expectFinished(QString());
+        return RunAction(prompts, [&] { shift().AllUsers(false); });
+    };
+    // Without a fee account it waits, and the log says why.
+    ASSERT_TRUE(allUsers());
+    EXPECT_TRUE(shift().Log().Lines().join(u'\n').contains(u"no Lay Buy Fee Acc ID"_s))
+        << shift().Log().Lines().join(u'\n').toStdString();
+    EXPECT_EQ(shiftSet(layBuy), QString());
+
+    data->Settings->WriteString(u"LMSetup"_s, u"LMLayBuyFeeAccNo"_s, u"10"_s);
+    sale(2, u"anna"_s, {2007, 4, 5}, 57); // the run needs a sale
+    ASSERT_TRUE(allUsers());
+    // The lay-buy account gives up the fee; the fees and the tax take it.
+    EXPECT_EQ(column(u"select WAccountID, FAmount, DDate, WPeriodID from TransAct.DB where SReference = '"_s +
+                     reference + u"' order by WTransactionID"_s),
+              u"6 50.00 2007-04-03 2 | 10 -43.86 2007-04-03 2 | 7 -6.14 2007-04-03 2"_s);
+    EXPECT_EQ(column(u"select sum(FAmount) from TransAct.DB where WAccountID = 6"_s), u"0.00"_s);
+    EXPECT_EQ(shiftSet(layBuy), reference);
+    expectBooksInOrder();
+    // Once.
+    sale(3, u"anna"_s, {2007, 4, 6}, 57);
+    ASSERT_TRUE(allUsers());
+    EXPECT_EQ(column(u"select count(*) from TransAct.DB where SReference = '"_s + reference + u"'"_s), u"3"_s);
+    prompts.VerifyAllAnswered();
+}
+
 TEST_F(EndOfShiftTest, TheChecksBeforeARunWriteNothing) {
     // A cashier with a sale not cashed up; a manager has no such check.
     LoginAs(u"till"_s, 3);

@@ -43,6 +43,19 @@ protected:
         return path;
     }
     QStringList files() const { return QDir(settings.folder).entryList(QDir::Files | QDir::Hidden); }
+    // The settings file a timer's run reads: the test server's login, and
+    // the backup folder when one is given.
+    QString timerSettings(const QString& folder = {}) {
+        const test::ServerInfo server = test::TestServer();
+        const QString path = tmp.filePath(u"timer.ini"_s);
+        SettingsFile s(path);
+        s.WriteString(u"Login"_s, u"Ip"_s, server.host);
+        s.WriteString(u"Login"_s, u"UserName"_s, server.user);
+        s.WriteString(u"Login"_s, u"Password"_s, EncodePassword(server.password));
+        s.WriteString(u"Login"_s, u"DataBase"_s, data->Connection.Database());
+        if (!folder.isEmpty()) s.WriteString(u"Backup"_s, u"Folder"_s, folder);
+        return path;
+    }
     BackupSettings settings;
 };
 
@@ -122,16 +135,7 @@ TEST_F(DailyBackupTest, TheLoginGoesToTheDumpInMemoryAndAFolderThatCannotBeWritt
 
     // A folder nobody may write in (not even the superuser): said, with
     // why, and the warning gives the reason the timer's run failed.
-    const test::ServerInfo server = test::TestServer();
-    const QString path = tmp.filePath(u"timer.ini"_s);
-    {
-        SettingsFile s(path);
-        s.WriteString(u"Login"_s, u"Ip"_s, server.host);
-        s.WriteString(u"Login"_s, u"UserName"_s, server.user);
-        s.WriteString(u"Login"_s, u"Password"_s, EncodePassword(server.password));
-        s.WriteString(u"Login"_s, u"DataBase"_s, data->Connection.Database());
-        s.WriteString(u"Backup"_s, u"Folder"_s, u"/proc/self"_s);
-    }
+    const QString path = timerSettings(u"/proc/self"_s);
     const BackupResult r = ScheduledBackup(path, true);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.startsWith(u"The backup folder /proc/self cannot be written: "_s)) << r.message.toStdString();
@@ -256,15 +260,7 @@ TEST_F(DailyBackupTest, OneBackupAtATimeAndOneADay) {
 }
 
 TEST_F(DailyBackupTest, TheTimersRunReadsTheLoginFromTheSettingsFile) {
-    const test::ServerInfo server = test::TestServer();
-    const QString path = tmp.filePath(u"timer.ini"_s);
-    {
-        SettingsFile s(path);
-        s.WriteString(u"Login"_s, u"Ip"_s, server.host);
-        s.WriteString(u"Login"_s, u"UserName"_s, server.user);
-        s.WriteString(u"Login"_s, u"Password"_s, EncodePassword(server.password));
-        s.WriteString(u"Login"_s, u"DataBase"_s, data->Connection.Database());
-    }
+    const QString path = timerSettings();
     EXPECT_FALSE(ScheduledBackup(path, false).ok); // no folder yet
     SettingsFile(path).WriteString(u"Backup"_s, u"Folder"_s, settings.folder);
     const BackupResult r = ScheduledBackup(path, false);

@@ -234,40 +234,30 @@ void Relay::loop() {
             const pollfd& c = fds[at];
             const pollfd& s = fds[at + 1];
             at += 2;
-            char buffer[1 << 16];
-            if (c.revents & (POLLIN | POLLHUP | POLLERR)) {
-                ssize_t n = ::recv(p.client, buffer, sizeof buffer, 0);
+            // What one side sent: only the bytes up to a cut go on, their
+            // packets' ends counted as they pass.
+            auto take = [&](int from, std::atomic<long long>& passed, const std::atomic<long long>& cutAt,
+                            Pipe::Framing& framing, std::vector<long long>& ends,
+                            std::deque<Pipe::Chunk>& to) {
+                char buffer[1 << 16];
+                ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
                 if (n <= 0) {
                     p.closing = true;
-                } else {
-                    // Only the bytes up to the cut go on.
-                    const long long cutAt = m_cutAt;
-                    if (cutAt >= 0 && m_bytesUp + n > cutAt)
-                        n = ssize_t(std::max<long long>(0, cutAt - m_bytesUp));
-                    {
-                        std::lock_guard lock(m_mutex);
-                        p.upFraming.Count(buffer, n, m_bytesUp, m_packetEnds);
-                    }
-                    m_bytesUp += n;
-                    if (n > 0) p.up.push_back({due, std::vector<char>(buffer, buffer + n)});
+                    return;
                 }
-            }
-            if (s.revents & (POLLIN | POLLHUP | POLLERR)) {
-                ssize_t n = ::recv(p.server, buffer, sizeof buffer, 0);
-                if (n <= 0) {
-                    p.closing = true;
-                } else {
-                    const long long cutAt = m_cutDownAt;
-                    if (cutAt >= 0 && m_bytesDown + n > cutAt)
-                        n = ssize_t(std::max<long long>(0, cutAt - m_bytesDown));
-                    {
-                        std::lock_guard lock(m_mutex);
-                        p.downFraming.Count(buffer, n, m_bytesDown, m_downPacketEnds);
-                    }
-                    m_bytesDown += n;
-                    if (n > 0) p.down.push_back({due, std::vector<char>(buffer, buffer + n)});
+                const long long cut = cutAt;
+                if (cut >= 0 && passed + n > cut) n = ssize_t(std::max<long long>(0, cut - passed));
+                {
+                    std::lock_guard lock(m_mutex);
+                    framing.Count(buffer, n, passed, ends);
                 }
-            }
+                passed += n;
+                if (n > 0) to.push_back({due, std::vector<char>(buffer, buffer + n)});
+            };
+            if (c.revents & (POLLIN | POLLHUP | POLLERR))
+                take(p.client, m_bytesUp, m_cutAt, p.upFraming, m_packetEnds, p.up);
+            if (s.revents & (POLLIN | POLLHUP | POLLERR))
+                take(p.server, m_bytesDown, m_cutDownAt, p.downFraming, m_downPacketEnds, p.down);
         }
     }
     for (Pipe& p : pipes)

@@ -151,10 +151,10 @@ std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {
     const bool books = Books::PathProblem(*m_data.Settings).isEmpty();
     std::vector<std::size_t> byCode, byNr;
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
-        const QString code = lmAt >= 0 ? t.rows[i][lmAt].trimmed() : QString();
+        const QString code = lmAt >= 0 ? t.rows[i].value(lmAt).trimmed() : QString();
         if (books && !code.isEmpty())
             byCode.push_back(i);
-        else if (nrAt >= 0 && !t.rows[i][nrAt].trimmed().isEmpty())
+        else if (nrAt >= 0 && !t.rows[i].value(nrAt).trimmed().isEmpty())
             byNr.push_back(i);
     }
     for (std::size_t from = 0; from < byCode.size(); from += kGroup) {
@@ -167,12 +167,12 @@ std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {
             u"select LMStockNo, Nr from stock_db where BranchNo is null and LMStockNo in ("_s +
                 places.join(u", "_s) + u") order by Nr"_s);
         for (std::size_t i = from; i < to; ++i)
-            select.Bind(t.rows[byCode[i]][lmAt].trimmed());
+            select.Bind(t.rows[byCode[i]].value(lmAt).trimmed());
         QHash<QString, qlonglong> nrs;
         for (const Row& r : select.Rows())
             if (!nrs.contains(CodeKey(r.Text(0)))) nrs.insert(CodeKey(r.Text(0)), r.Long(1));
         for (std::size_t i = from; i < to; ++i)
-            found[byCode[i]] = nrs.value(CodeKey(t.rows[byCode[i]][lmAt].trimmed()));
+            found[byCode[i]] = nrs.value(CodeKey(t.rows[byCode[i]].value(lmAt).trimmed()));
     }
     for (std::size_t from = 0; from < byNr.size(); from += kGroup) {
         const std::size_t to = std::min(byNr.size(), from + kGroup);
@@ -182,7 +182,7 @@ std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {
         std::vector<qlonglong> asked(to - from, 0);
         for (std::size_t i = from; i < to; ++i) {
             bool ok = false;
-            const double nr = QLocale::c().toDouble(t.rows[byNr[i]][nrAt].trimmed(), &ok);
+            const double nr = QLocale::c().toDouble(t.rows[byNr[i]].value(nrAt).trimmed(), &ok);
             if (ok && nr >= 1 && nr < 2147483648.0 && nr == std::floor(nr)) {
                 places.append(u"?"_s);
                 nrs.append(qlonglong(nr));
@@ -239,13 +239,13 @@ int SheetImport::ImportInto(qlonglong nr) {
     if (at[Description] >= 0) {
         // A missing column is one fault; the columns there are checked still.
         auto cell = [&at](const QStringList& cells, Column column) {
-            return at[column] >= 0 ? cells[at[column]] : QString();
+            return at[column] >= 0 ? cells.value(at[column]) : QString();
         };
         for (std::size_t i = 0; i < m_table.rows.size(); ++i) {
             const QStringList& cells = m_table.rows[i];
             const QString where = u"Row "_s + QString::number(m_table.lines[i]) + u", column \""_s;
             Line line;
-            line.description = cells[at[Description]];
+            line.description = cells.value(at[Description]);
             if (line.description.isEmpty()) continue; // a row without a description is no line
             line.row = i;
             for (const auto& [column, value] :

@@ -3,6 +3,7 @@
 #include "sheets/CsvFile.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -68,13 +69,50 @@ QString NumberText(double value) {
     return QString::number(value, 'g', 15);
 }
 
-void TableBuilder::Cell(int row, int column, const QString& text) {
-    if (text.isEmpty() || column < 0) return;
+QString Counted(qint64 n) {
+    return QLocale(QLocale::English).toString(n);
+}
+
+QString ColumnLetters(qint64 column) {
+    QString letters;
+    for (qint64 n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + int((n - 1) % 26)));
+    return letters;
+}
+
+void CheckCellSize(qint64 chars, qint64 row, qint64 column) {
+    if (chars > kMaxCellChars)
+        throw SheetError(u"The cell "_s + ColumnLetters(column) + QString::number(row) + u" holds "_s +
+                         Counted(chars) + u" characters, more than a cell of a sheet can hold ("_s +
+                         Counted(kMaxCellChars) + u")."_s);
+}
+
+void TableBuilder::Expect(qint64 cells, qint64 chars, qint64 row) const {
+    if (m_cells + cells > kMaxCells || m_chars + chars > kMaxChars)
+        throw SheetError(u"By row "_s + Counted(row) + u" the sheet holds more than "_s +
+                         (m_cells + cells > kMaxCells ? Counted(kMaxCells) + u" cells"_s
+                                                      : Counted(kMaxChars) + u" characters"_s) +
+                         u", more than a price list this program imports."_s);
+}
+
+void TableBuilder::Cell(qint64 row, qint64 column, const QString& text) {
+    if (row > kMaxRows)
+        throw SheetError(u"Row "_s + Counted(row) + u" is past the last row a sheet can have ("_s +
+                         Counted(kMaxRows) + u")."_s);
+    if (column >= kMaxColumns)
+        throw SheetError(u"Column "_s + (column < 1000000 ? ColumnLetters(column) : Counted(column + 1)) +
+                         u" of row "_s + Counted(row) + u" is past the last column a sheet can have (XFD, "_s +
+                         Counted(kMaxColumns) + u")."_s);
+    if (text.isEmpty() || column < 0 || row < 1) return;
+    CheckCellSize(text.size(), row, column);
     if (row != m_rowNumber) {
         finishRow();
-        m_rowNumber = row;
+        m_rowNumber = int(row);
     }
     if (!m_header && column >= m_table.columns.size()) return; // past the named columns
+    Expect(1, text.size(), row);
+    ++m_cells;
+    m_chars += text.size();
     if (column >= m_row.size()) m_row.resize(column + 1);
     m_row[column] = text;
 }
@@ -87,12 +125,10 @@ void TableBuilder::finishRow() {
             m_table.columns.append(name.trimmed());
         m_header = false;
     } else {
-        const qsizetype width = m_table.columns.size();
         for (int blank = m_lastStored + 1; blank < m_rowNumber; ++blank) {
-            m_table.rows.emplace_back(width);
+            m_table.rows.emplace_back();
             m_table.lines.push_back(blank);
         }
-        m_row.resize(width);
         m_table.rows.push_back(std::move(m_row));
         m_table.lines.push_back(m_rowNumber);
         if (m_rowsRead && m_table.rows.size() % 1000 == 0) m_rowsRead(int(m_table.rows.size()));

@@ -30,6 +30,8 @@ private:
     QString m_reason;
 };
 
+// A row holds its cells up to its last one with a value (a blank row none):
+// read a cell with value(column), never [column].
 struct SheetTable {
     QStringList columns;           // the header row's names, trimmed
     std::vector<QStringList> rows; // the rows after it, blank ones between included
@@ -54,13 +56,41 @@ public:
 };
 
 namespace sheets {
+// What a sheet may hold. The rows and columns are the formats' own limits
+// (Excel's and LibreOffice's), a cell's text Excel's; the budget of cells
+// and characters is far beyond any price list (a million rows of twelve
+// cells) and keeps a file made to exhaust the program within about 1 GB.
+constexpr qint64 kMaxRows = 1048576;
+constexpr qint64 kMaxColumns = 16384;
+constexpr qint64 kMaxCellChars = 32767;
+constexpr qint64 kMaxCells = 12000000;
+constexpr qint64 kMaxChars = 120000000;
+// A number as people write it: 2,000,000,000.
+QString Counted(qint64 n);
+// A column's letters: 0 is A, 16383 XFD.
+QString ColumnLetters(qint64 column);
+// The text of a cell of `chars` characters, refused when no cell holds so
+// many (before anything of that size is made).
+void CheckCellSize(qint64 chars, qint64 row, qint64 column);
+
 // A sheet's cells, row by row, as the readers collect them: blank rows kept
-// up to the last row with a value, cells past the header ignored.
+// up to the last row with a value, cells past the header ignored, each
+// row as wide as its cells. Every limit above is checked as the cells come.
 class TableBuilder {
 public:
     explicit TableBuilder(const std::function<void(int)>& rowsRead) : m_rowsRead(rowsRead) {}
     // A cell of sheet row `row` (from 1) and column `column` (from 0).
-    void Cell(int row, int column, const QString& text);
+    // Throws SheetError past a limit.
+    void Cell(qint64 row, qint64 column, const QString& text);
+    // Throws SheetError when `cells` more cells of `chars` characters in all
+    // would pass the budget (asked before a repeat is laid out).
+    void Expect(qint64 cells, qint64 chars, qint64 row) const;
+    // How many columns a cell may be in and be kept: the header's (while
+    // the header row is the one collected, as far as it goes; before it,
+    // any).
+    qint64 Columns() const {
+        return !m_header ? m_table.columns.size() : m_row.isEmpty() ? kMaxColumns : m_row.size();
+    }
     SheetTable Take();
 
 private:
@@ -70,6 +100,7 @@ private:
     int m_rowNumber = 0;  // the row being collected
     int m_lastStored = 1; // the last row stored (the header is row 1)
     bool m_header = true;
+    qint64 m_cells = 0, m_chars = 0;
     const std::function<void(int)>& m_rowsRead;
 };
 // The readers of each format.

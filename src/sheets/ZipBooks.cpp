@@ -4,6 +4,8 @@
 #include "sheets/Spreadsheet.h"
 
 #include <QHash>
+#include <algorithm>
+#include <limits>
 #include <QXmlStreamReader>
 #include <zip.h>
 
@@ -35,10 +37,23 @@ private:
     zip_t* m_zip = nullptr;
 };
 
+// A part may inflate to this many bytes at the most, and beyond the first
+// 100 MB to no more than 100 times what it takes in the archive: a real
+// sheet's XML packs far less tightly, a file made to exhaust the program
+// far more.
+constexpr qint64 kMaxPartBytes = qint64(2) << 30;
+constexpr qint64 kRatioAfterBytes = 100 << 20;
+constexpr qint64 kMaxRatio = 100;
+
 // One XML part of the archive, fed to the reader as it is decompressed.
 class ZipXml {
 public:
     ZipXml(const Zip& zip, const QString& entry) : m_entry(entry) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat(zip.get(), entry.toUtf8().constData(), ZIP_FL_NOCASE, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_COMP_SIZE))
+            m_packed = qint64(stat.comp_size);
         m_file = zip_fopen(zip.get(), entry.toUtf8().constData(), ZIP_FL_NOCASE);
         if (!m_file) throw SheetError(u"The workbook has no part "_s + entry + u'.');
     }
@@ -55,6 +70,14 @@ public:
                 const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
                 if (n <= 0)
                     throw SheetError(u"The workbook's part "_s + m_entry + u" ends too early."_s);
+                m_inflated += n;
+                if (m_inflated > kMaxPartBytes ||
+                    (m_inflated > kRatioAfterBytes && m_inflated > kMaxRatio * std::max<qint64>(m_packed, 1)))
+                    throw SheetError(u"The workbook's part "_s + m_entry + u" unpacks to more than "_s +
+                                     (m_inflated > kMaxPartBytes
+                                          ? Counted(kMaxPartBytes >> 20) + u" MB"_s
+                                          : Counted(kMaxRatio) + u" times its packed size"_s) +
+                                     u": it is no spreadsheet this program reads."_s);
                 m_xml.addData(QByteArray(buffer, qsizetype(n)));
                 continue;
             }
@@ -87,17 +110,27 @@ private:
     QString m_entry;
     zip_file_t* m_file = nullptr;
     QXmlStreamReader m_xml;
+    qint64 m_packed = 0, m_inflated = 0;
 };
 
 // ----------------------------------------------------------------- .xlsx
 
-// "B12" -> column 1; -1 without letters.
-int columnOf(QStringView reference) {
-    int column = 0;
+// "B12" -> column 1; -1 without letters. Letters beyond any sheet's last
+// column give a column past it, never an overflow.
+qint64 columnOf(QStringView reference) {
+    qint64 column = 0;
     qsizetype i = 0;
     for (; i < reference.size() && reference[i].isLetter(); ++i)
-        column = column * 26 + (reference[i].toUpper().unicode() - u'A' + 1);
+        column = std::min<qint64>(column * 26 + (reference[i].toUpper().unicode() - u'A' + 1),
+                                  kMaxColumns * 26);
     return i == 0 ? -1 : column - 1;
+}
+
+// Adds a piece of a cell's text, refused before the cell would outgrow any
+// cell of a sheet.
+void append(QString& text, QStringView piece, qint64 row, qint64 column) {
+    CheckCellSize(text.size() + piece.size(), row, column);
+    text += piece;
 }
 
 class XlsxBook : public Spreadsheet {
@@ -129,17 +162,25 @@ public:
             throw SheetError(u"The workbook has no sheet \""_s + sheet + u"\"."_s);
         TableBuilder table(rowsRead);
         ZipXml xml(m_zip, m_parts[index]);
-        int row = 0, column = -1;
+        qint64 row = 0, column = -1;
         while (xml.Next()) {
             if (xml.Starts(u"row")) {
                 const QString r = xml.Attribute(u"r");
-                row = r.isEmpty() ? row + 1 : r.toInt();
+                bool ok = true;
+                row = r.isEmpty() ? row + 1 : r.toLongLong(&ok);
+                if (!ok || row < 1)
+                    throw SheetError(u"A row of the sheet is numbered \""_s + r.left(40) + u"\", no row number."_s);
                 column = -1;
             } else if (xml.Starts(u"c")) {
-                const int at = columnOf(xml.Attribute(u"r"));
+                const QString reference = xml.Attribute(u"r");
+                const qint64 at = columnOf(reference);
+                if (at >= kMaxColumns)
+                    throw SheetError(u"The cell "_s + reference.left(20) +
+                                     u" is past the last column a sheet can have (XFD, "_s +
+                                     Counted(kMaxColumns) + u")."_s);
                 column = at >= 0 ? at : column + 1;
                 const QString type = xml.Attribute(u"t");
-                table.Cell(row, column, cellText(xml, type));
+                table.Cell(row, column, cellText(xml, type, row, column));
             }
         }
         return table.Take();
@@ -147,20 +188,20 @@ public:
 
 private:
     // The cell's value, read to the cell's end.
-    QString cellText(ZipXml& xml, const QString& type) {
+    QString cellText(ZipXml& xml, const QString& type, qint64 row, qint64 column) {
         QString value, inline_;
         bool phonetic = false;
         while (xml.Next() && !xml.Ends(u"c")) {
             if (xml.Starts(u"v")) {
                 while (xml.Next() && !xml.Ends(u"v"))
-                    value += xml.Text();
+                    append(value, xml.Text(), row, column);
             } else if (xml.Starts(u"rPh")) {
                 phonetic = true;
             } else if (xml.Ends(u"rPh")) {
                 phonetic = false;
             } else if (xml.Starts(u"t") && !phonetic) {
                 while (xml.Next() && !xml.Ends(u"t"))
-                    inline_ += xml.Text();
+                    append(inline_, xml.Text(), row, column);
             }
         }
         if (type == u"s") {
@@ -178,22 +219,37 @@ private:
         return ok ? NumberText(number) : value;
     }
 
+    // The workbook's texts, each as long as a cell may be, all of them
+    // within the sheet's budget.
     void readSharedStrings(const QString& part) {
         ZipXml xml(m_zip, part);
         QString current;
         bool phonetic = false;
+        qint64 chars = 0;
+        auto tooMany = [](const QString& what) {
+            return SheetError(u"The workbook's shared texts hold more than "_s + what +
+                              u", more than a price list this program imports."_s);
+        };
         while (xml.Next()) {
             if (xml.Starts(u"si")) {
                 current.clear();
             } else if (xml.Ends(u"si")) {
+                if (m_strings.size() >= kMaxCells) throw tooMany(Counted(kMaxCells) + u" texts"_s);
+                chars += current.size();
+                if (chars > kMaxChars) throw tooMany(Counted(kMaxChars) + u" characters"_s);
                 m_strings.append(current);
             } else if (xml.Starts(u"rPh")) {
                 phonetic = true;
             } else if (xml.Ends(u"rPh")) {
                 phonetic = false;
             } else if (xml.Starts(u"t") && !phonetic) {
-                while (xml.Next() && !xml.Ends(u"t"))
+                while (xml.Next() && !xml.Ends(u"t")) {
+                    if (current.size() + xml.Text().size() > kMaxCellChars)
+                        throw SheetError(u"Shared text "_s + Counted(m_strings.size() + 1) +
+                                         u" of the workbook is longer than a cell can hold ("_s +
+                                         Counted(kMaxCellChars) + u" characters)."_s);
                     current += xml.Text();
+                }
             }
         }
     }
@@ -203,10 +259,6 @@ private:
 };
 
 // ----------------------------------------------------------------- .ods
-
-// The sheets of a spreadsheet have no rows beyond this (a row or cell
-// repeated to the sheet's end is the end).
-constexpr int kMaxRows = 1048576, kMaxColumns = 16384;
 
 class OdsBook : public Spreadsheet {
 public:
@@ -239,30 +291,44 @@ public:
     }
 
 private:
-    static int repeat(const ZipXml& xml, QStringView attribute) {
-        const int n = xml.Attribute(attribute).toInt();
-        return n > 0 ? n : 1;
+    // A repeat count: at least 1, at the most the sheet's own limit (a row
+    // or cell repeated to the sheet's end is the end).
+    static qint64 repeat(const ZipXml& xml, QStringView attribute, qint64 limit) {
+        bool ok = false;
+        const qint64 n = xml.Attribute(attribute).toLongLong(&ok);
+        return !ok || n < 1 ? 1 : std::min(n, limit);
     }
 
     void readTable(ZipXml& xml, TableBuilder& table) {
-        int row = 0;
+        qint64 row = 0;
         while (xml.Next() && !xml.Ends(u"table")) {
             if (!xml.Starts(u"table-row")) continue;
-            const int rows = repeat(xml, u"number-rows-repeated");
-            std::vector<std::pair<int, QString>> cells; // column, text
-            int column = 0;
+            const qint64 rows = repeat(xml, u"number-rows-repeated", kMaxRows);
+            std::vector<std::pair<qint64, QString>> cells; // column, text
+            qint64 column = 0, chars = 0;
             while (xml.Next() && !xml.Ends(u"table-row")) {
                 if (!xml.Starts(u"table-cell") && !xml.Starts(u"covered-table-cell")) continue;
-                const int columns = repeat(xml, u"number-columns-repeated");
-                const QString text = cellText(xml);
+                const qint64 columns = repeat(xml, u"number-columns-repeated", kMaxColumns);
+                const QString text = cellText(xml, row + 1, column);
                 if (!text.isEmpty())
-                    for (int i = 0; i < columns && column + i < kMaxColumns; ++i)
+                    for (qint64 i = 0; i < columns && column + i < kMaxColumns; ++i) {
                         cells.emplace_back(column + i, text);
+                        chars += text.size();
+                    }
                 column = std::min(kMaxColumns, column + columns);
             }
-            // A row repeated without a value only moves the rows on.
-            const int copies = cells.empty() ? 0 : rows;
-            for (int copy = 0; copy < copies && row + copy < kMaxRows; ++copy)
+            // Cells past the header's columns are no values of the sheet. A
+            // row repeated without a value only moves the rows on; one with
+            // values is weighed against the budget before it is laid out.
+            if (row > 0) {
+                const qint64 width = table.Columns();
+                std::erase_if(cells, [&](const std::pair<qint64, QString>& c) { return c.first >= width; });
+                chars = 0;
+                for (const auto& c : cells) chars += c.second.size();
+            }
+            const qint64 copies = cells.empty() ? 0 : std::min(rows, kMaxRows - row);
+            if (copies > 0) table.Expect(copies * qint64(cells.size()), copies * chars, row + 1);
+            for (qint64 copy = 0; copy < copies; ++copy)
                 for (const auto& [at, text] : cells)
                     table.Cell(row + copy + 1, at, text);
             row = std::min(kMaxRows, row + rows);
@@ -270,7 +336,7 @@ private:
     }
 
     // The cell's value, read to the cell's end.
-    static QString cellText(ZipXml& xml) {
+    static QString cellText(ZipXml& xml, qint64 row, qint64 column) {
         const QString type = xml.Attribute(u"value-type");
         QString value;
         if (type == u"float" || type == u"percentage" || type == u"currency") {
@@ -294,14 +360,19 @@ private:
                     continue;
                 }
                 ++depth;
-                if (xml.Starts(u"p") && paragraphs++ > 0) text += u'\n';
-                if (xml.Starts(u"s")) text += QString(repeat(xml, u"c"), u' ');
-                if (xml.Starts(u"tab")) text += u'\t';
-                if (xml.Starts(u"line-break")) text += u'\n';
+                if (xml.Starts(u"p") && paragraphs++ > 0) append(text, u"\n", row, column);
+                if (xml.Starts(u"s")) {
+                    // Spaces counted before they are made.
+                    const qint64 spaces = repeat(xml, u"c", std::numeric_limits<qint64>::max());
+                    CheckCellSize(text.size() + spaces, row, column);
+                    text += QString(qsizetype(spaces), u' ');
+                }
+                if (xml.Starts(u"tab")) append(text, u"\t", row, column);
+                if (xml.Starts(u"line-break")) append(text, u"\n", row, column);
             } else if (xml.IsEnd()) {
                 --depth;
             } else if (depth > 1) {
-                text += xml.Text();
+                append(text, xml.Text(), row, column);
             }
         }
         return value.isEmpty() && (type.isEmpty() || type == u"string") ? text : value;

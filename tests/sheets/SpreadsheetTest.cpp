@@ -39,7 +39,15 @@ TEST(SpreadsheetTest, EveryFormatGivesTheSameSheet) {
         EXPECT_EQ(book->Sheets(), sheets);
         const SheetTable t = book->Read(book->Sheets().first());
         EXPECT_EQ(t.columns, header);
-        EXPECT_EQ(t.rows, rows);
+        // A row holds its cells up to its last with a value; read as wide
+        // as the header, every format gives the same.
+        std::vector<QStringList> wide;
+        for (QStringList row : t.rows) {
+            EXPECT_LE(row.size(), header.size());
+            row.resize(header.size());
+            wide.push_back(row);
+        }
+        EXPECT_EQ(wide, rows);
         EXPECT_EQ(t.lines, (std::vector<int>{2, 3, 4, 5}));
         if (workbook) {
             const SheetTable quoted = book->Read(u"O'Neil's list"_s);

@@ -1,0 +1,165 @@
+// Spreadsheets made to hurt the program, made here: rows and columns past a
+// sheet's end, cells longer than a cell, repeats that would fill a sheet
+// many times over, a part that unpacks a hundredfold. Each is refused with
+// the limit it passed and where; read by a program of its own under an
+// address-space limit, none crashes or runs out of memory. A header cell far
+// to the right does not widen the rows.
+#include "sheets/Spreadsheet.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+using namespace zelko;
+
+namespace {
+
+// A zip archive of these parts.
+void writeZip(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& parts) {
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* source = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        ASSERT_GE(zip_file_add(zip, name.constData(), source, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(zip), 0); // the buffers are read here
+}
+
+// An .xlsx of one sheet "S" whose sheet part is `sheet` (the XML inside
+// <sheetData>), with these shared texts.
+QString xlsx(const QTemporaryDir& dir, const QString& name, const QByteArray& sheet,
+             const QByteArray& strings = {}) {
+    const QString path = dir.filePath(name + u".xlsx"_s);
+    std::vector<std::pair<QByteArray, QByteArray>> parts{
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheet + "</sheetData></worksheet>"},
+        {"xl/sharedStrings.xml", "<sst>" + strings + "</sst>"}};
+    writeZip(path, parts);
+    return path;
+}
+
+// An .ods of one table "S" holding these rows.
+QString ods(const QTemporaryDir& dir, const QString& name, const QByteArray& rows) {
+    const QString path = dir.filePath(name + u".ods"_s);
+    writeZip(path, {{"content.xml",
+                     "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\" "
+                     "xmlns:o=\"v\"><office:body><office:spreadsheet><table:table table:name=\"S\">" +
+                         rows + "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+    return path;
+}
+
+QByteArray odsCell(const QByteArray& text, const QByteArray& attributes = {}) {
+    return "<table:table-cell o:value-type=\"string\"" + attributes + "><text:p>" + text +
+           "</text:p></table:table-cell>";
+}
+
+QString readReason(const QString& path) {
+    try {
+        const std::unique_ptr<Spreadsheet> book = Spreadsheet::Open(path);
+        book->Read(book->Sheets().value(0));
+    } catch (const SheetError& e) {
+        return e.Reason();
+    }
+    return u"(read)"_s;
+}
+
+TEST(HostileSheetsTest, EachLimitIsSaidWithWhereItWasPassed) {
+    QTemporaryDir dir;
+    const QByteArray header = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Description</t></is></c></row>";
+    const QByteArray longText(40000, 'x');
+    // A header of every column, then a row repeated to the sheet's end with
+    // a value in every column.
+    const QByteArray repeated =
+        "<table:table-row>" + odsCell("H", " table:number-columns-repeated=\"16384\"") +
+        "</table:table-row><table:table-row table:number-rows-repeated=\"1000000000\">" +
+        odsCell("x", " table:number-columns-repeated=\"16384\"") + "</table:table-row>";
+    struct Case {
+        const char* what;
+        QString path, reason;
+    };
+    const Case cases[] = {
+        {"a row two thousand million rows down",
+         xlsx(dir, u"far-row"_s, header + "<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>"),
+         u"Row 2,000,000,000 is past the last row a sheet can have (1,048,576)."_s},
+        {"a column of eight letters",
+         xlsx(dir, u"far-column"_s, header + "<row r=\"2\"><c r=\"ZZZZZZZZ2\"><v>1</v></c></row>"),
+         u"The cell ZZZZZZZZ2 is past the last column a sheet can have (XFD, 16,384)."_s},
+        {"a cell longer than a cell",
+         xlsx(dir, u"long-cell"_s,
+              header + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c></row>"),
+         u"The cell A2 holds "_s},
+        {"a shared text longer than a cell",
+         xlsx(dir, u"long-string"_s, header, "<si><t>" + longText + "</t></si>"),
+         u"Shared text 1 of the workbook is longer than a cell can hold (32,767 characters)."_s},
+        {"a row repeated a thousand million times with a cell repeated 16,384 times",
+         ods(dir, u"repeats"_s, repeated),
+         u"By row 2 the sheet holds more than 12,000,000 cells"_s},
+        {"two hundred million spaces",
+         ods(dir, u"spaces"_s, "<table:table-row>" + odsCell("Description") + "</table:table-row><table:table-row>" +
+                                   odsCell("<text:s text:c=\"200000000\"/>") + "</table:table-row>"),
+         u"The cell A2 holds 200,000,000 characters, more than a cell of a sheet can hold (32,767)."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(readReason(c.path).startsWith(c.reason)) << readReason(c.path).toStdString();
+    }
+}
+
+TEST(HostileSheetsTest, APartThatUnpacksAHundredfoldIsRefused) {
+    QTemporaryDir dir;
+    // 150 MB of blanks inside the sheet: a hundredth of a megabyte packed.
+    const QString bomb = xlsx(dir, u"bomb"_s, QByteArray(150 << 20, ' '));
+    EXPECT_EQ(readReason(bomb), u"The workbook's part xl/worksheets/sheet1.xml unpacks to more than 100 times "
+                                "its packed size: it is no spreadsheet this program reads."_s);
+}
+
+TEST(HostileSheetsTest, AFarHeaderCellDoesNotWidenTheRows) {
+    QTemporaryDir dir;
+    QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Description</t></is></c>"
+                      "<c r=\"XFD1\" t=\"inlineStr\"><is><t>note</t></is></c></row>";
+    for (int r = 2; r <= 3001; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+    const std::unique_ptr<Spreadsheet> book = Spreadsheet::Open(xlsx(dir, u"wide-header"_s, rows));
+    const SheetTable t = book->Read(u"S"_s);
+    ASSERT_EQ(t.columns.size(), 16384);
+    EXPECT_EQ(t.columns.last(), u"note"_s);
+    ASSERT_EQ(t.rows.size(), 3000u);
+    for (const QStringList& row : t.rows) ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(t.rows.back().value(0), u"3001"_s);
+    EXPECT_EQ(t.rows.back().value(16383), QString());
+}
+
+TEST(HostileSheetsTest, NoFileCrashesOrExhaustsAProgramLimitedTo1GB) {
+    QTemporaryDir dir;
+    const QByteArray repeated =
+        "<table:table-row>" + odsCell("H", " table:number-columns-repeated=\"16384\"") +
+        "</table:table-row><table:table-row table:number-rows-repeated=\"1000000000\">" +
+        odsCell("x", " table:number-columns-repeated=\"16384\"") + "</table:table-row>";
+    const QStringList files{
+        xlsx(dir, u"far-row"_s, "<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>"),
+        ods(dir, u"repeats"_s, repeated),
+        xlsx(dir, u"long-cell"_s, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+                                       QByteArray(5 << 20, 'x') + "</t></is></c></row>")};
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QProcess probe;
+        probe.start(u"bash"_s, {u"-c"_s, u"ulimit -v 1048576 && exec \"$0\" \"$1\""_s,
+                                QStringLiteral(ZELKO_SHEET_PROBE), file});
+        ASSERT_TRUE(probe.waitForFinished(60000));
+        const QString said = QString::fromUtf8(probe.readAllStandardOutput());
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe.exitCode(), 0) << said.toStdString() << probe.readAllStandardError().constData();
+        EXPECT_TRUE(said.startsWith(u"refused: "_s)) << said.toStdString();
+    }
+}
+
+} // namespace

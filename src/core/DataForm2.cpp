@@ -17,7 +17,7 @@ namespace {
         throw StoreRefused(
             u"This invoice was deleted at another workstation; the change was not stored."_s);
     const InvStatus status = InvStatusOf(storedNow);
-    throw StoreRefused(u"This invoice was "_s + (IsFinal(status) ? u"closed"_s : u"changed"_s) +
+    throw StoreRefused(u"This invoice was "_s + (IsClosedDocument(status) ? u"closed"_s : u"changed"_s) +
                        u" at another workstation (it is stored as \""_s + storedNow +
                        u"\"); the change was not stored."_s);
 }

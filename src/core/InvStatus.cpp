@@ -41,4 +41,9 @@ bool IsFinal(InvStatus status) {
            status == InvStatus::LaybX;
 }
 
+bool IsClosedDocument(InvStatus status) {
+    return IsFinal(status) || status == InvStatus::RecqC || status == InvStatus::RecqR ||
+           status == InvStatus::OrdrC || status == InvStatus::PurcC || status == InvStatus::GRNC;
+}
+
 } // namespace zelko

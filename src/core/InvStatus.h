@@ -34,5 +34,9 @@ QString StoredText(InvStatus status);
 // Its lines are neither scanned, searched nor deleted, and it is never
 // numbered, checked or taken off stock again.
 bool IsFinal(InvStatus status);
+// A document of any kind that is closed: a final sale, or a closed
+// requisition, order, purchase invoice or goods-received note (or a
+// requisition head office took on).
+bool IsClosedDocument(InvStatus status);
 
 } // namespace zelko

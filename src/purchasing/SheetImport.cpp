@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 #include <optional>
@@ -40,11 +41,25 @@ constexpr int kDescriptionWidth = 45, kModelNoWidth = 20, kExtraWidth = 255, kCo
 constexpr double kMoneyLimit = 1e8;
 
 // A number column's cell: empty is 0; kept to four decimals.
-std::optional<double> number(const QString& text) {
-    const QString t = text.trimmed();
+// A cell as an amount. A comma is taken only as a plain thousands grouping
+// ("1,234.50", never after a leading 0); anywhere else ("0,500", a decimal
+// comma) the cell is refused and `why` says so, never read as another
+// number.
+std::optional<double> number(const QString& text, QString* why) {
+    QString t = text.trimmed();
     if (t.isEmpty()) return 0.0;
+    if (t.contains(u',')) {
+        static const QRegularExpression grouped(uR"(^[+-]?[1-9]\d{0,2}(,\d{3})+(\.\d*)?$)"_s);
+        if (!grouped.match(t).hasMatch()) {
+            *why = u" has a comma that is no thousands grouping (a decimal point is written \".\")."_s;
+            return std::nullopt;
+        }
+        t.remove(u',');
+    }
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
+    const double v = c.toDouble(t, &ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     const double kept = std::round(v * 10000.0) / 10000.0;
     if (std::abs(RoundMoney(kept)) >= kMoneyLimit) return std::nullopt;
@@ -251,11 +266,12 @@ int SheetImport::ImportInto(qlonglong nr) {
             for (const auto& [column, value] :
                  {std::pair{Price1, &line.price}, std::pair{Price2, &line.price2},
                   std::pair{Cost, &line.cost}, std::pair{Qty, &line.qty}}) {
-                if (const std::optional<double> v = number(cell(cells, column)))
+                QString why;
+                if (const std::optional<double> v = number(cell(cells, column), &why))
                     *value = *v;
                 else
-                    faults.append(where + Columns()[column] + u"\": \""_s + cell(cells, column) +
-                                  u"\" is no amount this line can hold."_s);
+                    faults.append(where + Columns()[column] + u"\": \""_s + cell(cells, column) + u'"' +
+                                  (why.isEmpty() ? u" is no amount this line can hold."_s : why));
             }
             for (const auto& [column, text, width] :
                  {std::tuple{Description, &line.description, kDescriptionWidth},

@@ -103,6 +103,13 @@ bool StockLogic::Save() {
     // its LM number is not, the record stays in Edit with the number: Save
     // again stores it.
     if (stock.Editing()) {
+        // An item without a description can be neither found nor sold: it
+        // stays open for one.
+        if (stock.Text(u"Description"_s).trimmed().isEmpty()) {
+            m_prompts.Message(u"Type the item's description: an item without one cannot be found or sold."_s);
+            m_view.focusDescription = true;
+            return false;
+        }
         // A typed EAN-13 or UPC-A code with a wrong last digit is asked
         // about once, when typed: No keeps the item open to correct it.
         const QString barcode = stock.Text(u"Barcode"_s);

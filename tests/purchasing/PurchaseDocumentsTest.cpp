@@ -326,7 +326,13 @@ TEST_F(PurchaseDocumentsTest, AClosedInvoiceTakesNoLineChangesFromAWindowThatSho
     Dataset& lines = form->PurchaseItemTable;
     lines.Edit();
     lines.SetValue(u"Qty"_s, 30);
-    EXPECT_THROW(lines.Post(), StoreRefused);
+    try {
+        lines.Post();
+        ADD_FAILURE() << "a line of a closed purchase invoice was stored";
+    } catch (const StoreRefused& e) {
+        EXPECT_EQ(e.message(), u"This invoice was closed at another workstation (it is stored as "
+                               "\"PurcC\"); the change was not stored."_s);
+    }
     EXPECT_FALSE(lines.Editing());
     EXPECT_DOUBLE_EQ(lines.Number(u"Qty"_s), 3);
     EXPECT_EQ(form->InvoiceTable.Text(u"InvClose"_s), u"PurcC"_s);

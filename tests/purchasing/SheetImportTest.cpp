@@ -174,6 +174,32 @@ TEST_F(SheetImportTest, RefusalsAndFaultsStoreNothing) {
                           "line can hold."_s);
     EXPECT_EQ(sheet.ImportInto(1), 0);
     EXPECT_EQ(lines(), QString());
+
+    // A comma is a thousands grouping or nothing: "0,500" is never 500.
+    QFile commas(tmp.filePath(u"commas.csv"_s));
+    ASSERT_TRUE(commas.open(QIODevice::WriteOnly));
+    commas.write("Description,Price 1 Incl,Price 2 Incl,Cost Excl,Model No,Qty,ExtraDescr,Lm Stock No,"
+                 "Stock No,Barcode\nCup,10,0,4,,\"1,234.50\",,,,\nSaucer,\"0,500\",0,4,,1,,,,\n");
+    commas.close();
+    ASSERT_TRUE(sheet.OpenFile(commas.fileName()));
+    prompts.ExpectMessage(u"Nothing was imported:\nRow 3, column \"Price 1 Incl\": \"0,500\" has a comma "
+                          "that is no thousands grouping (a decimal point is written \".\")."_s);
+    EXPECT_EQ(sheet.ImportInto(1), 0);
+    EXPECT_EQ(lines(), QString());
+    prompts.VerifyAllAnswered();
+}
+
+TEST_F(SheetImportTest, AThousandsGroupingIsReadAsOne) {
+    books(false);
+    QFile grouped(tmp.filePath(u"grouped.csv"_s));
+    ASSERT_TRUE(grouped.open(QIODevice::WriteOnly));
+    grouped.write("Description,Price 1 Incl,Price 2 Incl,Cost Excl,Model No,Qty,ExtraDescr,Lm Stock No,"
+                  "Stock No,Barcode\nCup,\"1,234.50\",0,4,,\"12,000\",,,,\n");
+    grouped.close();
+    SheetImport sheet(*data, prompts, progress);
+    ASSERT_TRUE(sheet.OpenFile(grouped.fileName()));
+    EXPECT_EQ(sheet.ImportInto(1), 1);
+    EXPECT_EQ(lines(), u"Cup 1234.5 0 4  12000  0  "_s);
     prompts.VerifyAllAnswered();
 }
 

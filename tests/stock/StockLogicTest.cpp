@@ -80,6 +80,21 @@ TEST_F(StockLogicTest, InsertAndSaveGiveDefaultsAndAGeneratedStockNumber) {
     EXPECT_EQ(count(u"where LMStockNo = 'AB"_s + QString::number(nr) + u"'"_s), 1);
 }
 
+TEST_F(StockLogicTest, AnItemWithoutADescriptionIsNotStored) {
+    logic->Open();
+    logic->Insert();
+    data->StockTable.SetValue(u"Description"_s, u"  "_s);
+    prompts.ExpectMessage(u"Type the item's description: an item without one cannot be found or sold."_s);
+    EXPECT_FALSE(logic->Save());
+    EXPECT_EQ(data->StockState, u"Insert"_s);
+    EXPECT_TRUE(logic->view().focusDescription);
+    EXPECT_EQ(count(), 0);
+    data->StockTable.SetValue(u"Description"_s, u"Tea"_s);
+    EXPECT_TRUE(logic->Save());
+    EXPECT_EQ(count(), 1);
+    prompts.VerifyAllAnswered();
+}
+
 TEST_F(StockLogicTest, EditOnAnEmptyStockFileStartsANewItem) {
     logic->Open();
     logic->Edit();

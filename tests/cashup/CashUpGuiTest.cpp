@@ -36,6 +36,9 @@ TEST_F(CashUpGuiTest, AManagerCountsTheCashAndSeesTheDifference) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_EQ(form.UserBox->currentText(), u"boss"_s);
+    // The system's and the counted cash share a caption, not a name.
+    EXPECT_EQ(form.findChild<QLineEdit*>(u"RealCashEdit"_s)->accessibleName(), u"System Cash:"_s);
+    EXPECT_EQ(form.CountEdit[0]->accessibleName(), u"Counted Cash:"_s);
     prompts.ExpectYesNo(u"Are you sure you want to do cash up for user boss"_s, true);
     QTest::keyClick(form.StartButton, Qt::Key_Space);
     EXPECT_TRUE(form.RealGroup->isVisible());

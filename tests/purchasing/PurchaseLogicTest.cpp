@@ -277,6 +277,9 @@ TEST_F(PurchaseLogicTest, TheWindowFromTheKeyboard) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_EQ(form.CreateButton->text(), u"Create Purchase Inv."_s);
+    for (int line = 1; line <= 3; ++line)
+        EXPECT_EQ(form.findChild<QLineEdit*>(u"ClientAdr%1Edit"_s.arg(line))->accessibleName(),
+                  u"Address line %1"_s.arg(line));
     QTest::keyClick(form.CreateButton, Qt::Key_Space);
     EXPECT_EQ(QApplication::focusWidget(), form.NameEdit);
     EXPECT_EQ(form.NameEdit->selectedText(), u"Creditor Name"_s);

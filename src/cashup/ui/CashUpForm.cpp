@@ -76,14 +76,16 @@ TCashUpForm::TCashUpForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     for (int t = 0; t < CashUpLogic::kTenders; ++t) {
         auto* realEdit = new QLineEdit;
         realEdit->setObjectName(u"Real"_s + parts[t] + u"Edit"_s);
-        realEdit->setAccessibleName(kCaptions[t]);
+        // The system's and the counted totals share their captions; a screen
+        // reader tells them apart.
+        realEdit->setAccessibleName(u"System "_s + kCaptions[t]);
         m_binder->bindDisplay(realEdit, u"Real"_s + parts[t] + u"Total"_s, GridColumn::Money);
         auto* realLabel = new QLabel(kCaptions[t]);
         realForm->addRow(realLabel, realEdit);
 
         CountEdit[t] = new QLineEdit;
         CountEdit[t]->setObjectName(u"Count"_s + parts[t] + u"Edit"_s);
-        CountEdit[t]->setAccessibleName(kCaptions[t]);
+        CountEdit[t]->setAccessibleName(u"Counted "_s + kCaptions[t]);
         auto* countLabel = new QLabel(kCaptions[t]);
         countLabel->setBuddy(CountEdit[t]);
         const auto tender = CashUpLogic::Tender(t);

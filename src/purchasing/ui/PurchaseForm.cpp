@@ -298,9 +298,11 @@ QWidget* TPurchaseForm::detailsPage() {
     by->setReadOnly(true); // never editable
     m_binder->bindText(by, u"InvBy"_s);
     form->addRow(u"Invoice By:"_s, by);
-    field(u"Address:"_s, u"ClientAdr1"_s);
-    field(QString(), u"ClientAdr2"_s);
-    field(QString(), u"ClientAdr3"_s);
+    // The address's lines have one caption; each its own name for a screen
+    // reader.
+    field(u"Address:"_s, u"ClientAdr1"_s)->setAccessibleName(u"Address line 1"_s);
+    field(QString(), u"ClientAdr2"_s)->setAccessibleName(u"Address line 2"_s);
+    field(QString(), u"ClientAdr3"_s)->setAccessibleName(u"Address line 3"_s);
     field(u"Postal Code:"_s, u"ClientPCode"_s);
     field(u"Tel W:"_s, u"ClientTelW"_s);
     field(u"Tel C:"_s, u"ClientTelC"_s);

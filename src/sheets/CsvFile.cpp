@@ -15,15 +15,29 @@ struct Collector {
     QStringList current;
 };
 
-// The first line's names as they stand: split on commas outside quotes,
-// the quotes kept.
-QStringList rawHeader(const QByteArray& line) {
+// The separator of the file, found from its first line: a comma, or a
+// semicolon (what a spreadsheet saves in most of Europe) when the line has
+// semicolons outside quotes and no comma.
+char separatorOf(const QByteArray& line) {
+    int commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == ',') ++commas;
+        if (!quoted && c == ';') ++semicolons;
+    }
+    return commas == 0 && semicolons > 0 ? ';' : ',';
+}
+
+// The first line's names as they stand: split on the separator outside
+// quotes, the quotes kept.
+QStringList rawHeader(const QByteArray& line, char separator) {
     QStringList names;
     QString field;
     bool quoted = false;
     for (const QChar c : QString::fromUtf8(line)) {
         if (c == u'"') quoted = !quoted;
-        if (c == u',' && !quoted) {
+        if (c == QLatin1Char(separator) && !quoted) {
             names.append(field.trimmed());
             field.clear();
         } else {
@@ -75,7 +89,8 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
         if (!quoted && (text[end] == '\n' || text[end] == '\r')) break;
     }
     *out = CsvFile();
-    out->columns = rawHeader(text.left(end));
+    const char separator = separatorOf(text.left(end));
+    out->columns = rawHeader(text.left(end), separator);
     int headerLines = 1;
     // The records after it, read by libcsv; each record's line counted.
     Collector c;
@@ -84,6 +99,7 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
         *error = u"the CSV reader cannot start"_s;
         return false;
     }
+    csv_set_delim(&parser, static_cast<unsigned char>(separator));
     auto field = [](void* data, size_t size, void* self) {
         auto* col = static_cast<Collector*>(self);
         col->current.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
@@ -105,6 +121,15 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
         if (csv_parse(&parser, body.constData() + i, 1, field, record, &c) != 1) break;
         if (between && parser.pstate != 0) starts.push_back(line);
         if (ch == '\n' || (ch == '\r' && (i + 1 == body.size() || body[i + 1] != '\n'))) ++line;
+    }
+    // A quote opened and never closed (the parser still within a quoted
+    // field, its state 2) would make the rest of the file one cell:
+    // refused, naming the line it opens on.
+    if (csv_error(&parser) == CSV_SUCCESS && parser.quoted && parser.pstate == 2) {
+        *error = u"Line "_s + QString::number(starts.empty() ? headerLines + 1 : starts.back()) +
+                 u" opens a quote that is never closed; the rest of the file would be read as one cell."_s;
+        csv_free(&parser);
+        return false;
     }
     if (csv_error(&parser) != CSV_SUCCESS || csv_fini(&parser, field, record, &c) != 0) {
         *error = QString::fromUtf8(csv_strerror(csv_error(&parser)));

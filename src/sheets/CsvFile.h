@@ -14,7 +14,9 @@ struct CsvFile {
     std::vector<int> lines;        // each record's line in the file
 };
 // Reads a CSV file: quoted fields with commas, quotes and line breaks, a
-// UTF-8 byte-order mark, CR LF or LF line ends. False with the reason.
+// UTF-8 byte-order mark, CR LF or LF line ends; separated by commas, or by
+// semicolons when the first line is. False with the reason (a quote never
+// closed is one).
 bool ReadCsvFile(const QString& path, CsvFile* file, QString* error);
 
 } // namespace zelko

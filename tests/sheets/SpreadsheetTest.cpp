@@ -58,6 +58,30 @@ TEST(SpreadsheetTest, EveryFormatGivesTheSameSheet) {
     }
 }
 
+TEST(SpreadsheetTest, ACsvFileSeparatedBySemicolonsAndAQuoteNeverClosed) {
+    QTemporaryDir tmp;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(tmp.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    // As a spreadsheet saves it in most of Europe: read with its own separator.
+    const SheetTable t =
+        Spreadsheet::Open(write(u"semicolons.csv"_s, "Description;Qty;Note\nCup;2;\"a; b\"\n\"Last\";3;\"x\""))
+            ->Read(u"semicolons.csv"_s);
+    EXPECT_EQ(t.columns, (QStringList{u"Description"_s, u"Qty"_s, u"Note"_s}));
+    EXPECT_EQ(t.rows, (std::vector<QStringList>{{u"Cup"_s, u"2"_s, u"a; b"_s}, {u"Last"_s, u"3"_s, u"x"_s}}));
+    // A quote opened on line 3 and never closed: refused, not one long cell.
+    try {
+        Spreadsheet::Open(write(u"unclosed.csv"_s, "Description,Qty\nCup,2\n\"Saucer,3\nPlate,4\n"));
+        ADD_FAILURE() << "a file with a quote never closed was read";
+    } catch (const SheetError& e) {
+        EXPECT_EQ(e.Reason(), u"Line 3 opens a quote that is never closed; the rest of the file would be "
+                              "read as one cell."_s);
+    }
+}
+
 TEST(SpreadsheetTest, FilesThatCannotBeReadSaySo) {
     QTemporaryDir tmp;
     auto write = [&](const QString& name, const QByteArray& bytes) {

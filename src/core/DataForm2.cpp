@@ -4,6 +4,8 @@
 #include "core/InvStatus.h"
 #include "core/Statement.h"
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace zelko {
@@ -84,6 +86,31 @@ void guardUsers(Dataset& users, DbConnection& connection, const int& loggedInNr)
     };
 }
 
+// A purchase line whose total (its cost with the 14 % times its quantity)
+// no document can hold is refused as it is stored, naming the limit, and
+// stays open to be corrected; so is one that would take the document's
+// total past it.
+void guardPurchaseLineTotals(Dataset& lines, DbConnection& connection) {
+    lines.BeforeStore = [&connection, before = lines.BeforeStore](Dataset& l) {
+        if (before) before(l);
+        if (!l.Editing()) return;
+        constexpr double kLimit = 99999999.99;
+        const double line = l.Number(u"CostPrice"_s) * 1.14 * l.Number(u"Qty"_s);
+        auto refuse = [](const QString& what, double amount) {
+            throw DatabaseError(what + FormatMoney(amount) + u" is more than a document can hold ("_s +
+                                FormatMoney(kLimit) + u"); lower the quantity or the cost."_s);
+        };
+        if (std::abs(line) > kLimit) refuse(u"The line's total "_s, line);
+        const QVariant link = l.Value(u"LinkId"_s);
+        const double others =
+            Statement(connection, u"select sum(CostPrice * 1.14 * Qty) from invoiceitem_db where LinkId = ? and Nr <> ?"_s)
+                .Bind(link)
+                .Bind(l.State() == DataState::Insert ? QVariant(0) : l.StoredValue(u"Nr"_s))
+                .Value<double>(0);
+        if (std::abs(others + line) > kLimit) refuse(u"With this line the document's total "_s, others + line);
+    };
+}
+
 // A closed transfer's lines were booked into the branch's rows at head
 // office: a line typed or changed after the close (in this window or one
 // that still shows it open) is refused under lock. Removing a line stays a
@@ -133,6 +160,7 @@ TDataForm2::TDataForm2(const QString& connectionName, QObject* parent)
     guardDocument(InvoiceTable, Connection);
     guardLines(InvoiceItemTable, InvoiceTable, Connection);
     guardLines(PurchaseItemTable, InvoiceTable, Connection);
+    guardPurchaseLineTotals(PurchaseItemTable, Connection);
     guardTransferLines(StocktrnsferItemTable, Connection);
     GRNTable.SetSql(
         u"select Nr, LMStockNo, Description, Qty, Price2, CostPrice from invoiceitem_db"_s);

@@ -340,6 +340,42 @@ TEST_F(PurchaseDocumentsTest, AClosedInvoiceTakesNoLineChangesFromAWindowThatSho
     EXPECT_EQ(stock(u"1"_s), u"R1 3.00 11.40 0.00 0.00 Ruler -"_s);
 }
 
+TEST_F(PurchaseDocumentsTest, ALineOrDocumentTotalNoDocumentCanHoldIsRefusedAtTheLine) {
+    const qlonglong inv = document(u"PurcO"_s);
+    data->InvoiceTable.SetSql(u"select * from invoice_db where Nr = "_s + QString::number(inv));
+    data->InvoiceTable.Open();
+    Dataset& lines = data->PurchaseItemTable;
+    lines.Open();
+    auto add = [&](double qty) {
+        lines.Append();
+        lines.SetValue(u"Description"_s, u"Safe"_s);
+        lines.SetValue(u"CostPrice"_s, 1000000);
+        lines.SetValue(u"Qty"_s, qty);
+    };
+    auto refusal = [&] {
+        try {
+            lines.Post();
+        } catch (const DatabaseError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    add(100); // 114,000,000.00 with the 14 %
+    EXPECT_EQ(refusal(), u"The line's total R 114000000.00 is more than a document can hold (R 99999999.99); "
+                         "lower the quantity or the cost."_s);
+    EXPECT_TRUE(lines.Editing()); // open to be corrected
+    lines.SetValue(u"Qty"_s, 50);
+    EXPECT_EQ(refusal(), QString());
+    add(50);
+    EXPECT_EQ(refusal(), u"With this line the document's total R 114000000.00 is more than a document can "
+                         "hold (R 99999999.99); lower the quantity or the cost."_s);
+    lines.Cancel();
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoiceitem_db where LinkId = ?"_s)
+                  .Bind(inv)
+                  .Value<int>(),
+              1);
+}
+
 TEST(PurchaseStatusTest, TheCaptionOfEachState) {
     struct Case {
         bool branch;

@@ -239,6 +239,16 @@ QString LabelCodeProblem(const QString& code, const QString& symbology) {
     QString problem = error >= ZINT_ERROR ? QString::fromUtf8(symbol->errtxt) : QString();
     if (problem.isEmpty() && kind == BARCODE_CODE39 && code != code.toUpper())
         problem = u"Code 39 holds capitals only; the bars would carry "_s + code.toUpper();
+    // Code 128 carries letters beyond ASCII in extended characters that
+    // scanners read as other letters ("Prix-é" as "Prix-i"), maybe another
+    // item's code.
+    if (problem.isEmpty() && kind == BARCODE_CODE128)
+        for (const QChar c : code)
+            if (c.unicode() > 127) {
+                problem = u"Code 128 labels scan letters beyond ASCII (such as \""_s + c +
+                          u"\") as other letters; give the item a code of plain letters and digits"_s;
+                break;
+            }
     ZBarcode_Delete(symbol);
     return problem;
 }

@@ -77,6 +77,9 @@ TEST(LabelsTest, ALabelNeverCarriesAnotherCodeThanItsItems) {
         {u"036000291452"_s, u"UPCA"_s, {}},
         {u"abc-1"_s, u"Code39"_s, u"Code 39 holds capitals only; the bars would carry ABC-1"_s},
         {u"AB-12/x"_s, u"Code128"_s, {}},
+        {u"Prix-é"_s, u"Code128"_s,
+         u"Code 128 labels scan letters beyond ASCII (such as \"é\") as other letters; give the item a code "
+         "of plain letters and digits"_s},
         {QString(), u"Code128"_s, u"no code"_s},
     };
     for (const Case& c : cases) {

@@ -6,9 +6,10 @@
 // spreadsheets (.ods) (zip archives of XML, libzip and Qt's stream reader),
 // and CSV files (libcsv).
 //
-// Cells come as the file keeps them: texts as texts, numbers in their
-// shortest form ("11.4", "12"), dates that are stored as numbers as those
-// numbers, booleans as TRUE or FALSE, empty cells empty.
+// Cells come as the sheet shows them: texts as texts (an .xlsx text's
+// "_xHHHH_" escapes read), numbers in their shortest form ("11.4", "12"),
+// dates as yyyy-MM-dd (an .xlsx number in a date format too, with its time
+// when it has one), booleans as TRUE or FALSE, empty cells empty.
 
 #include <QString>
 #include <QStringList>

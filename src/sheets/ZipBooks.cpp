@@ -3,8 +3,12 @@
 // reader a piece at a time, so a large sheet is never held as text.
 #include "sheets/Spreadsheet.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <QXmlStreamReader>
 #include <zip.h>
@@ -126,6 +130,22 @@ qint64 columnOf(QStringView reference) {
     return i == 0 ? -1 : column - 1;
 }
 
+// An .xlsx text with its escapes read: "_x000D_" is a carriage return,
+// "_x005F_" an underscore.
+QString Unescaped(const QString& text) {
+    if (!text.contains(u"_x"_s)) return text;
+    static const QRegularExpression escape(u"_x([0-9A-Fa-f]{4})_"_s);
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        from = m.capturedEnd();
+    }
+    return out + QStringView(text).mid(from);
+}
+
 // Adds a piece of a cell's text, refused before the cell would outgrow any
 // cell of a sheet.
 void append(QString& text, QStringView piece, qint64 row, qint64 column) {
@@ -138,20 +158,27 @@ public:
     explicit XlsxBook(const QString& path) : m_zip(path) {
         // The workbook's parts as its relationships name them.
         QHash<QString, QString> targets;
-        QString sharedStrings;
+        QString sharedStrings, styles;
         for (ZipXml rels(m_zip, u"xl/_rels/workbook.xml.rels"_s); rels.Next();)
             if (rels.Starts(u"Relationship")) {
                 QString target = rels.Attribute(u"Target");
                 target = target.startsWith(u'/') ? target.mid(1) : u"xl/"_s + target;
                 targets.insert(rels.Attribute(u"Id"), target);
                 if (rels.Attribute(u"Type").endsWith(u"/sharedStrings")) sharedStrings = target;
+                if (rels.Attribute(u"Type").endsWith(u"/styles")) styles = target;
             }
-        for (ZipXml book(m_zip, u"xl/workbook.xml"_s); book.Next();)
+        for (ZipXml book(m_zip, u"xl/workbook.xml"_s); book.Next();) {
             if (book.Starts(u"sheet")) {
                 m_sheets.append(book.Attribute(u"name"));
                 m_parts.append(targets.value(book.Attribute(u"id")));
             }
+            if (book.Starts(u"workbookPr")) {
+                const QString system = book.Attribute(u"date1904");
+                m_epoch = system == u"1" || system == u"true" ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+            }
+        }
         if (!sharedStrings.isEmpty() && m_zip.Has(sharedStrings)) readSharedStrings(sharedStrings);
+        if (!styles.isEmpty() && m_zip.Has(styles)) readDateStyles(styles);
     }
 
     QStringList Sheets() override { return m_sheets; }
@@ -180,7 +207,8 @@ public:
                                      Counted(kMaxColumns) + u")."_s);
                 column = at >= 0 ? at : column + 1;
                 const QString type = xml.Attribute(u"t");
-                table.Cell(row, column, cellText(xml, type, row, column));
+                const bool date = m_dateStyles.contains(xml.Attribute(u"s").toInt());
+                table.Cell(row, column, cellText(xml, type, row, column, date));
             }
         }
         return table.Take();
@@ -188,7 +216,7 @@ public:
 
 private:
     // The cell's value, read to the cell's end.
-    QString cellText(ZipXml& xml, const QString& type, qint64 row, qint64 column) {
+    QString cellText(ZipXml& xml, const QString& type, qint64 row, qint64 column, bool date) {
         QString value, inline_;
         bool phonetic = false;
         while (xml.Next() && !xml.Ends(u"c")) {
@@ -210,13 +238,49 @@ private:
             return ok ? m_strings.value(index)
                       : QString(); // a shared string cell without its index is empty
         }
-        if (type == u"inlineStr") return inline_;
+        if (type == u"inlineStr") return Unescaped(inline_);
         if (type == u"b") return value == u"1" ? u"TRUE"_s : u"FALSE"_s;
         if (type == u"str" || type == u"e" || type == u"d") return value;
         if (value.isEmpty()) return value;
         bool ok = false;
         const double number = value.toDouble(&ok);
-        return ok ? NumberText(number) : value;
+        if (!ok) return value;
+        // A number shown as a date is the date (its time too, when it has one).
+        if (date && number >= 0 && number < 2958466) {
+            const qint64 whole = qint64(number);
+            const qint64 seconds = std::llround((number - double(whole)) * 86400.0);
+            const QDateTime when(m_epoch.addDays(whole), QTime(0, 0).addSecs(int(seconds % 86400)));
+            return seconds == 0 ? when.date().toString(Qt::ISODate)
+                                : when.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        }
+        return NumberText(number);
+    }
+
+    // The cell styles whose number format is a date or time: the built-in
+    // ones (14 to 22, 45 to 47) and the workbook's own that show days,
+    // months, years or hours.
+    void readDateStyles(const QString& part) {
+        QSet<int> dateFormats{14, 15, 16, 17, 18, 19, 20, 21, 22, 45, 46, 47};
+        ZipXml xml(m_zip, part);
+        bool inCellXfs = false;
+        int index = 0;
+        while (xml.Next()) {
+            if (xml.Starts(u"numFmt")) {
+                QString code = xml.Attribute(u"formatCode");
+                // What is quoted, escaped or in brackets ([Red], [$-409]) is no part of a date.
+                static const QRegularExpression literal(uR"("[^"]*"|\\.|\[[^\]]*\])"_s);
+                code.remove(literal);
+                if (code.contains(QRegularExpression(u"[dmyhs]"_s, QRegularExpression::CaseInsensitiveOption)))
+                    dateFormats.insert(xml.Attribute(u"numFmtId").toInt());
+            } else if (xml.Starts(u"cellXfs")) {
+                inCellXfs = true;
+            } else if (xml.Ends(u"cellXfs")) {
+                inCellXfs = false;
+            } else if (inCellXfs && xml.Starts(u"xf")) {
+                if (dateFormats.contains(xml.Attribute(u"numFmtId").toInt())) m_dateStyles.insert(index);
+                ++index;
+            }
+        }
     }
 
     // The workbook's texts, each as long as a cell may be, all of them
@@ -237,7 +301,7 @@ private:
                 if (m_strings.size() >= kMaxCells) throw tooMany(Counted(kMaxCells) + u" texts"_s);
                 chars += current.size();
                 if (chars > kMaxChars) throw tooMany(Counted(kMaxChars) + u" characters"_s);
-                m_strings.append(current);
+                m_strings.append(Unescaped(current));
             } else if (xml.Starts(u"rPh")) {
                 phonetic = true;
             } else if (xml.Ends(u"rPh")) {
@@ -256,6 +320,8 @@ private:
 
     Zip m_zip;
     QStringList m_sheets, m_parts, m_strings;
+    QSet<int> m_dateStyles;
+    QDate m_epoch{1899, 12, 30};
 };
 
 // ----------------------------------------------------------------- .ods

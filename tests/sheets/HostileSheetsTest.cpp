@@ -1,4 +1,5 @@
-// Spreadsheets made to hurt the program, made here: rows and columns past a
+// Workbooks made here: an .xlsx's dates, truths and escaped texts read as the
+// sheet shows them; and spreadsheets made to hurt the program: rows and columns past a
 // sheet's end, cells longer than a cell, repeats that would fill a sheet
 // many times over, a part that unpacks a hundredfold. Each is refused with
 // the limit it passed and where; read by a program of its own under an
@@ -32,16 +33,18 @@ void writeZip(const QString& path, const std::vector<std::pair<QByteArray, QByte
 // An .xlsx of one sheet "S" whose sheet part is `sheet` (the XML inside
 // <sheetData>), with these shared texts.
 QString xlsx(const QTemporaryDir& dir, const QString& name, const QByteArray& sheet,
-             const QByteArray& strings = {}) {
+             const QByteArray& strings = {}, const QByteArray& styles = {}) {
     const QString path = dir.filePath(name + u".xlsx"_s);
     std::vector<std::pair<QByteArray, QByteArray>> parts{
         {"xl/workbook.xml",
          "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+         "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+         "<Relationship Id=\"rId3\" Type=\"x/styles\" Target=\"styles.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheet + "</sheetData></worksheet>"},
-        {"xl/sharedStrings.xml", "<sst>" + strings + "</sst>"}};
+        {"xl/sharedStrings.xml", "<sst>" + strings + "</sst>"},
+        {"xl/styles.xml", "<styleSheet>" + styles + "</styleSheet>"}};
     writeZip(path, parts);
     return path;
 }
@@ -69,6 +72,28 @@ QString readReason(const QString& path) {
         return e.Reason();
     }
     return u"(read)"_s;
+}
+
+TEST(WorkbookValuesTest, DatesTruthsAndEscapesAreReadAsTheSheetShowsThem) {
+    QTemporaryDir dir;
+    // Style 1 a built-in date format, 2 one of the workbook's own with a
+    // time, 3 a number format with a "d" only in quotes.
+    const QByteArray styles =
+        "<numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy/mm/dd hh:mm\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"0.00&quot; d&quot;\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs>";
+    const QByteArray sheet =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Day</t></is></c><c r=\"B1\" t=\"inlineStr\"><is>"
+        "<t>When</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Note</t></is></c><c r=\"D1\" t=\"inlineStr\">"
+        "<is><t>Days</t></is></c><c r=\"E1\" t=\"inlineStr\"><is><t>Stocked</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45296</v></c><c r=\"B2\" s=\"2\"><v>45296.5</v></c>"
+        "<c r=\"C2\" t=\"s\"><v>0</v></c><c r=\"D2\" s=\"3\"><v>12.5</v></c><c r=\"E2\" t=\"b\"><v>1</v></c></row>";
+    const std::unique_ptr<Spreadsheet> book =
+        Spreadsheet::Open(xlsx(dir, u"values"_s, sheet, "<si><t>two_x000D_lines _x005F_x</t></si>", styles));
+    const SheetTable t = book->Read(u"S"_s);
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0], (QStringList{u"2024-01-05"_s, u"2024-01-05 12:00:00"_s, u"two\rlines _x"_s,
+                                      u"12.5"_s, u"TRUE"_s}));
 }
 
 TEST(HostileSheetsTest, EachLimitIsSaidWithWhereItWasPassed) {

@@ -96,7 +96,20 @@ void PurchaseLogic::Open() {
 }
 
 void PurchaseLogic::ShowTotalsAndStatus() {
-    const double total = current() ? PurchaseTotal(m_data.Connection, current()) : 0.0;
+    double total = current() ? PurchaseTotal(m_data.Connection, current()) : 0.0;
+    // The line being typed counts as it stands, in place of what it was
+    // stored with.
+    const Dataset& lines = m_data.PurchaseItemTable;
+    if (current() && lines.Active() && lines.Editing()) {
+        auto amount = [](double cost, double qty, double discount) {
+            const double gross = RoundMoney(cost * qty);
+            return gross - gross * discount / 100.0;
+        };
+        if (lines.State() == DataState::Edit)
+            total -= amount(lines.StoredValue(u"CostPrice"_s).toDouble(), lines.StoredValue(u"Qty"_s).toDouble(),
+                            lines.StoredValue(u"Discount"_s).toDouble());
+        total += amount(lines.Number(u"CostPrice"_s), lines.Number(u"Qty"_s), lines.Number(u"Discount"_s));
+    }
     m_view.totalExcl = FormatMoney(total);
     m_view.totalIncl = FormatMoney(total * 1.14);
     const Dataset& inv = m_data.InvoiceTable;

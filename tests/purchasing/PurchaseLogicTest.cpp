@@ -109,10 +109,20 @@ TEST_F(PurchaseLogicTest, APurchaseInvoiceFromCreateToClosed) {
     line.SetValue(u"CostPrice"_s, 10);
     line.SetValue(u"Qty"_s, 3);
     line.SetValue(u"Discount"_s, 10);
+    // The totals follow the line while it is typed, before it is stored.
+    logic.ShowTotalsAndStatus();
+    EXPECT_EQ(logic.view().totalExcl, u"R 27.00"_s);
     line.Post();
     logic.ShowTotalsAndStatus();
     EXPECT_EQ(logic.view().totalExcl, u"R 27.00"_s);
     EXPECT_EQ(logic.view().totalIncl, u"R 30.78"_s);
+    line.Edit();
+    line.SetValue(u"Qty"_s, 4); // 40 less 10 %
+    logic.ShowTotalsAndStatus();
+    EXPECT_EQ(logic.view().totalExcl, u"R 36.00"_s);
+    line.Cancel();
+    logic.ShowTotalsAndStatus();
+    EXPECT_EQ(logic.view().totalExcl, u"R 27.00"_s);
     logic.Print();
     EXPECT_EQ(windows.titles, QStringList{u"POS Invoice"_s});
     EXPECT_TRUE(windows.printed.contains(u"PURCHASE INVOICE"_s));

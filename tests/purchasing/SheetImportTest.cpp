@@ -83,6 +83,15 @@ protected:
         }
         return out.join(u" | "_s);
     }
+    // A CSV price list of these rows under the import's header; its path.
+    QString priceList(const QString& name, const QByteArray& rows) {
+        QFile f(tmp.filePath(name + u".csv"_s));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Description,Price 1 Incl,Price 2 Incl,Cost Excl,Model No,Qty,ExtraDescr,Lm Stock No,"
+                "Stock No,Barcode\n" +
+                rows);
+        return f.fileName();
+    }
     NoProgress progress;
 };
 
@@ -164,24 +173,15 @@ TEST_F(SheetImportTest, RefusalsAndFaultsStoreNothing) {
         EXPECT_EQ(lines(), QString());
     }
     // One fault alone, in the last row of an otherwise good price list.
-    QFile one(tmp.filePath(u"one-fault.csv"_s));
-    ASSERT_TRUE(one.open(QIODevice::WriteOnly));
-    one.write("Description,Price 1 Incl,Price 2 Incl,Cost Excl,Model No,Qty,ExtraDescr,Lm Stock No,"
-              "Stock No,Barcode\nCup,10,0,4,,1,,,,\nSaucer,10,0,4,,x1,,,,\n");
-    one.close();
-    ASSERT_TRUE(sheet.OpenFile(one.fileName()));
+    ASSERT_TRUE(sheet.OpenFile(priceList(u"one-fault"_s, "Cup,10,0,4,,1,,,,\nSaucer,10,0,4,,x1,,,,\n")));
     prompts.ExpectMessage(u"Nothing was imported:\nRow 3, column \"Qty\": \"x1\" is no amount this "
                           "line can hold."_s);
     EXPECT_EQ(sheet.ImportInto(1), 0);
     EXPECT_EQ(lines(), QString());
 
     // A comma is a thousands grouping or nothing: "0,500" is never 500.
-    QFile commas(tmp.filePath(u"commas.csv"_s));
-    ASSERT_TRUE(commas.open(QIODevice::WriteOnly));
-    commas.write("Description,Price 1 Incl,Price 2 Incl,Cost Excl,Model No,Qty,ExtraDescr,Lm Stock No,"
-                 "Stock No,Barcode\nCup,10,0,4,,\"1,234.50\",,,,\nSaucer,\"0,500\",0,4,,1,,,,\n");
-    commas.close();
-    ASSERT_TRUE(sheet.OpenFile(commas.fileName()));
+    ASSERT_TRUE(
+        sheet.OpenFile(priceList(u"commas"_s, "Cup,10,0,4,,\"1,234.50\",,,,\nSaucer,\"0,500\",0,4,,1,,,,\n")));
     prompts.ExpectMessage(u"Nothing was imported:\nRow 3, column \"Price 1 Incl\": \"0,500\" has a comma "
                           "that is no thousands grouping (a decimal point is written \".\")."_s);
     EXPECT_EQ(sheet.ImportInto(1), 0);
@@ -191,13 +191,8 @@ TEST_F(SheetImportTest, RefusalsAndFaultsStoreNothing) {
 
 TEST_F(SheetImportTest, AThousandsGroupingIsReadAsOne) {
     books(false);
-    QFile grouped(tmp.filePath(u"grouped.csv"_s));
-    ASSERT_TRUE(grouped.open(QIODevice::WriteOnly));
-    grouped.write("Description,Price 1 Incl,Price 2 Incl,Cost Excl,Model No,Qty,ExtraDescr,Lm Stock No,"
-                  "Stock No,Barcode\nCup,\"1,234.50\",0,4,,\"12,000\",,,,\n");
-    grouped.close();
     SheetImport sheet(*data, prompts, progress);
-    ASSERT_TRUE(sheet.OpenFile(grouped.fileName()));
+    ASSERT_TRUE(sheet.OpenFile(priceList(u"grouped"_s, "Cup,\"1,234.50\",0,4,,\"12,000\",,,,\n")));
     EXPECT_EQ(sheet.ImportInto(1), 1);
     EXPECT_EQ(lines(), u"Cup 1234.5 0 4  12000  0  "_s);
     prompts.VerifyAllAnswered();

@@ -18,6 +18,14 @@ QString fixture(const QString& name) {
     return QDir(QStringLiteral(ZELKO_SHEET_FILES)).filePath(name);
 }
 
+// A file of these bytes in `dir`; its path.
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+}
+
 TEST(SpreadsheetTest, EveryFormatGivesTheSameSheet) {
     const QStringList header{
         u"Description"_s, u"Price 1 Incl"_s, u"Price 2 Incl"_s, u"Cost Excl"_s, u"Model No"_s,
@@ -60,12 +68,7 @@ TEST(SpreadsheetTest, EveryFormatGivesTheSameSheet) {
 
 TEST(SpreadsheetTest, ACsvFileSeparatedBySemicolonsAndAQuoteNeverClosed) {
     QTemporaryDir tmp;
-    auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile f(tmp.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    };
+    auto write = [&](const QString& name, const QByteArray& bytes) { return writeFile(tmp, name, bytes); };
     // As a spreadsheet saves it in most of Europe: read with its own separator.
     const SheetTable t =
         Spreadsheet::Open(write(u"semicolons.csv"_s, "Description;Qty;Note\nCup;2;\"a; b\"\n\"Last\";3;\"x\""))
@@ -84,12 +87,7 @@ TEST(SpreadsheetTest, ACsvFileSeparatedBySemicolonsAndAQuoteNeverClosed) {
 
 TEST(SpreadsheetTest, FilesThatCannotBeReadSaySo) {
     QTemporaryDir tmp;
-    auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile f(tmp.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    };
+    auto write = [&](const QString& name, const QByteArray& bytes) { return writeFile(tmp, name, bytes); };
     for (const QString& path :
          {tmp.filePath(u"missing.xlsx"_s), write(u"text.xls"_s, "no workbook"),
           write(u"text.xlsx"_s, "no zip"), write(u"text.ods"_s, "PK no zip either"),

@@ -310,8 +310,7 @@ int SheetImport::ImportInto(qlonglong nr) {
             return 0;
         }
         const std::vector<qlonglong> stockNos = lookUp(m_table); // items made meanwhile count
-        for (std::size_t from = 0; from < lines.size(); from += kGroup) {
-            const std::size_t to = std::min(lines.size(), from + kGroup);
+        auto insertLines = [&](std::size_t from, std::size_t to) {
             QStringList rows;
             for (std::size_t i = from; i < to; ++i)
                 rows.append(u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
@@ -335,6 +334,29 @@ int SheetImport::ImportInto(qlonglong nr) {
                     .Bind(l.barcode);
             }
             insert.Execute();
+        };
+        for (std::size_t from = 0; from < lines.size(); from += kGroup) {
+            const std::size_t to = std::min(lines.size(), from + kGroup);
+            try {
+                insertLines(from, to);
+            } catch (const DatabaseError& e) {
+                if (e.ConnectionLost() || e.Retryable()) throw;
+                // The server refused a line of the group: the group again a
+                // line at a time (a refused statement leaves the work open)
+                // finds the sheet's row it refuses; then nothing is kept.
+                for (std::size_t i = from; i < to; ++i) {
+                    try {
+                        insertLines(i, i + 1);
+                    } catch (const DatabaseError& line) {
+                        if (line.ConnectionLost() || line.Retryable()) throw;
+                        throw DatabaseError(u"Row "_s + QString::number(m_table.lines[lines[i].row]) +
+                                                u" cannot be stored: "_s + line.message() +
+                                                u"\nNothing was imported."_s,
+                                            line.code());
+                    }
+                }
+                throw;
+            }
         }
         work.Commit();
     }

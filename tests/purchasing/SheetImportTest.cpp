@@ -155,7 +155,7 @@ TEST_F(SheetImportTest, RefusalsAndFaultsStoreNothing) {
         u"create trigger refuse_pen before insert on invoiceitem_db for each row if "
         u"new.Description = "
         "'Pen' then signal sqlstate '45000' set message_text = 'refused by test'; end if"_s);
-    prompts.ExpectMessage(u"refused by test"_s);
+    prompts.ExpectMessage(u"Row 5 cannot be stored: refused by test\nNothing was imported."_s);
     EXPECT_FALSE(RunAction(prompts, [&] { sheet.ImportInto(1); }));
     EXPECT_EQ(lines(), QString());
     test::ExecOnTestDb(u"drop trigger refuse_pen"_s);

@@ -280,7 +280,8 @@ int SheetImport::ImportInto(qlonglong nr) {
                   std::tuple{LmStockNo, &line.code, kCodeWidth},
                   std::tuple{Barcode, &line.barcode, kBarcodeWidth}}) {
                 *text = cell(cells, column);
-                if (text->size() > width)
+                // Characters as the server counts them: an emoji is one.
+                if (text->size() > width && qsizetype(text->toUcs4().size()) > width)
                     faults.append(where + Columns()[column] + u"\": longer than "_s +
                                   QString::number(width) + u" characters."_s);
             }

@@ -198,6 +198,20 @@ TEST_F(SheetImportTest, AThousandsGroupingIsReadAsOne) {
     prompts.VerifyAllAnswered();
 }
 
+TEST_F(SheetImportTest, TextsAreMeasuredInCharactersAsTheServerCountsThem) {
+    books(false);
+    // 23 emoji and " x": 25 characters of a 45-character description,
+    // though 48 units of the program's own strings.
+    QByteArray party;
+    for (int i = 0; i < 23; ++i) party += "\xF0\x9F\x8E\x89"; // U+1F389
+    SheetImport sheet(*data, prompts, progress);
+    ASSERT_TRUE(sheet.OpenFile(priceList(u"emoji"_s, party + " x,10,0,4,,1,,,,\n")));
+    EXPECT_EQ(sheet.ImportInto(1), 1);
+    EXPECT_EQ(Statement(data->Connection, u"select char_length(Description) from invoiceitem_db"_s).Value<int>(),
+              25);
+    prompts.VerifyAllAnswered();
+}
+
 TEST_F(SheetImportTest, ThePageThroughTheWindow) {
     books(false);
     TPurchaseForm form(*data, prompts, QString());

@@ -52,6 +52,23 @@ qint64 withTax(double exclusive) {
 
 // Why a books record cannot be stored as an item (a price or quantity no
 // decimal(10,2) column holds); empty when it can.
+// The records left out: the first named, the rest counted (a damaged file
+// may hold a great many).
+struct Skipped {
+    static constexpr qsizetype kNamed = 30;
+    QStringList named;
+    qint64 count = 0;
+    void Add(const QString& why) {
+        if (named.size() < kNamed) named.append(why);
+        ++count;
+    }
+    QString Message() const {
+        QString message = named.join(u'\n');
+        if (count > named.size()) message += u"\n… and "_s + QString::number(count - named.size()) + u" more."_s;
+        return message;
+    }
+};
+
 QString outOfRange(const Row& r) {
     struct Figure {
         int column;
@@ -110,11 +127,11 @@ public:
 
     // The work of one thousand: done again as a whole after a deadlock. A
     // record no item can hold is named in `skipped` and left out.
-    void Thousand(const std::vector<Row>& records, QStringList& skipped) {
+    void Thousand(const std::vector<Row>& records, Skipped& skipped) {
         std::vector<Row> usable;
         for (const Row& r : records) {
             if (const QString why = outOfRange(r); !why.isEmpty())
-                skipped.append(why);
+                skipped.Add(why);
             else if (!CodeKey(r.Text(2)).isEmpty()) // a record without a code names no item
                 usable.push_back(r);
         }
@@ -308,7 +325,7 @@ private:
 
 StockSyncCounts StockFromBooks(TDataForm2& data, Prompts& prompts, Progress& progress) {
     StockSyncCounts counts;
-    QStringList skipped;
+    Skipped skipped;
     if (const QString problem = Books::PathProblem(*data.Settings); !problem.isEmpty()) {
         prompts.Message(problem);
         return counts;
@@ -328,7 +345,9 @@ StockSyncCounts StockFromBooks(TDataForm2& data, Prompts& prompts, Progress& pro
                                 "SBarCodeNumber, FUnitCost, FSellingPrice1, FSellingPrice2, "
                                 "FReorderQty, FQtyOnHand from Stock.DB "_s;
         const QString limit = u" limit "_s + QString::number(kChunk);
-        std::optional<std::pair<qlonglong, qlonglong>> after; // WStockID, rowid
+        // The last record's number as the file keeps it (a number, or a text
+        // a damaged file may hold), so the next seek starts past it.
+        std::optional<std::pair<QVariant, qlonglong>> after; // WStockID, rowid
         qlonglong lastRow = 0;
         bool numbered = false;
         for (;;) {
@@ -348,14 +367,14 @@ StockSyncCounts StockFromBooks(TDataForm2& data, Prompts& prompts, Progress& pro
             counts.read += int(records.size());
             run.StepTo(counts.read);
             if (numbered)
-                after = {records.back().Long(1), records.back().Long(0)};
+                after = {records.back().Value(1), records.back().Long(0)};
             else
                 lastRow = records.back().Long(0);
         }
     } catch (const DatabaseError& e) {
         throw DatabaseError(kNotFinished + u"\n\n"_s + e.message(), e.code());
     }
-    if (!skipped.isEmpty()) prompts.Message(skipped.join(u'\n'));
+    if (skipped.count > 0) prompts.Message(skipped.Message());
     prompts.Message(u"Finished with Sync"_s);
     return counts;
 }

@@ -35,18 +35,20 @@ bool reachesOwnDatabase(DbConnection& local, DbConnection& hq) {
     const QString lock = u"zelko-own-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const std::optional<Row> own =
         Statement(local, u"select GET_LOCK(?, 0), CONNECTION_ID(), database()"_s).Bind(lock).First();
-    bool same = false;
-    try {
-        const std::optional<Row> there =
-            Statement(hq, u"select IS_USED_LOCK(?), database()"_s).Bind(lock).First();
-        same = own && there && !there->IsNull(0) && there->Long(0) == own->Long(1) &&
-               there->Text(1) == own->Text(2);
-    } catch (...) {
-        Statement(local, u"select RELEASE_LOCK(?)"_s).Bind(lock).Execute(true);
-        throw;
-    }
-    Statement(local, u"select RELEASE_LOCK(?)"_s).Bind(lock).Execute(true);
-    return same;
+    // Let go however the look from head office ends.
+    struct Release {
+        DbConnection& local;
+        const QString& lock;
+        ~Release() {
+            try {
+                Statement(local, u"select RELEASE_LOCK(?)"_s).Bind(lock).Execute(true);
+            } catch (const DatabaseError&) {
+                // a lost session has let go of its locks already
+            }
+        }
+    } release{local, lock};
+    const std::optional<Row> there = Statement(hq, u"select IS_USED_LOCK(?), database()"_s).Bind(lock).First();
+    return own && there && !there->IsNull(0) && there->Long(0) == own->Long(1) && there->Text(1) == own->Text(2);
 }
 
 } // namespace

@@ -156,6 +156,34 @@ TEST_F(StockFromBooksTest, CodesAsTheServerComparesThemRecordOrderAndRecordsNoIt
     EXPECT_EQ(items(u"HUGE"_s), QString());
 }
 
+TEST_F(StockFromBooksTest, ADamagedFileIsReadToItsEndAndItsBadRecordsCounted) {
+    // Record numbers kept as text, more than a thousand of them, and forty
+    // quantities no item holds: every record is read once, the run ends,
+    // the first thirty bad ones are named and the rest counted.
+    {
+        Books books(dir);
+        books.Attach({u"Stock.DB"_s});
+        books.Exec(u"begin"_s);
+        for (int i = 0; i < 1001; ++i)
+            books.Exec(u"insert into Stock.DB (WStockID, SStockCode, SDescription, FUnitCost, FSellingPrice1, "
+                       "FQtyOnHand) values ('x', ?, 'Text numbered', 1, 1, 1)"_s,
+                       {u"T%1"_s.arg(i)});
+        for (int i = 0; i < 40; ++i)
+            books.Exec(u"insert into Stock.DB (WStockID, SStockCode, SDescription, FUnitCost, FSellingPrice1, "
+                       "FQtyOnHand) values (?, ?, 'Huge', 1, 1, 1e12)"_s,
+                       {i, u"H%1"_s.arg(i)});
+        books.Exec(u"commit"_s);
+    }
+    prompts.ExpectMessageStartingWith(u"Stock code H0 (record 0)"_s);
+    const StockSyncCounts counts = run();
+    ASSERT_GE(prompts.shown.size(), 2);
+    const QString said = prompts.shown[prompts.shown.size() - 2];
+    EXPECT_EQ(counts.read, 1041);
+    EXPECT_EQ(counts.created, 1001);
+    EXPECT_EQ(said.count(u'\n'), 30) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(u"… and 10 more."_s)) << said.toStdString();
+}
+
 TEST_F(StockFromBooksTest, AnotherItemWithTheCodeIsReplacedAndOpenLinesFollow) {
     record(u"DUP"_s, u"Doubled"_s, 10, 20, 5);
     test::ExecOnTestDb(u"insert into stock_db (Nr, LMStockNo, Description, BranchNo) values (10, "

@@ -9,6 +9,7 @@
 #include "core/Transaction.h"
 
 #include <QHash>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
@@ -97,7 +98,9 @@ SheetImport::SheetImport(TDataForm2& data, Prompts& prompts, Progress& progress)
 
 SheetImport::~SheetImport() = default;
 
-QString SheetImport::connectFailure(const QString& path) const {
+QString SheetImport::connectFailure(const QString& path, const SheetError& e) const {
+    // A file that is there but cannot be read says why.
+    if (QFileInfo(path).isFile()) return u"The file "_s + path + u" cannot be read:\n"_s + e.Reason();
     return Spreadsheet::IsWorkbook(path)
                ? u"Unable to connect to Excel, make sure the workbook "_s + path + u" exist!"_s
                : u"Unable to connect to csv, make sure the workbook "_s + path + u" exist!"_s;
@@ -119,8 +122,8 @@ bool SheetImport::OpenFile(const QString& path) {
     try {
         book = Spreadsheet::Open(path);
         sheets = book->Sheets();
-    } catch (const SheetError&) {
-        m_prompts.Message(connectFailure(path));
+    } catch (const SheetError& e) {
+        m_prompts.Message(connectFailure(path, e));
         return false;
     }
     // The file in hand now; what the page showed goes.
@@ -147,8 +150,8 @@ bool SheetImport::readSheet(const QString& sheet) {
     try {
         ReadingProgress progress(m_progress, sheet);
         table = m_book->Read(sheet, [&progress](int rows) { progress.Rows(rows); });
-    } catch (const SheetError&) {
-        m_prompts.Message(connectFailure(m_view.path));
+    } catch (const SheetError& e) {
+        m_prompts.Message(connectFailure(m_view.path, e));
         return false;
     }
     m_stockNo = lookUp(table);

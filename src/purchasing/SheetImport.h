@@ -55,7 +55,7 @@ public:
 private:
     bool readSheet(const QString& sheet);
     std::vector<qlonglong> lookUp(const SheetTable& table) const;
-    QString connectFailure(const QString& path) const;
+    QString connectFailure(const QString& path, const SheetError& e) const;
 
     TDataForm2& m_data;
     Prompts& m_prompts;

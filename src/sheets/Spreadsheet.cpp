@@ -3,7 +3,10 @@
 #include "sheets/CsvFile.h"
 
 #include <QFileInfo>
+#include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +70,22 @@ std::unique_ptr<Spreadsheet> OpenCsv(const QString& path) {
 
 QString NumberText(double value) {
     return QString::number(value, 'g', 15);
+}
+
+bool IsDateFormat(QString code) {
+    // What is quoted, escaped or in brackets ([Red], [$-409]) is no part of a date.
+    static const QRegularExpression literal(uR"("[^"]*"|\\.|\[[^\]]*\])"_s);
+    static const QRegularExpression dateParts(u"[dmyhs]"_s, QRegularExpression::CaseInsensitiveOption);
+    code.remove(literal);
+    return code.contains(dateParts);
+}
+
+QString DateText(double number, const QDate& epoch) {
+    if (!(number >= 0 && number < 2958466)) return NumberText(number);
+    const qint64 whole = qint64(number);
+    const qint64 seconds = std::llround((number - double(whole)) * 86400.0);
+    const QDateTime when(epoch.addDays(whole), QTime(0, 0).addSecs(int(seconds % 86400)));
+    return seconds == 0 ? when.date().toString(Qt::ISODate) : when.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
 QString Counted(qint64 n) {

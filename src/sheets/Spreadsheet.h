@@ -11,6 +11,7 @@
 // dates as yyyy-MM-dd (an .xlsx number in a date format too, with its time
 // when it has one), booleans as TRUE or FALSE, empty cells empty.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -111,6 +112,12 @@ std::unique_ptr<Spreadsheet> OpenOds(const QString& path);
 std::unique_ptr<Spreadsheet> OpenCsv(const QString& path);
 // A number as a cell shows it: its shortest form.
 QString NumberText(double value);
+// Whether a number format's code (as "dd/mm/yyyy") shows a date or time.
+bool IsDateFormat(QString code);
+// A number in a date format as the sheet shows it: yyyy-MM-dd, with its
+// time when it has one; days counted from `epoch` (1899-12-30, or
+// 1904-01-01 in a workbook of the 1904 system).
+QString DateText(double number, const QDate& epoch);
 } // namespace sheets
 
 } // namespace zelko

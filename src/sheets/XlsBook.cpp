@@ -1,4 +1,6 @@
-// Excel 97-2003 workbooks (.xls), read by FreeXL.
+// Excel 97-2003 workbooks (.xls): those of Excel 97 and later read from
+// their own records, older ones (Excel 95) by FreeXL.
+#include "sheets/BiffWorkbook.h"
 #include "sheets/Spreadsheet.h"
 
 #include <freexl.h>
@@ -11,10 +13,11 @@ namespace {
 
 class XlsBook : public Spreadsheet {
 public:
-    explicit XlsBook(const QString& path) {
-        if (freexl_open(path.toLocal8Bit().constData(), &m_handle) != FREEXL_OK) {
+    explicit XlsBook(const QString& path) : m_biff(path) {
+        if (m_biff.IsBiff8()) return;
+        if (const int error = freexl_open(path.toLocal8Bit().constData(), &m_handle); error != FREEXL_OK) {
             close();
-            throw SheetError(u"The file is no Excel 97-2003 workbook FreeXL can read."_s);
+            throw SheetError(openError(error));
         }
         unsigned int count = 0;
         if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
@@ -26,9 +29,14 @@ public:
     }
     ~XlsBook() override { close(); }
 
-    QStringList Sheets() override { return m_sheets; }
+    QStringList Sheets() override { return m_biff.IsBiff8() ? m_biff.Sheets() : m_sheets; }
 
     SheetTable Read(const QString& sheet, const std::function<void(int)>& rowsRead) override {
+        TableBuilder table(rowsRead);
+        // An older workbook's formula cells are refused here, their
+        // results not being read; FreeXL reads its other cells.
+        m_biff.Read(sheet, table);
+        if (m_biff.IsBiff8()) return table.Take();
         const qsizetype index = m_sheets.indexOf(sheet);
         if (index < 0) throw SheetError(u"The workbook has no sheet \""_s + sheet + u"\"."_s);
         unsigned int rows = 0;
@@ -37,7 +45,6 @@ public:
                 FREEXL_OK ||
             freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
             throw SheetError(u"The sheet \""_s + sheet + u"\" cannot be read."_s);
-        TableBuilder table(rowsRead);
         for (unsigned int r = 0; r < rows; ++r)
             for (unsigned short c = 0; c < columns; ++c) {
                 FreeXL_CellValue cell;
@@ -48,6 +55,17 @@ public:
     }
 
 private:
+    static QString openError(int error) {
+        switch (error) {
+        case FREEXL_FILE_NOT_FOUND:
+            return u"The file cannot be opened: make sure it exists and you may read it."_s;
+        case FREEXL_INSUFFICIENT_MEMORY:
+            return u"The workbook is too large to be read here."_s;
+        default:
+            return u"The file is an Excel 95 workbook FreeXL cannot read (it may be damaged). Save it as "
+                   u"an .xlsx, .ods or .csv file and import that."_s;
+        }
+    }
     static QString text(const FreeXL_CellValue& cell) {
         switch (cell.type) {
         case FREEXL_CELL_INT:
@@ -68,6 +86,7 @@ private:
         if (m_handle) freexl_close(m_handle);
         m_handle = nullptr;
     }
+    BiffWorkbook m_biff;
     const void* m_handle = nullptr;
     QStringList m_sheets;
 };

@@ -246,14 +246,7 @@ private:
         const double number = value.toDouble(&ok);
         if (!ok) return value;
         // A number shown as a date is the date (its time too, when it has one).
-        if (date && number >= 0 && number < 2958466) {
-            const qint64 whole = qint64(number);
-            const qint64 seconds = std::llround((number - double(whole)) * 86400.0);
-            const QDateTime when(m_epoch.addDays(whole), QTime(0, 0).addSecs(int(seconds % 86400)));
-            return seconds == 0 ? when.date().toString(Qt::ISODate)
-                                : when.toString(u"yyyy-MM-dd HH:mm:ss"_s);
-        }
-        return NumberText(number);
+        return date ? DateText(number, m_epoch) : NumberText(number);
     }
 
     // The cell styles whose number format is a date or time: the built-in
@@ -266,11 +259,7 @@ private:
         int index = 0;
         while (xml.Next()) {
             if (xml.Starts(u"numFmt")) {
-                QString code = xml.Attribute(u"formatCode");
-                // What is quoted, escaped or in brackets ([Red], [$-409]) is no part of a date.
-                static const QRegularExpression literal(uR"("[^"]*"|\\.|\[[^\]]*\])"_s);
-                code.remove(literal);
-                if (code.contains(QRegularExpression(u"[dmyhs]"_s, QRegularExpression::CaseInsensitiveOption)))
+                if (IsDateFormat(xml.Attribute(u"formatCode")))
                     dateFormats.insert(xml.Attribute(u"numFmtId").toInt());
             } else if (xml.Starts(u"cellXfs")) {
                 inCellXfs = true;

@@ -15,9 +15,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFile>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -149,6 +149,19 @@ TEST_F(SheetImportTest, RefusalsAndFaultsStoreNothing) {
         EXPECT_FALSE(sheet.OpenFile(missing));
         EXPECT_EQ(sheet.view().path, fixture(u"prices.csv"_s));
         EXPECT_EQ(sheet.Table().rows.size(), 4u);
+    }
+    // One that is there says why it cannot be read.
+    {
+        const QString damaged = tmp.filePath(u"damaged.xls"_s);
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no workbook");
+        f.close();
+        prompts.ExpectMessage(u"The file "_s + damaged +
+                              u" cannot be read:\nThe file is no Excel 97-2003 workbook (it is damaged or of "
+                              "another kind)."_s);
+        EXPECT_FALSE(sheet.OpenFile(damaged));
+        EXPECT_EQ(sheet.view().path, fixture(u"prices.csv"_s));
     }
     // The server refusing the third line: none of them stays.
     test::ExecOnTestDb(

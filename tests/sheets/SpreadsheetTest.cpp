@@ -66,6 +66,49 @@ TEST(SpreadsheetTest, EveryFormatGivesTheSameSheet) {
     }
 }
 
+// Gnumeric's .xls of prices worked out by formulas: each formula cell reads
+// as the result stored with it, never as an empty (zero) cell. Its texts
+// run on over several records (FreeXL reads this sheet as empty).
+TEST(SpreadsheetTest, AnXlsFormulaCellReadsAsItsStoredResult) {
+    const SheetTable t = Spreadsheet::Open(fixture(u"formulas.xls"_s))->Read(u"Prices"_s);
+    EXPECT_EQ(t.columns, (QStringList{u"Description"_s, u"Price 1 Incl"_s, u"Cost Excl"_s, u"Qty"_s,
+                                      u"ExtraDescr"_s, u"Model No"_s, u"Since"_s}));
+    EXPECT_EQ(t.rows, (std::vector<QStringList>{
+                          {u"Kettle"_s, u"120.1875"_s, u"80.125"_s, u"2"_s, u"steel grey"_s,
+                           u"Ké"_s.repeated(9000), u"2023-03-15"_s},
+                          {u"Pen"_s, u"11.4"_s, u"9.91"_s, u"3"_s, u"ab"_s.repeated(5000), u"M1"_s,
+                           u"2023-03-15 12:00:00"_s},
+                          {u"Mug"_s, u"#DIV/0!"_s, u"4"_s, u"TRUE"_s, {}, u"Zürich"_s,
+                           u"1900-03-20 03:00:00"_s}}));
+}
+
+// Every byte of the compound file's header and the first sectors, and bytes
+// spread through the rest, set to values that break its structure: each
+// damaged file is read or refused with a reason, never a crash or a hang.
+TEST(SpreadsheetTest, ADamagedXlsIsRefusedNotFollowed) {
+    QFile source(fixture(u"formulas.xls"_s));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray good = source.readAll();
+    QTemporaryDir tmp;
+    int refused = 0;
+    for (qsizetype at = 0; at < good.size(); at += at < 2048 ? 1 : 97)
+        for (const char value : {'\x00', '\xff', '\x7f'}) {
+            if (good[at] == value) continue;
+            QByteArray bad = good;
+            bad[at] = value;
+            const QString path = writeFile(tmp, u"bad.xls"_s, bad);
+            try {
+                const std::unique_ptr<Spreadsheet> book = Spreadsheet::Open(path);
+                for (const QString& sheet : book->Sheets())
+                    book->Read(sheet);
+            } catch (const SheetError& e) {
+                EXPECT_FALSE(e.Reason().isEmpty());
+                ++refused;
+            }
+        }
+    EXPECT_GT(refused, 0);
+}
+
 TEST(SpreadsheetTest, ACsvFileSeparatedBySemicolonsAndAQuoteNeverClosed) {
     QTemporaryDir tmp;
     auto write = [&](const QString& name, const QByteArray& bytes) { return writeFile(tmp, name, bytes); };

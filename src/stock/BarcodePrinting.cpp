@@ -144,7 +144,7 @@ void BarcodePrintingLogic::forEachItem(
     }
 }
 
-std::vector<LabelText> BarcodePrintingLogic::texts(bool twoAcross, const QString& symbology,
+std::vector<LabelText> BarcodePrintingLogic::texts(bool twoAcross, const LabelLayout& layout,
                                                    QStringList* faults, int* more) {
     const SettingsFile& settings = *m_data.Settings;
     std::vector<LabelText> rows;
@@ -155,7 +155,7 @@ std::vector<LabelText> BarcodePrintingLogic::texts(bool twoAcross, const QString
         if (wanted <= 0) return true; // no label: its code is not asked about
         if (m_view.limit != 0 && int(rows.size()) >= m_view.limit) return false;
         if (faults)
-            if (const QString problem = LabelCodeProblem(text.code, symbology);
+            if (const QString problem = LabelCodeProblem(text.code, layout);
                 !problem.isEmpty()) {
                 if (faults->size() < 20)
                     faults->append(text.name + u" ("_s + text.code + u"): "_s + problem);
@@ -174,13 +174,13 @@ std::vector<LabelText> BarcodePrintingLogic::texts(bool twoAcross, const QString
 LabelRowsReport BarcodePrintingLogic::Rows(QStringList* faults, int* more) {
     const bool two = TwoAcross(*m_data.Settings);
     LabelLayout layout = LabelLayout::Load(m_data.ProgramDir, two, nullptr);
-    std::vector<LabelText> rows = texts(two, layout.symbology, faults, more);
+    std::vector<LabelText> rows = texts(two, layout, faults, more);
     return LabelRowsReport(std::move(layout), std::move(rows));
 }
 
 LabelSheetReport BarcodePrintingLogic::Sheets(QStringList* faults, int* more) {
     LabelLayout layout = LabelLayout::LoadSheet(m_data.ProgramDir, nullptr);
-    std::vector<LabelText> labels = texts(false, layout.symbology, faults, more);
+    std::vector<LabelText> labels = texts(false, layout, faults, more);
     return LabelSheetReport(std::move(layout), std::move(labels), m_view.startAt);
 }
 
@@ -202,7 +202,7 @@ void BarcodePrintingLogic::PrintItem(TDataForm2& data, Prompts& prompts, LabelWi
     }
     const LabelText text = LabelTextOf(*data.Settings, stock.Text(u"LMStockNo"_s), stock.Text(u"Barcode"_s),
                                        stock.Text(u"Description"_s), stock.Number(u"SalesPrice"_s));
-    if (const QString problem = LabelCodeProblem(text.code, layout.symbology); !problem.isEmpty()) {
+    if (const QString problem = LabelCodeProblem(text.code, layout); !problem.isEmpty()) {
         prompts.Message(u"The label of "_s + text.name + u" would not scan as its code "_s +
                         text.code + u": "_s + problem + u". Nothing was printed."_s);
         return;

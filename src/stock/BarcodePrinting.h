@@ -16,6 +16,7 @@ class Row;
 
 class LabelRowsReport;
 class LabelSheetReport;
+struct LabelLayout;
 struct LabelText;
 class PagedReport;
 class PageWriter;
@@ -70,7 +71,7 @@ private:
     void forEachItem(const std::function<bool(const Row& item, double qty)>& use);
     // The texts of the labels, one per row (rows two across) or per label
     // (sheets), up to the limit, faults as Rows.
-    std::vector<LabelText> texts(bool twoAcross, const QString& symbology, QStringList* faults,
+    std::vector<LabelText> texts(bool twoAcross, const LabelLayout& layout, QStringList* faults,
                                  int* more);
     TDataForm2& m_data;
     Prompts& m_prompts;

@@ -206,6 +206,26 @@ QChar checkDigit(const QString& digits) {
     }
     return QChar(u'0' + (10 - sum % 10) % 10);
 }
+
+// Thinner bars than two printer dots do not scan from a label printer.
+constexpr int kLeastDots = 2;
+
+// The bars' extent and the narrowest bar, one module of a linear code (the
+// vector may carry quiet zones of its own, EAN and UPC do).
+struct Bars {
+    double minX = 0, maxX = 0, unit = 0;
+    int Modules() const { return unit > 0 ? int(std::lround((maxX - minX) / unit)) : 0; }
+};
+Bars barsOf(const zint_vector* v) {
+    Bars b;
+    for (const zint_vector_rect* r = v->rectangles; r; r = r->next) {
+        if (r->colour != -1) continue;
+        b.minX = b.unit == 0 ? r->x : std::min(b.minX, double(r->x));
+        b.maxX = std::max(b.maxX, double(r->x + r->width));
+        b.unit = b.unit == 0 ? r->width : std::min(b.unit, double(r->width));
+    }
+    return b;
+}
 } // namespace
 
 QString LabelCodeProblem(const QString& code, const QString& symbology) {
@@ -253,6 +273,30 @@ QString LabelCodeProblem(const QString& code, const QString& symbology) {
     return problem;
 }
 
+QString LabelCodeProblem(const QString& code, const LabelLayout& layout) {
+    if (QString problem = LabelCodeProblem(code, layout.symbology); !problem.isEmpty()) return problem;
+    const int kind = symbologyOf(layout.symbology);
+    if (kind == BARCODE_QRCODE || layout.dpi <= 0) return {};
+    zint_symbol* symbol = ZBarcode_Create();
+    symbol->symbology = kind;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    const QByteArray data = code.toUtf8();
+    int modules = 0;
+    if (ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size())) <
+            ZINT_ERROR &&
+        ZBarcode_Buffer_Vector(symbol, 0) < ZINT_ERROR && symbol->vector)
+        modules = barsOf(symbol->vector).Modules();
+    ZBarcode_Delete(symbol);
+    const double needed = double(modules * kLeastDots) / layout.dpi; // inches, without quiet zones
+    if (needed <= std::floor(layout.barcode.box.width() * layout.dpi + 1e-9) / layout.dpi) return {};
+    auto mm = [](double inches) -> QString { return QString::number(inches * 25.4, 'f', 1) + u" mm"_s; };
+    return u"its bars need a barcode "_s + mm(needed) + u" wide (a label "_s +
+           mm(needed + layout.width - layout.barcode.box.width()) + u" wide) for bars of two printer dots at "_s +
+           QString::number(layout.dpi) + u" dpi; the label's barcode is "_s +
+           mm(layout.barcode.box.width()) + u" wide"_s;
+}
+
 bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
                  const QString& symbology, double textPoints, QString* problem, double dpi) {
     zint_symbol* symbol = ZBarcode_Create();
@@ -280,27 +324,23 @@ bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
     const double barsHeight = std::max(0.05, box.height() - textHeight);
     const double sy = barsHeight / v->height;
     bool fits = true;
-    // The bars' extent and the narrowest bar, one module of a linear code
-    // (the vector may carry quiet zones of its own, EAN and UPC do).
-    double minX = 0, maxX = 0, unit = 0;
-    for (const zint_vector_rect* r = v->rectangles; r; r = r->next) {
-        if (r->colour != -1) continue;
-        if (unit == 0 || r->x < minX) minX = unit == 0 ? r->x : std::min(minX, double(r->x));
-        maxX = std::max(maxX, double(r->x + r->width));
-        unit = unit == 0 ? r->width : std::min(unit, double(r->width));
-    }
+    const Bars bars = barsOf(v);
+    const double minX = bars.minX, unit = bars.unit;
     if (linear && unit > 0 && dpi > 0) {
-        // Whole printer dots a module: the widest that fits with the quiet
-        // zones, which give way first (10 modules each side down to none).
-        const int modules = int(std::lround((maxX - minX) / unit));
+        // Whole printer dots a module, two at the least: the widest that
+        // fits with the quiet zones, which give way first (10 modules each
+        // side down to none); a code with no room for that is drawn as
+        // best it fits and reported.
+        const int modules = bars.Modules();
         const int boxDots = int(std::floor(box.width() * dpi + 1e-9));
-        int quiet = 10, dots = 0;
-        for (; quiet >= 0; --quiet)
-            if ((dots = boxDots / (modules + 2 * quiet)) >= 1) break;
-        if (dots < 1) {
-            fits = false;
-            quiet = 0;
+        int quiet = 0, dots = 0;
+        for (const int least : {kLeastDots, 1}) {
+            for (quiet = 10; quiet >= 0; --quiet)
+                if ((dots = boxDots / (modules + 2 * quiet)) >= least) break;
+            if (dots >= least) break;
         }
+        if (dots < kLeastDots) fits = false;
+        if (dots < 1) quiet = 0;
         const double module = dots >= 1 ? dots / dpi : box.width() / modules;
         const double used = module * (modules + 2 * quiet);
         // Centred in the box, starting on a dot.
@@ -312,8 +352,7 @@ bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
                     QRectF(left + std::round((r->x - minX) / unit) * module, box.y() + r->y * sy,
                            std::max(1.0, std::round(r->width / unit)) * module, r->height * sy));
         if (!fits && problem)
-            *problem =
-                u"the code needs more room than a printer dot a module gives; it may not scan"_s;
+            *problem = u"the code needs more room than two printer dots a bar give; it may not scan"_s;
     } else {
         const double sx = box.width() / v->width;
         for (const zint_vector_rect* r = v->rectangles; r; r = r->next)

@@ -78,8 +78,9 @@ int LabelRows(double qty, bool twoAcross);
 // Draws a barcode of the code into the box; when the symbology cannot
 // encode it (Code 128 takes Latin-1 text, not empty), writes the code as
 // plain text in the box instead and returns false with the reason. A linear
-// barcode's modules are whole dots at `dpi` (its quiet zones shrink first);
-// one that cannot fit at a dot a module is drawn stretched and reported.
+// barcode's modules are whole dots at `dpi`, two at the least (its quiet
+// zones shrink first); one that cannot fit so is drawn as best it fits and
+// reported.
 bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
                  const QString& symbology, double textPoints, QString* problem = nullptr,
                  double dpi = 300);
@@ -88,6 +89,10 @@ bool DrawBarcode(PageWriter& writer, const QRectF& box, const QString& code,
 // a label would scan as another product; a code the symbology cannot hold
 // would print as text.
 QString LabelCodeProblem(const QString& code, const QString& symbology);
+// The same, and why the code's bars would be too thin to scan on the
+// layout's printer: a linear code's narrowest bar is two printer dots at
+// the least, so a long code needs a wide enough barcode box.
+QString LabelCodeProblem(const QString& code, const LabelLayout& layout);
 // Why a typed barcode of 12 or 13 digits (UPC-A, EAN-13) would not scan as
 // typed: its last digit is not the check digit of the others. Empty for
 // other codes and right ones.

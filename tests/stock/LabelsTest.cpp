@@ -98,33 +98,64 @@ TEST(LabelsTest, ALabelNeverCarriesAnotherCodeThanItsItems) {
     }
 }
 
-TEST(LabelsTest, LongCodesScanAtTheLabelPrintersResolution) {
-    // The default label's barcode box, at 203 and 300 dots per inch: each
-    // module is whole dots wide, so the bars read back.
-    const LabelLayout two = LabelLayout::Default(true);
+// A label printer's dots spread: each pixel of the image darkens with its
+// neighbours, as a thermal head's dot gain does.
+QImage printed(const QImage& image) {
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QImage out = grey;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* in = grey.constScanLine(y);
+        uchar* to = out.scanLine(y);
+        for (int x = 1; x + 1 < grey.width(); ++x)
+            to[x] = uchar(std::min({int(in[x]), (in[x - 1] + 2 * in[x] + in[x + 1]) / 4}));
+    }
+    return out;
+}
+
+// The decode table of the default two-across label at a 203 and a 300 dpi
+// printer: a code is printed only when its narrowest bar is two printer
+// dots, and then it scans as itself; a longer one, or one with letters
+// beyond ASCII, is refused with the reason.
+TEST(LabelsTest, ACodeIsPrintedOnlyWhenItScansAtThePrintersResolution) {
     struct Case {
         double dpi;
         QString code;
+        bool prints;
     };
-    for (const Case& c : {Case{203, u"ABCD-1234/xyz-56"_s}, Case{300, u"ABCD-1234/xyz-56"_s},
-                          Case{300, u"Item code 0123456789 abcdefghi"_s}}) {
+    const QString shortCode = u"AB-12/x"_s, digits = u"1234567890123456789012"_s,
+                  sixteen = u"ABCD-1234/xyz-56"_s, thirty = u"Item code 0123456789 abcdefghi"_s,
+                  accented = u"Prix-\u00e9"_s;
+    const Case cases[] = {{203, u"600100"_s, true}, {203, shortCode, true}, {203, digits, true},
+                          {203, sixteen, false},    {203, thirty, false},   {203, accented, false},
+                          {300, shortCode, true},   {300, digits, true},    {300, sixteen, true},
+                          {300, thirty, false},     {300, accented, false}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(QString(QString::number(c.dpi) + u' ' + c.code).toStdString());
+        LabelLayout two = LabelLayout::Default(true);
+        two.dpi = c.dpi;
+        const QString refusal = LabelCodeProblem(c.code, two);
+        EXPECT_EQ(refusal.isEmpty(), c.prints) << refusal.toStdString();
+        if (!c.prints) continue;
         QString problem;
         const QImage image = render(
             [&](PageWriter& w) {
-                EXPECT_TRUE(
-                    DrawBarcode(w, two.barcode.box, c.code, u"Code128"_s, 0, &problem, c.dpi))
+                EXPECT_TRUE(DrawBarcode(w, two.barcode.box, c.code, u"Code128"_s, 0, &problem, c.dpi))
                     << problem.toStdString();
             },
             QSizeF(two.width, two.height), c.dpi);
-        EXPECT_EQ(scan(image), c.code);
+        EXPECT_EQ(scan(printed(image)), c.code);
     }
-    // A code too long for a dot a module is drawn and said so.
+    // The refusal names the width the code needs.
+    LabelLayout two = LabelLayout::Default(true);
+    two.dpi = 203;
+    EXPECT_EQ(LabelCodeProblem(sixteen, two).toStdString(),
+              "its bars need a barcode 52.8 mm wide (a label 57.9 mm wide) for bars of two printer dots at "
+              "203 dpi; the label's barcode is 43.2 mm wide");
+    // A code too long for the box is drawn as best it fits and said so.
     RecordingCanvas canvas;
     PageWriter writer(canvas);
     QString problem;
-    EXPECT_FALSE(DrawBarcode(writer, QRectF(0, 0, 0.5, 0.5), QString(60, u'x'), u"Code128"_s, 0,
-                             &problem, 203));
+    EXPECT_FALSE(DrawBarcode(writer, two.barcode.box, sixteen, u"Code128"_s, 0, &problem, 203));
     EXPECT_FALSE(problem.isEmpty());
 }
 

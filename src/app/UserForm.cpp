@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -42,16 +42,18 @@ TUserForm::TUserForm(TDataForm2& dataForm, Prompts& prompts, QWidget* parent)
     : QDialog(parent), m_data(dataForm), m_prompts(prompts), m_logic(dataForm, prompts) {
     setObjectName(u"UserForm"_s);
     setWindowTitle(u"Setup"_s);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(buildUsers(), 1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(buildOptions());
-    layout->addWidget(scroll, 2);
+    auto* layout = new QVBoxLayout(this);
+    Pages = new QTabWidget;
+    Pages->setObjectName(u"SetupPages"_s);
+    Pages->addTab(buildUsers(), u"Users"_s);
+    buildOptions();
+    layout->addWidget(Pages);
+    // Within a 1024×768 screen, with room for its task bar.
+    resize(900, 620);
 }
 
 QWidget* TUserForm::buildUsers() {
-    auto* box = new QGroupBox(u"Users"_s);
+    auto* box = new QWidget;
     auto* grid = new QGridLayout(box);
     UsersGrid = new DatasetGrid;
     UsersGrid->setObjectName(u"UsersGrid"_s);
@@ -148,16 +150,24 @@ QWidget* TUserForm::buildUsers() {
     return box;
 }
 
-QWidget* TUserForm::buildOptions() {
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
+void TUserForm::buildOptions() {
+    // A page a group, in the order of the options; a page taller than the
+    // window scrolls up and down, never sideways.
     std::map<QString, QFormLayout*> groups;
     auto formOf = [&](const QString& group) {
         auto& form = groups[group];
         if (!form) {
-            auto* box = new QGroupBox(group);
-            form = new QFormLayout(box);
-            column->addWidget(box);
+            auto* page = new QWidget;
+            form = new QFormLayout(page);
+            form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+            form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+            auto* scroll = new QScrollArea;
+            scroll->setObjectName(group + u" Page"_s);
+            scroll->setWidgetResizable(true);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(page);
+            Pages->addTab(scroll, group);
         }
         return form;
     };
@@ -247,8 +257,6 @@ QWidget* TUserForm::buildOptions() {
     backupButtons->addWidget(checkBackup);
     backupButtons->addStretch();
     formOf(u"Daily Backup"_s)->addRow(backupButtons);
-    column->addStretch();
-    return page;
 }
 
 void TUserForm::Open() {

@@ -1,6 +1,8 @@
 #pragma once
 // "Setup": a thin window over SetupLogic. Option controls are made from the
 // logic's table of options; each writes its setting the moment it changes.
+// The users and each group of options are a page of their own ("Users",
+// "Receipt Options", …), so every option reads whole on a 1024×768 screen.
 
 #include "app/SetupLogic.h"
 
@@ -11,6 +13,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 
 namespace zelko {
 
@@ -34,6 +37,7 @@ public:
     QLineEdit* LastInvNoEdit = nullptr;
     QLineEdit* LastPurchaseInvNoEdit = nullptr;
     QPushButton* ImportButton = nullptr;
+    QTabWidget* Pages = nullptr;
     // The control of each option, by its settings key.
     std::map<QString, QWidget*> OptionControls;
 
@@ -42,7 +46,7 @@ protected:
 
 private:
     QWidget* buildUsers();
-    QWidget* buildOptions();
+    void buildOptions();
     void act(const std::function<void()>& action);
     void readFields();
     void applyView();

@@ -15,8 +15,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,6 +190,76 @@ TEST_F(UserFormGuiTest, TheDailyBackupIsSetMadeAndCheckedFromSetup) {
     prompts.ExpectMessageStartingWith(u"The backup "_s + data->Connection.Database() + u'-');
     form.findChild<QPushButton*>(u"CheckBackupButton"_s)->click();
     EXPECT_TRUE(prompts.shown.last().contains(u" restores: "_s)) << prompts.shown.last().toStdString();
+}
+
+// As the program opens it, Setup fits a 1024×768 screen; every option is
+// on its group's page, reached by clicking the page's tab, and shows whole
+// with its caption uncut and nothing to scroll sideways; one option of each
+// group is typed or clicked and stored.
+TEST_F(UserFormGuiTest, EveryOptionIsReachedAndReadWholeAt1024x768) {
+    LoginAs(u"boss"_s, 5);
+    data->User_db.Open();
+    TUserForm form(*data, prompts);
+    form.Open();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_LE(form.width(), 1024);
+    EXPECT_LE(form.height(), 700);
+    QTabBar* tabs = form.Pages->tabBar();
+    auto openPage = [&](int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        ASSERT_EQ(form.Pages->currentIndex(), index);
+    };
+    // Whole within the page's view, its text not cut.
+    auto seenWhole = [&](QScrollArea* page, QWidget* w) {
+        page->ensureWidgetVisible(w);
+        const QRect at(w->mapTo(page->viewport(), QPoint()), w->size());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(page->viewport()->rect().contains(at));
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        if (auto* label = qobject_cast<QLabel*>(w)) EXPECT_GE(label->width(), label->sizeHint().width());
+    };
+    openPage(0);
+    EXPECT_TRUE(form.UsersGrid->isVisible());
+    const QList<QLabel*> labels = form.findChildren<QLabel*>();
+    for (const SetupLogic::Option& o : SetupLogic::Options()) {
+        SCOPED_TRACE(o.caption.toStdString());
+        auto* page = form.Pages->findChild<QScrollArea*>(o.group + u" Page"_s);
+        ASSERT_NE(page, nullptr);
+        openPage(form.Pages->indexOf(page));
+        QWidget* control = form.OptionControls.at(o.key);
+        seenWhole(page, control);
+        for (QLabel* label : labels)
+            if (label->buddy() == control) seenWhole(page, label);
+        EXPECT_FALSE(page->horizontalScrollBar()->isVisible());
+    }
+    // One option of each group, typed as a user does: a click into the
+    // field, the old value replaced, Tab to leave it.
+    const std::pair<QString, QString> typed[] = {{u"A4InvLineCount"_s, u"30"_s}, {u"smtpserver"_s, u"mail.shop.test"_s},
+                                                 {u"Vat"_s, u"15.5"_s},           {u"HQAddress"_s, u"10.1.2.3"_s},
+                                                 {u"Term"_s, u"6"_s},             {u"Keep"_s, u"10"_s}};
+    QSet<QString> groups;
+    for (const auto& [key, text] : typed) {
+        SCOPED_TRACE(key.toStdString());
+        const auto option = std::find_if(SetupLogic::Options().begin(), SetupLogic::Options().end(),
+                                         [&](const SetupLogic::Option& o) { return o.key == key; });
+        ASSERT_NE(option, SetupLogic::Options().end());
+        groups.insert(option->group);
+        auto* page = form.Pages->findChild<QScrollArea*>(option->group + u" Page"_s);
+        openPage(form.Pages->indexOf(page));
+        auto* edit = qobject_cast<QLineEdit*>(form.OptionControls.at(key));
+        page->ensureWidgetVisible(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(data->Settings->ReadString(option->section, key, QString()), text);
+    }
+    std::set<QString> every;
+    for (const SetupLogic::Option& o : SetupLogic::Options()) every.insert(o.group);
+    EXPECT_EQ(std::set<QString>(groups.begin(), groups.end()), every);
 }
 
 } // namespace

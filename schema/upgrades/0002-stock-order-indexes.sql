@@ -1,3 +1,4 @@
+-- Step: Indexes for the stock list's orders
 -- Version 2: the stock window and the stock search read the own stock
 -- (BranchNo is null) a window at a time, in the order of any of their
 -- columns with Nr breaking ties. One index per column serves both the order

@@ -1,3 +1,4 @@
+-- Step: Indexes for cash-ups
 -- Version 3: a cash-up adds up one user's uncounted closed sales per tender
 -- and that user's uncounted lay-buy payments. These indexes answer those
 -- sums from the user's own rows, however many sales the shop keeps.

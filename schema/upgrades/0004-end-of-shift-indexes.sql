@@ -1,3 +1,4 @@
+-- Step: Indexes for the end of shift
 -- Version 4: the end of shift picks the sales and lay-buy payments not yet
 -- carried into the accounting package (ShiftSet empty, or null for a
 -- payment), for one user or for all. These indexes find exactly those rows,

@@ -1,3 +1,4 @@
+-- Step: An index of stock sent to branches
 -- Version 5: the quantity of a stock item sent to branches is the sum of
 -- its lines on closed transfers. This index finds an item's transfer lines
 -- (and a page of items' lines for the stock list) without reading them all.

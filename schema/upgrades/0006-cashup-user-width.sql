@@ -1,3 +1,4 @@
+-- Step: Longer user names in cash-ups
 -- Version 6: a cash-up names its user as the users table does, up to 45
 -- characters, so a user with a long name can be cashed up; the cash-up
 -- window shows one user's cash-ups, newest first, by this index.

@@ -1,3 +1,4 @@
+-- Step: Passwords kept as hashes
 -- Version 7: program users' passwords are stored as salted hashes
 -- (Argon2id strings of up to 127 characters). The program replaces every
 -- password still stored in the old form by its hash when it applies this

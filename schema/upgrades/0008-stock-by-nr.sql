@@ -1,3 +1,4 @@
+-- Step: The stock in the order of its numbers
 -- Version 8: the own stock in the order of its numbers (the till's stock
 -- search, the stock window sorted by "No" or "BranchNo") seeks and orders
 -- by this index, not by walking the branch index from one end to the key.

@@ -1,3 +1,4 @@
+-- Step: Delivery to head office
 -- Version 9: delivering a branch's day to head office and its stock back.
 -- The branch finds
 -- what it has not delivered yet (SyncHQ empty) and the sales still waiting

@@ -1,3 +1,4 @@
+-- Step: A record of one-time fixes
 -- Version 10: one-time fixes record that they ran (when, by whom), so a fix
 -- that adds quantities is never applied twice.
 -- Every statement may run again: a step cut short is simply applied anew.

@@ -1,3 +1,4 @@
+-- Step: Cash movements and counts by notes and coins
 -- Version 11: the drawer's money that is no sale (an opening float, money
 -- paid in or out, the drawer opened without a sale) is recorded, and a
 -- cash-up counts it, keeps its count by notes and coins and its Z report.

@@ -1,3 +1,4 @@
+-- Step: Items by the day their prices changed
 -- Version 12: shelf labels for the items whose prices changed on or after
 -- a day read the stock in the order of (DateChanged, Nr).
 -- Every statement may run again: a step cut short is simply applied anew.

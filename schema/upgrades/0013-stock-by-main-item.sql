@@ -1,3 +1,4 @@
+-- Step: Items known by head office's number
 -- Version 13: an item without a code is known across branches by head
 -- office's number of it (BranchMainStockNo): a branch's own item made from
 -- it, and head office's row of it for a branch, are found by that number.

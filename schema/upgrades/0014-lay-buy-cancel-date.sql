@@ -1,3 +1,4 @@
+-- Step: The day a lay-buy was cancelled
 -- Version 14: a cancelled lay-buy keeps the day it was cancelled, so the
 -- monthly list of cancelled lay-buys takes it in the month of its
 -- cancellation (not of its start). Lay-buys cancelled before this step take

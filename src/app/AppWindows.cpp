@@ -15,9 +15,11 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QProgressDialog>
 #include <QStatusBar>
+#include <QThread>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -97,6 +99,20 @@ AppWindows::AppWindows(TDataForm2& data, Prompts& prompts, QMainWindow*& mainWin
 
 AppWindows::~AppWindows() = default;
 
+void AppWindows::showBusy(const QString& text) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (m_mainWindow) m_mainWindow->statusBar()->showMessage(text);
+    // The whole program waits: no window takes input until it ends.
+    auto busy = std::make_unique<BusyDialog>(text, QString(), 0, 0, m_mainWindow);
+    busy->setWindowTitle(MainLogic::kAppTitle);
+    busy->setCancelButton(nullptr);
+    busy->setWindowModality(Qt::ApplicationModal);
+    busy->setMinimumDuration(0);
+    busy->setAccessibleName(text);
+    busy->show();
+    m_busy = std::move(busy);
+}
+
 void AppWindows::ShowBusy(const QString& text) {
     if (!text.isEmpty() && m_busy) {
         // The next step of the same job.
@@ -107,17 +123,7 @@ void AppWindows::ShowBusy(const QString& text) {
         return;
     }
     if (!text.isEmpty()) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        if (m_mainWindow) m_mainWindow->statusBar()->showMessage(text);
-        // The whole program waits: no window takes input until it ends.
-        auto busy = std::make_unique<BusyDialog>(text, QString(), 0, 0, m_mainWindow);
-        busy->setWindowTitle(MainLogic::kAppTitle);
-        busy->setCancelButton(nullptr);
-        busy->setWindowModality(Qt::ApplicationModal);
-        busy->setMinimumDuration(0);
-        busy->setAccessibleName(text);
-        busy->show();
-        m_busy = std::move(busy);
+        showBusy(text);
         // Painted now, before the work holds the program.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } else {
@@ -125,6 +131,47 @@ void AppWindows::ShowBusy(const QString& text) {
         QApplication::restoreOverrideCursor();
         if (m_mainWindow) m_mainWindow->statusBar()->clearMessage();
     }
+}
+
+void AppWindows::RunInSteps(const QString& caption, const std::function<void(const StepReport&)>& work) {
+    showBusy(caption + u"\u2026"_s);
+    struct Done {
+        AppWindows& windows;
+        ~Done() { windows.ShowBusy(QString()); }
+    } done{*this};
+    QProgressDialog* busy = m_busy.get();
+    busy->setAutoReset(false);
+    busy->setAutoClose(false);
+    busy->setRange(0, 1);
+    busy->setValue(0);
+    QMainWindow* main = m_mainWindow;
+    // The work runs on a thread of its own; this one paints the window and
+    // moves its bar as each step begins, and takes no input meanwhile.
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work([busy, main](int step, int total, const QString& text) {
+                QMetaObject::invokeMethod(
+                    busy,
+                    [busy, main, step, total, text] {
+                        busy->setMaximum(std::max(total, 1));
+                        busy->setValue(step);
+                        busy->setLabelText(text);
+                        busy->setAccessibleName(text);
+                        if (main) main->statusBar()->showMessage(text);
+                    },
+                    Qt::QueuedConnection);
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void AppWindows::EndProgram() {

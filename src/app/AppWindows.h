@@ -23,8 +23,10 @@ public:
     void EndProgram() override;
     void ShowBusy(const QString& text) override;
     void StartBackup() override;
+    void RunInSteps(const QString& caption, const std::function<void(const StepReport&)>& work) override;
 
 private:
+    void showBusy(const QString& text);
     TDataForm2& m_data;
     Prompts& m_prompts;
     QMainWindow*& m_mainWindow;

@@ -64,18 +64,18 @@ void MainLogic::upgradeSchema() {
     // that cannot (an account without the right) is reported and still
     // works, only more slowly.
     RunAction(m_prompts, [this] {
-        if (SchemaVersion(m_data.Connection) >= LatestSchemaVersion()) return;
-        // New indexes over a large stock take a while, once.
-        m_windows.ShowBusy(u"Bringing the database up to date…"_s);
-        struct Done {
-            MainWindows& windows;
-            ~Done() { windows.ShowBusy(QString()); }
-        } done{m_windows};
-        // A step over a million items takes minutes: each is named as it begins.
-        UpgradeSchema(m_data.Connection, [this](int version, int latest) {
-            m_windows.ShowBusy(u"Bringing the database up to date: step "_s +
-                               QString::number(version) + u" of "_s + QString::number(latest) +
-                               u"\u2026"_s);
+        const std::vector<SchemaStep> steps = PendingSchemaSteps(m_data.Connection);
+        if (steps.empty()) return;
+        // A step over a million items takes minutes: the steps run off the
+        // window's thread, each named as it begins.
+        const int total = int(steps.size());
+        m_windows.RunInSteps(u"Bringing the database up to date"_s, [&](const MainWindows::StepReport& report) {
+            ApplySchemaSteps(m_data.Connection, steps, [&](std::size_t i) {
+                report(int(i), total,
+                       u"Step "_s + QString::number(i + 1) + u" of "_s + QString::number(total) + u": "_s +
+                           steps[i].title + u"\u2026"_s);
+            });
+            report(total, total, u"The database is up to date."_s);
         });
     });
 }

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace zelko {
 
@@ -30,6 +31,12 @@ public:
     // Starts the daily backup as a program of its own (`zelkopos --backup`)
     // without waiting: the tills go on while it runs.
     virtual void StartBackup() = 0;
+    // Runs `work` off the window's thread while a window shows its steps:
+    // the name of the one running and a bar that moves with them; no window
+    // takes input until it ends. `work` tells `step(done, total, text)` as
+    // each step begins. What `work` throws is thrown here.
+    using StepReport = std::function<void(int done, int total, const QString& text)>;
+    virtual void RunInSteps(const QString& caption, const std::function<void(const StepReport& step)>& work) = 0;
 };
 
 class MainLogic {

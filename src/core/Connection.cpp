@@ -3,6 +3,7 @@
 #include "core/SettingsFile.h"
 
 #include <QHash>
+#include <QMutex>
 #include <algorithm>
 #include <QPointer>
 #include <QSqlDriver>
@@ -15,10 +16,15 @@ using namespace Qt::StringLiterals;
 namespace zelko {
 
 namespace {
-// Connections by name, for the datasets and statements that know only the name.
+// Connections by name, for the datasets and statements that know only the
+// name. A connection may be made on another thread (the schema's steps).
 QHash<QString, DbConnection*>& registry() {
     static QHash<QString, DbConnection*> connections;
     return connections;
+}
+QMutex& registryLock() {
+    static QMutex lock;
+    return lock;
 }
 // A connection idle this long is checked before it is used: the server may
 // have dropped it (its idle limit, a restart, a kill) in the meantime.
@@ -48,17 +54,25 @@ DatabaseError ErrorOf(const QSqlError& error) {
 
 DbConnection::DbConnection(QString connectionName) : m_name(std::move(connectionName)) {
     QSqlDatabase::addDatabase(u"QMYSQL"_s, m_name);
+    const QMutexLocker locked(&registryLock());
     registry().insert(m_name, this);
 }
 
 DbConnection::~DbConnection() {
     Close();
-    registry().remove(m_name);
+    {
+        const QMutexLocker locked(&registryLock());
+        registry().remove(m_name);
+    }
     QSqlDatabase::removeDatabase(m_name);
 }
 
 DbConnection& DbConnection::Of(const QString& connectionName) {
-    DbConnection* c = registry().value(connectionName);
+    DbConnection* c = nullptr;
+    {
+        const QMutexLocker locked(&registryLock());
+        c = registry().value(connectionName);
+    }
     if (!c) throw DatabaseError(u"No database connection named "_s + connectionName);
     return *c;
 }

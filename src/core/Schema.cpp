@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <map>
 
@@ -59,40 +60,61 @@ int SchemaVersion(DbConnection& connection) {
     return Statement(connection, u"select max(Version) from schema_version"_s).Value<int>(1);
 }
 
-int UpgradeSchema(DbConnection& connection,
-                  const std::function<void(int version, int latest)>& step) {
+std::vector<SchemaStep> PendingSchemaSteps(DbConnection& connection) {
     const int current = SchemaVersion(connection);
-    if (current >= LatestSchemaVersion()) return 0;
+    std::vector<SchemaStep> steps;
+    for (const auto& [version, path] : upgradeFiles()) {
+        if (version <= current) continue;
+        SchemaStep step{version, QFileInfo(path).completeBaseName().section(u'-', 1).replace(u'-', u' ')};
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            if (const QString first = QString::fromUtf8(file.readLine()).trimmed(); first.startsWith(u"-- Step: "_s))
+                step.title = first.mid(9);
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+void ApplySchemaSteps(const DbConnection& connection, const std::vector<SchemaStep>& steps,
+                      const std::function<void(std::size_t)>& begins) {
+    if (steps.empty()) return;
     // An index over a million items takes minutes: the steps run on a
     // connection of their own that waits for them, not on the program's,
     // whose read timeout is for a till's quick answers.
-    DbConnection steps(connection.Db().connectionName() + u"-upgrade"_s);
-    steps.SetTimeouts({5, 3600, 3600});
-    if (!steps.Open(connection.Server(), connection.Database(), connection.User(), connection.Password()))
-        throw DatabaseError(u"The database could not be brought up to date: "_s + steps.LastError());
-    int applied = 0;
-    for (const auto& [version, path] : upgradeFiles()) {
-        if (version <= current) continue;
-        if (step) step(version, LatestSchemaVersion());
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw DatabaseError(u"Cannot read "_s + path);
+    DbConnection own(connection.Name() + u"-upgrade"_s);
+    own.SetTimeouts({5, 3600, 3600});
+    if (!own.Open(connection.Server(), connection.Database(), connection.User(), connection.Password()))
+        throw DatabaseError(u"The database could not be brought up to date: "_s + own.LastError());
+    const auto files = upgradeFiles();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const int version = steps[i].version;
+        if (begins) begins(i);
+        const auto path = files.find(version);
+        QFile file(path != files.end() ? path->second : QString());
+        if (!file.open(QIODevice::ReadOnly))
+            throw DatabaseError(u"The program holds no step "_s + QString::number(version) + u'.');
         try {
             // Table changes commit on their own in MariaDB: a step is not a
             // transaction, which is why its statements may run again.
             for (const QString& sql : SqlStatements(QString::fromUtf8(file.readAll())))
-                Statement(steps, sql).Execute(true);
+                Statement(own, sql).Execute(true);
+            // From version 7 passwords are stored as hashes: those of a
+            // database that had none are hashed with it (a password left in
+            // the old form is still accepted and hashed at its user's next
+            // login).
+            if (version == 7) HashStoredPasswords(own);
         } catch (const DatabaseError& e) {
             throw DatabaseError(u"The database could not be brought up to version "_s +
                                     QString::number(version) + u": "_s + e.message(),
                                 e.code());
         }
-        ++applied;
     }
-    // From version 7 passwords are stored as hashes: those of a database
-    // that had none are hashed now (a password left in the old form is
-    // still accepted and hashed at its user's next login).
-    if (current < 7 && LatestSchemaVersion() >= 7) HashStoredPasswords(steps);
-    return applied;
+}
+
+int UpgradeSchema(DbConnection& connection) {
+    const std::vector<SchemaStep> steps = PendingSchemaSteps(connection);
+    ApplySchemaSteps(connection, steps);
+    return int(steps.size());
 }
 
 } // namespace zelko

@@ -1,7 +1,11 @@
 #include "app/AppWindows.h"
 #include "app/MainForm.h"
 #include "app/RecordingWindows.h"
+#include "core/Connection.h"
+#include "core/DatabaseError.h"
 #include "core/Helpers.h"
+#include "core/Schema.h"
+#include "core/Statement.h"
 #include "support/TestDb.h"
 #include "support/TestServer.h"
 
@@ -13,10 +17,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QSet>
 #include <QStatusBar>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <zlib.h>
 
@@ -196,6 +202,71 @@ TEST_F(MainFormGuiTest, AnOldBackupIsWarnedOfAndTheDayBackupStarted) {
     logic->BackupTick(QDateTime::currentDateTime());
     form->ApplyView();
     EXPECT_FALSE(form->BackupWarning->isVisible());
+}
+
+// The steps that bring an older database up to date run off the window's
+// thread: while one waits on the server (another workstation reads the
+// stock the step indexes), the window names it, its bar stands at it and
+// the program's own timers go on; then the database is up to date.
+TEST_F(MainFormGuiTest, TheUpgradeNamesEachStepWhileTheWindowGoesOn) {
+    showForm();
+    QMainWindow* main = form.get();
+    AppWindows real(*data, prompts, main);
+    const test::ServerInfo s = test::TestServer();
+    ASSERT_TRUE(data->Connection.Open(s.host, test::TestDatabaseName(), s.user, s.password));
+    test::ExecOnTestDb(u"alter table stock_db drop index stock_by_mainstockno"_s);
+    test::ExecOnTestDb(u"delete from schema_version where Version >= 13"_s);
+    const std::vector<SchemaStep> steps = PendingSchemaSteps(data->Connection);
+    ASSERT_EQ(steps.size(), 2u);
+    DbConnection other(u"other-workstation"_s);
+    ASSERT_TRUE(other.Open(s.host, test::TestDatabaseName(), s.user, s.password));
+    Statement(other, u"start transaction"_s).Execute();
+    Statement(other, u"select count(*) from stock_db"_s).Value<int>();
+
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+    clock.start(10);
+    QString shown;
+    int value = -1, maximum = -1, ticksWhileWaiting = 0;
+    QTimer::singleShot(0, [&] {
+        QProgressDialog* busy = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                return busy && busy->value() == 0 && busy->maximum() == 2;
+            },
+            10000));
+        if (busy) {
+            shown = busy->labelText();
+            value = busy->value();
+            maximum = busy->maximum();
+            const int before = ticks;
+            QTest::qWait(200);
+            ticksWhileWaiting = ticks - before;
+        }
+        Statement(other, u"commit"_s).Execute();
+    });
+    real.RunInSteps(u"Bringing the database up to date"_s, [&](const MainWindows::StepReport& report) {
+        ApplySchemaSteps(data->Connection, steps, [&](std::size_t i) {
+            report(int(i), 2, u"Step "_s + QString::number(i + 1) + u" of 2: "_s + steps[i].title);
+        });
+    });
+    EXPECT_EQ(shown, u"Step 1 of 2: Items known by head office's number"_s);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(maximum, 2);
+    EXPECT_GT(ticksWhileWaiting, 5);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(SchemaVersion(data->Connection), LatestSchemaVersion());
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from information_schema.STATISTICS where TABLE_SCHEMA = "
+                                          "database() and INDEX_NAME = 'stock_by_mainstockno'"_s)
+                  .Value<int>(),
+              2);
+    // A step that fails is said where the work was asked for.
+    EXPECT_THROW(real.RunInSteps(u"Failing"_s, [](const MainWindows::StepReport&) {
+        throw DatabaseError(u"refused"_s);
+    }), DatabaseError);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

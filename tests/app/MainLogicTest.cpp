@@ -333,13 +333,16 @@ TEST_F(MainLogicTest, AnOlderDatabaseIsBroughtUpToDateInSightStepByStep) {
     storeDatabaseLogin();
     test::ExecOnTestDb(u"delete from schema_version where Version >= 7"_s);
     ASSERT_TRUE(logic->Show());
-    const QString latest = QString::number(LatestSchemaVersion());
-    std::vector<QString> shown{u"Bringing the database up to date\u2026"_s};
-    for (int v = 7; v <= LatestSchemaVersion(); ++v)
-        shown.push_back(u"Bringing the database up to date: step "_s + QString::number(v) +
-                        u" of "_s + latest + u"\u2026"_s);
-    shown.push_back(QString());
-    EXPECT_EQ(windows.busy, shown);
+    // Counted from the first step the database needs, each named.
+    const int total = LatestSchemaVersion() - 6;
+    ASSERT_EQ(windows.busy.size(), std::size_t(total + 3));
+    EXPECT_EQ(windows.busy.front(), u"Bringing the database up to date"_s);
+    EXPECT_EQ(windows.busy[1], u"Step 1 of "_s + QString::number(total) + u": Passwords kept as hashes\u2026"_s);
+    EXPECT_EQ(windows.busy[2], u"Step 2 of "_s + QString::number(total) + u": The stock in the order of its numbers\u2026"_s);
+    EXPECT_EQ(windows.busy[std::size_t(total) + 1], u"The database is up to date."_s);
+    EXPECT_EQ(windows.busy.back(), QString());
+    for (int i = 0; i <= total; ++i) EXPECT_EQ(windows.bars[std::size_t(i)], std::make_pair(i, total));
+    EXPECT_EQ(SchemaVersion(data->Connection), LatestSchemaVersion());
 }
 
 } // namespace

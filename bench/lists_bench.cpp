@@ -103,6 +103,28 @@ void BM_MonthlySalesListFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthlySalesListFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A page move in the preview of the month's list: the next page drawn on a
+// screen-sized image, back and forth in the middle of the list.
+void BM_MonthlySalesListPageMove(benchmark::State& state) {
+    zelko::TDataForm2& data = listData();
+    zelko::LinesReport report = zelko::InvoiceListReport(
+        zelko::ReadInvoiceList(data.Connection, zelko::InvoiceListKind::Sales, {}, kFrom, kTo));
+    int pages = 0;
+    {
+        zelko::ImagePage probe(QSizeF(8.27, 11.69), 110);
+        pages = report.PageCount(probe.Writer());
+    }
+    int page = pages / 2;
+    for (auto _ : state) {
+        zelko::ImagePage shown(QSizeF(8.27, 11.69), 110);
+        report.RenderPage(page, shown.Writer());
+        benchmark::DoNotOptimize(shown.Image().constBits());
+        page = page == pages / 2 ? page + 1 : pages / 2;
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_MonthlySalesListPageMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_MonthlySalesList_Floor(benchmark::State& state) {
     listData();
     zelko::bench::BareClient client(zelko::bench::DatabaseName(kTag));

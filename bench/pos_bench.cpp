@@ -12,6 +12,7 @@
 #include "core/Prompts.h"
 #include "core/Sql.h"
 #include "pos/InvoiceLogic.h"
+#include "pos/ui/InvoiceForm.h"
 #include "support/TestServer.h"
 
 #include <QDate>
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -197,6 +199,85 @@ void BM_OpenSaleWindow_Floor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenSaleWindow_Floor)->Unit(benchmark::kMillisecond);
+
+// Ctrl+Page Down and Ctrl+Page Up through this month's invoice list of
+// ZELKO_BENCH_MONTH_SALES more sales (default 5,000; a busy shop's month is
+// 50,000): the next invoice with its lines and total, back and forth in the
+// middle of the list.
+void BM_PageThroughInvoices(benchmark::State& state) {
+    Till& t = till();
+    static const bool added = [&t] {
+        const QString db = t.data.Connection.Database();
+        const QString first = QString::number(zelko::DateToInt(QDate::currentDate().addDays(1 - QDate::currentDate().day())));
+        const QString n = QString::number(zelko::bench::Size("ZELKO_BENCH_MONTH_SALES", 5000));
+        zelko::test::ExecOn(db, u"insert into invoice_db (Nr, ClientName, InvDate, InvBy, InvClose, InvNo, BranchNo, "
+                                "InvTotal, AmmTendered, InvoiceType, ShiftSet) select 10000000 + seq, 'Cash', "_s +
+                                    first + u" + 1, 'bench', 'Close', 10000000 + seq, 0, 25, 25, 'Cash', '' from seq_1_to_"_s + n);
+        zelko::test::ExecOn(db, u"insert into invoiceitem_db (LinkId, Description, Price, Qty, Discount, CostPrice, "
+                                "StockNo, LMStockNo) select 10000000 + seq, 'Item', 12.50, 2, 0, 5, 1, 'IT1' from seq_1_to_"_s + n);
+        return true;
+    }();
+    Q_UNUSED(added);
+    // A cashier of the shop's users, whose rights are read at each move.
+    zelko::test::ExecOn(t.data.Connection.Database(),
+                        u"insert ignore into user_db (Nr, UserName, Rights) values (77, 'bench', 3)"_s);
+    t.data.LoggedInUserNr = 77;
+    t.logic->Open();
+    zelko::Dataset& inv = t.data.InvoiceTable;
+    inv.MoveTo(inv.RecordCount() / 2);
+    bool forward = true;
+    qlonglong statements = 0, moves = 0;
+    for (auto _ : state) {
+        const qlonglong before = zelko::bench::Questions(t.data);
+        forward ? t.logic->NextInvoice() : t.logic->PreviousInvoice();
+        statements += zelko::bench::Questions(t.data) - before - 1;
+        ++moves;
+        forward = !forward;
+    }
+    if (!t.prompts.last.isEmpty()) state.SkipWithError(t.prompts.last.toUtf8().constData());
+    state.counters["invoices"] = inv.RecordCount();
+    state.counters["statements"] = double(statements) / double(moves);
+    t.data.LoggedInUserNr = 0;
+}
+BENCHMARK(BM_PageThroughInvoices)->Unit(benchmark::kMillisecond);
+
+// The same through the sale window itself: Ctrl+Page Down and Ctrl+Page Up
+// pressed on the shown window, its fields and lines painted.
+void BM_PageThroughInvoicesWindow(benchmark::State& state) {
+    Till& t = till();
+    t.data.LoggedInUserNr = 77;
+    zelko::TInvoiceForm form(t.data, t.prompts);
+    form.Open();
+    form.show();
+    QTest::qWaitForWindowExposed(&form);
+    t.data.InvoiceTable.MoveTo(t.data.InvoiceTable.RecordCount() / 2);
+    const int middle = t.data.InvoiceTable.RecNo();
+    bool forward = true;
+    for (auto _ : state) {
+        QTest::keyClick(&form, forward ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        form.repaint();
+        if (t.data.InvoiceTable.RecNo() != (forward ? middle + 1 : middle)) state.SkipWithError("did not move");
+        forward = !forward;
+    }
+    if (!t.prompts.last.isEmpty()) state.SkipWithError(t.prompts.last.toUtf8().constData());
+    state.counters["invoices"] = t.data.InvoiceTable.RecordCount();
+    t.data.LoggedInUserNr = 0;
+}
+BENCHMARK(BM_PageThroughInvoicesWindow)->Unit(benchmark::kMillisecond);
+
+void BM_PageThroughInvoices_Floor(benchmark::State& state) {
+    Till& t = till();
+    zelko::bench::BareClient bare(t.data.Connection.Database());
+    const QByteArray nr = QByteArray::number(t.data.InvoiceTable.Integer(u"Nr"_s));
+    for (auto _ : state) {
+        bare.Query("select Rights from user_db where Nr = 77");
+        bare.Query("select * from invoiceitem_db where `LinkId` = " + nr + " order by Nr");
+        bare.Query("SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total "
+                   "FROM invoiceitem_db where LinkId = " + nr);
+    }
+}
+BENCHMARK(BM_PageThroughInvoices_Floor)->Unit(benchmark::kMillisecond);
 
 // The floors: the till's statements over the bare client.
 

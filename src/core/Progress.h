@@ -4,6 +4,8 @@
 // the To do Menu's progress window; tests record the steps.
 
 #include <QString>
+#include <atomic>
+#include <functional>
 
 namespace zelko {
 
@@ -16,6 +18,17 @@ public:
     virtual void SetText(const QString& text) = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;
+    // Runs `work` while the progress shows, with a Cancel button. The
+    // window's own runs it off the window's thread, which goes on painting
+    // and takes the Cancel; `work` may report through this progress from
+    // there. Returns false when Cancel was pressed (`cancelled` turned true
+    // and `work` stopped, whatever it threw then); otherwise what `work`
+    // throws is thrown here. Others run it where they are called.
+    virtual bool RunCancellable(const std::function<void(const std::atomic<bool>& cancelled)>& work) {
+        const std::atomic<bool> never{false};
+        work(never);
+        return true;
+    }
 };
 
 // A run's progress from start to end: shown with its caption and maximum

@@ -120,44 +120,63 @@ bool SheetImport::OpenFile(const QString& path) {
     std::unique_ptr<Spreadsheet> book;
     QStringList sheets;
     try {
-        book = Spreadsheet::Open(path);
-        sheets = book->Sheets();
+        // Opened off the window's thread (an .xlsx reads its texts now).
+        ReadingProgress progress(m_progress, QFileInfo(path).fileName());
+        if (!m_progress.RunCancellable([&](const std::atomic<bool>& cancelled) {
+                const sheets::CancelScope cancel(cancelled);
+                book = Spreadsheet::Open(path);
+                sheets = book->Sheets();
+            }))
+            return false;
     } catch (const SheetError& e) {
         m_prompts.Message(connectFailure(path, e));
         return false;
     }
-    // The file in hand now; what the page showed goes.
+    // A CSV file is its one sheet, read now. What the page showed stays
+    // until the file is in hand: a Cancel or a refusal keeps it.
+    const bool workbook = Spreadsheet::IsWorkbook(path);
+    SheetTable table;
+    if (!workbook && !readTable(*book, path, sheets.value(0), &table)) return false;
     m_book = std::move(book);
     m_view = View();
     m_view.path = path;
     m_table = SheetTable();
     m_stockNo.clear();
-    if (Spreadsheet::IsWorkbook(path)) {
+    if (workbook) {
         m_view.sheets = sheets;
         m_view.sheetChoice = true;
         return true;
     }
-    return readSheet(sheets.value(0));
+    show(std::move(table), sheets.value(0));
+    return true;
 }
 
 bool SheetImport::ConnectSheet(const QString& sheet) {
     if (!m_book) return false;
-    return readSheet(sheet);
+    SheetTable table;
+    if (!readTable(*m_book, m_view.path, sheet, &table)) return false;
+    show(std::move(table), sheet);
+    return true;
 }
 
-bool SheetImport::readSheet(const QString& sheet) {
-    SheetTable table;
+bool SheetImport::readTable(Spreadsheet& book, const QString& path, const QString& sheet, SheetTable* table) {
     try {
+        // Read off the window's thread, its rows counted as they come.
         ReadingProgress progress(m_progress, sheet);
-        table = m_book->Read(sheet, [&progress](int rows) { progress.Rows(rows); });
+        return m_progress.RunCancellable([&](const std::atomic<bool>& cancelled) {
+            const sheets::CancelScope cancel(cancelled);
+            *table = book.Read(sheet, [&progress](int rows) { progress.Rows(rows); });
+        });
     } catch (const SheetError& e) {
-        m_prompts.Message(connectFailure(m_view.path, e));
+        m_prompts.Message(connectFailure(path, e));
         return false;
     }
+}
+
+void SheetImport::show(SheetTable table, const QString& sheet) {
     m_stockNo = lookUp(table);
     m_table = std::move(table);
     m_view.sheet = sheet;
-    return true;
 }
 
 std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {

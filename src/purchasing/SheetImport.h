@@ -53,7 +53,11 @@ public:
     int ImportInto(qlonglong nr);
 
 private:
-    bool readSheet(const QString& sheet);
+    // The sheet's rows read into *table; false (said when refused) when it
+    // cannot be read or Cancel was pressed.
+    bool readTable(Spreadsheet& book, const QString& path, const QString& sheet, SheetTable* table);
+    // The rows read, each looked up, now on the page.
+    void show(SheetTable table, const QString& sheet);
     std::vector<qlonglong> lookUp(const SheetTable& table) const;
     QString connectFailure(const QString& path, const SheetError& e) const;
 

@@ -160,6 +160,7 @@ class Records {
 public:
     Records(const QByteArray& stream, qint64 from) : m_stream(stream), m_at(from) {}
     bool Next() {
+        CheckCancelled();
         if (m_at + 4 > m_stream.size()) return false;
         const auto* p = reinterpret_cast<const uchar*>(m_stream.constData()) + m_at;
         type = u16(p);

@@ -1,5 +1,7 @@
 #include "sheets/CsvFile.h"
 
+#include "sheets/Spreadsheet.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <csv.h>
@@ -10,9 +12,19 @@ namespace zelko {
 
 namespace {
 
+// The largest CSV file read: far beyond a price list of a million rows,
+// and its records, read whole, stay within about 1 GB.
+constexpr qint64 kMaxFileBytes = 256LL << 20;
+
+// The records as libcsv gives them, within a sheet's limits: the first
+// limit passed is kept in `refusal` (libcsv is C: nothing is thrown
+// through it) and reading stops.
 struct Collector {
     std::vector<QStringList> records;
     QStringList current;
+    qint64 cells = 0, chars = 0;
+    int line = 0; // the line being read
+    QString refusal;
 };
 
 // The separator of the file, found from its first line: a comma, or a
@@ -72,14 +84,24 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
         *error = f.errorString();
         return false;
     }
+    if (f.size() > kMaxFileBytes) {
+        *error = u"The file is "_s + sheets::Counted(f.size() >> 20) + u" MB, more than a price list this program "
+                 u"imports ("_s + sheets::Counted(kMaxFileBytes >> 20) + u" MB)."_s;
+        return false;
+    }
     QByteArray text = f.readAll();
     if (text.startsWith("\xEF\xBB\xBF")) {
         text.remove(0, 3);
     } else {
         // A file that is not UTF-8 is read as Windows-1252, as spreadsheets
         // on Windows write it ("Café" is not turned into "Caf\uFFFD").
+        // Checked a piece at a time, nothing of the whole file's size made.
         QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString decoded = utf8.decode(text); // decoded when converted
+        for (qsizetype at = 0; at < text.size() && !utf8.hasError(); at += 1 << 20) {
+            sheets::CheckCancelled();
+            const QString piece =
+                utf8.decode(QByteArrayView(text.constData() + at, std::min<qsizetype>(1 << 20, text.size() - at)));
+        }
         if (utf8.hasError()) text = windows1252ToUtf8(text);
     }
     // The header line, as it stands.
@@ -102,10 +124,26 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
     csv_set_delim(&parser, static_cast<unsigned char>(separator));
     auto field = [](void* data, size_t size, void* self) {
         auto* col = static_cast<Collector*>(self);
-        col->current.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
+        if (!col->refusal.isEmpty()) return;
+        QString text = QString::fromUtf8(static_cast<const char*>(data), qsizetype(size));
+        if (text.size() > sheets::kMaxCellChars)
+            col->refusal = u"A cell of the record on line "_s + sheets::Counted(col->line) + u" holds "_s +
+                           sheets::Counted(text.size()) + u" characters, more than a cell of a sheet can hold ("_s +
+                           sheets::Counted(sheets::kMaxCellChars) + u")."_s;
+        else if (++col->cells > sheets::kMaxCells || (col->chars += text.size()) > sheets::kMaxChars)
+            col->refusal = u"By line "_s + sheets::Counted(col->line) + u" the file holds more than "_s +
+                           (col->cells > sheets::kMaxCells ? sheets::Counted(sheets::kMaxCells) + u" cells"_s
+                                                           : sheets::Counted(sheets::kMaxChars) + u" characters"_s) +
+                           u", more than a price list this program imports."_s;
+        else
+            col->current.append(std::move(text));
     };
     auto record = [](int, void* self) {
         auto* col = static_cast<Collector*>(self);
+        if (!col->refusal.isEmpty()) return;
+        if (qint64(col->records.size()) + 1 >= sheets::kMaxRows)
+            col->refusal = u"Line "_s + sheets::Counted(col->line) + u" holds a record past the last row a sheet can "
+                           u"have ("_s + sheets::Counted(sheets::kMaxRows) + u")."_s;
         col->records.push_back(std::move(col->current));
         col->current.clear();
     };
@@ -115,12 +153,19 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
     // (blank lines and leading blanks keep it there).
     std::vector<int> starts;
     int line = headerLines;
-    for (qsizetype i = 0; i < body.size(); ++i) {
+    for (qsizetype i = 0; i < body.size() && c.refusal.isEmpty(); ++i) {
+        if ((i & 0xFFFF) == 0) sheets::CheckCancelled();
         const char ch = body[i];
         const bool between = parser.pstate == 0;
+        c.line = line;
         if (csv_parse(&parser, body.constData() + i, 1, field, record, &c) != 1) break;
         if (between && parser.pstate != 0) starts.push_back(line);
         if (ch == '\n' || (ch == '\r' && (i + 1 == body.size() || body[i + 1] != '\n'))) ++line;
+    }
+    if (!c.refusal.isEmpty()) {
+        *error = c.refusal;
+        csv_free(&parser);
+        return false;
     }
     // A quote opened and never closed (the parser still within a quoted
     // field, its state 2) would make the rest of the file one cell:
@@ -131,8 +176,8 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
         csv_free(&parser);
         return false;
     }
-    if (csv_error(&parser) != CSV_SUCCESS || csv_fini(&parser, field, record, &c) != 0) {
-        *error = QString::fromUtf8(csv_strerror(csv_error(&parser)));
+    if (csv_error(&parser) != CSV_SUCCESS || csv_fini(&parser, field, record, &c) != 0 || !c.refusal.isEmpty()) {
+        *error = !c.refusal.isEmpty() ? c.refusal : QString::fromUtf8(csv_strerror(csv_error(&parser)));
         csv_free(&parser);
         return false;
     }

@@ -64,6 +64,20 @@ private:
 
 namespace sheets {
 
+namespace {
+thread_local const std::atomic<bool>* t_cancelled = nullptr;
+} // namespace
+
+CancelScope::CancelScope(const std::atomic<bool>& cancelled) : m_previous(t_cancelled) {
+    t_cancelled = &cancelled;
+}
+CancelScope::~CancelScope() {
+    t_cancelled = m_previous;
+}
+void CheckCancelled() {
+    if (t_cancelled && t_cancelled->load(std::memory_order_relaxed)) throw SheetCancelled();
+}
+
 std::unique_ptr<Spreadsheet> OpenCsv(const QString& path) {
     return std::make_unique<CsvBook>(path);
 }
@@ -115,6 +129,7 @@ void TableBuilder::Expect(qint64 cells, qint64 chars, qint64 row) const {
 }
 
 void TableBuilder::Cell(qint64 row, qint64 column, const QString& text) {
+    CheckCancelled();
     if (row > kMaxRows)
         throw SheetError(u"Row "_s + Counted(row) + u" is past the last row a sheet can have ("_s +
                          Counted(kMaxRows) + u")."_s);

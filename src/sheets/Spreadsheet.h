@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -58,6 +59,27 @@ public:
 };
 
 namespace sheets {
+// Reading stopped by the user (nothing to say about it).
+class SheetCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "reading cancelled"; }
+};
+// While it lives, reading a spreadsheet on this thread stops with
+// SheetCancelled soon after `cancelled` turns true.
+class CancelScope {
+public:
+    explicit CancelScope(const std::atomic<bool>& cancelled);
+    ~CancelScope();
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_previous;
+};
+// Throws SheetCancelled when this thread's reading was cancelled; the
+// readers ask as they go.
+void CheckCancelled();
+
 // What a sheet may hold. The rows and columns are the formats' own limits
 // (Excel's and LibreOffice's), a cell's text Excel's; the budget of cells
 // and characters is far beyond any price list (a million rows of twelve

@@ -67,6 +67,7 @@ public:
 
     // The next token; false at the end of the part.
     bool Next() {
+        CheckCancelled();
         for (;;) {
             m_xml.readNext();
             if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {

@@ -8,6 +8,7 @@
 #include "core/Statement.h"
 #include "core/UserAction.h"
 #include "core/ui/DatasetGrid.h"
+#include "core/ui/ProgressWindow.h"
 #include "purchasing/PurchaseLogic.h"
 #include "purchasing/ui/PurchaseForm.h"
 #include "support/TestDb.h"
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -261,6 +263,52 @@ TEST_F(SheetImportTest, ThePageThroughTheWindow) {
                   "where d.InvClose = 'PurcO' and d.Nr <> 1"_s)
             .Value<int>(),
         3);
+    prompts.VerifyAllAnswered();
+}
+
+// A large price list is read off the window's thread: the progress window
+// shows it with a Cancel button, the window goes on, and Cancel stops the
+// reading and keeps what the page showed, without a word.
+TEST_F(SheetImportTest, ALargeFileIsReadInTheBackgroundAndCancelStopsIt) {
+    books(false);
+    QByteArray rows;
+    for (int i = 0; i < 600000; ++i) rows += "Item " + QByteArray::number(i) + ",12.50,0,5,M1,1,,,,\n";
+    const QString large = priceList(u"large"_s, rows);
+    TPurchaseForm form(*data, prompts, QString());
+    form.Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.CreateButton, Qt::LeftButton);
+    form.Pages->setCurrentIndex(2);
+    prompts.ExpectOpenFile(u"Open"_s, fixture(u"prices.csv"_s));
+    QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+    ASSERT_EQ(form.PreviewGrid->model()->rowCount(), 4);
+
+    auto* progress = form.findChild<ProgressWindow*>();
+    ASSERT_NE(progress, nullptr);
+    int ticks = 0;
+    bool modal = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++ticks;
+        if (progress->CancelButton->isVisible() && progress->CancelButton->isEnabled() && ticks > 3) {
+            modal = QApplication::activeModalWidget() == progress;
+            QTest::mouseClick(progress->CancelButton, Qt::LeftButton);
+        }
+    });
+    watch.start(1);
+    prompts.ExpectOpenFile(u"Open"_s, large);
+    QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+    watch.stop();
+    EXPECT_TRUE(modal);
+    EXPECT_GT(ticks, 3); // the window's own timer ran while the file was read
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(form.FileEdit->text(), fixture(u"prices.csv"_s));
+    EXPECT_EQ(form.PreviewGrid->model()->rowCount(), 4);
+    // Read to its end, the same file fills the page.
+    prompts.ExpectOpenFile(u"Open"_s, large);
+    QTest::mouseClick(form.BrowseButton, Qt::LeftButton);
+    EXPECT_EQ(form.PreviewGrid->model()->rowCount(), 600000);
     prompts.VerifyAllAnswered();
 }
 

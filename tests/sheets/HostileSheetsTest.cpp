@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <span>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -132,10 +133,26 @@ TEST(HostileSheetsTest, EachLimitIsSaidWithWhereItWasPassed) {
                                    odsCell("<text:s text:c=\"200000000\"/>") + "</table:table-row>"),
          u"The cell A2 holds 200,000,000 characters, more than a cell of a sheet can hold (32,767)."_s},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_TRUE(readReason(c.path).startsWith(c.reason)) << readReason(c.path).toStdString();
-    }
+    // CSV files: a cell longer than a cell, and a file larger than any
+    // price list (its size, without a byte of it read).
+    auto csv = [&dir](const QString& name, const QByteArray& bytes, qint64 size = 0) {
+        QFile f(dir.filePath(name + u".csv"_s));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        if (size > 0) f.resize(size);
+        return f.fileName();
+    };
+    const Case files[] = {
+        {"a CSV cell longer than a cell", csv(u"long-csv-cell"_s, "Description,Qty\nCup,1\n\"" + longText + "\",2\n"),
+         u"A cell of the record on line 3 holds 40,000 characters, more than a cell of a sheet can hold (32,767)."_s},
+        {"a CSV file of 300 MB", csv(u"huge"_s, "Description\n", 300LL << 20),
+         u"The file is 300 MB, more than a price list this program imports (256 MB)."_s},
+    };
+    for (const auto& list : {std::span<const Case>(cases), std::span<const Case>(files)})
+        for (const Case& c : list) {
+            SCOPED_TRACE(c.what);
+            EXPECT_TRUE(readReason(c.path).startsWith(c.reason)) << readReason(c.path).toStdString();
+        }
 }
 
 TEST(HostileSheetsTest, APartThatUnpacksAHundredfoldIsRefused) {

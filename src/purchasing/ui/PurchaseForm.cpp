@@ -408,6 +408,12 @@ QWidget* TPurchaseForm::itemsPage() {
     return page;
 }
 
+TPurchaseForm::~TPurchaseForm() {
+    // The preview's model reads the sheet this window holds: it goes
+    // first, before the widgets (hidden as the window goes) ask it anything.
+    PreviewGrid->setModel(nullptr);
+}
+
 void TPurchaseForm::Open() {
     act([this] { m_logic.Open(); });
     m_branches->clear();

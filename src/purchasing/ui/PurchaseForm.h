@@ -41,6 +41,7 @@ class TPurchaseForm : public QDialog, private PurchaseWindows, private StockSear
     Q_OBJECT
 public:
     TPurchaseForm(TDataForm2& data, Prompts& prompts, const QString& mode, QWidget* parent = nullptr);
+    ~TPurchaseForm() override;
     PurchaseLogic& logic() { return m_logic; }
     void Open();
     void ApplyView();

@@ -22,6 +22,7 @@ constexpr qint64 kMaxFileBytes = 256LL << 20;
 struct Collector {
     std::vector<QStringList> records;
     QStringList current;
+    qsizetype width = 0; // the header's fields: a record's room, made once
     qint64 cells = 0, chars = 0;
     int line = 0; // the line being read
     QString refusal;
@@ -116,6 +117,7 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
     int headerLines = 1;
     // The records after it, read by libcsv; each record's line counted.
     Collector c;
+    c.width = out->columns.size();
     csv_parser parser;
     if (csv_init(&parser, CSV_APPEND_NULL) != 0) {
         *error = u"the CSV reader cannot start"_s;
@@ -125,7 +127,9 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
     auto field = [](void* data, size_t size, void* self) {
         auto* col = static_cast<Collector*>(self);
         if (!col->refusal.isEmpty()) return;
-        QString text = QString::fromUtf8(static_cast<const char*>(data), qsizetype(size));
+        if (col->current.isEmpty()) col->current.reserve(col->width);
+        // An empty field takes no text of its own.
+        QString text = size ? QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)) : QString();
         if (text.size() > sheets::kMaxCellChars)
             col->refusal = u"A cell of the record on line "_s + sheets::Counted(col->line) + u" holds "_s +
                            sheets::Counted(text.size()) + u" characters, more than a cell of a sheet can hold ("_s +
@@ -145,22 +149,30 @@ bool ReadCsvFile(const QString& path, CsvFile* out, QString* error) {
             col->refusal = u"Line "_s + sheets::Counted(col->line) + u" holds a record past the last row a sheet can "
                            u"have ("_s + sheets::Counted(sheets::kMaxRows) + u")."_s;
         col->records.push_back(std::move(col->current));
-        col->current.clear();
+        col->current = QStringList();
     };
-    const QByteArray body = text.mid(end);
-    // Fed a byte at a time, so that each record's first line is known: a
-    // record starts where the parser leaves its between-records state
-    // (blank lines and leading blanks keep it there).
+    const QByteArrayView body(text.constData() + end, text.size() - end);
+    // Fed a line at a time, so that each record's first line is known:
+    // records end only at a line's end, so one starts on a line the parser
+    // begins between records (blank lines and leading blanks keep it there)
+    // and leaves within a record or with one more record read.
     std::vector<int> starts;
     int line = headerLines;
-    for (qsizetype i = 0; i < body.size() && c.refusal.isEmpty(); ++i) {
-        if ((i & 0xFFFF) == 0) sheets::CheckCancelled();
-        const char ch = body[i];
+    for (qsizetype i = 0, lines = 0; i < body.size() && c.refusal.isEmpty(); ++lines) {
+        if (lines % 4096 == 0) sheets::CheckCancelled();
+        qsizetype next = i;
+        while (next < body.size() && body[next] != '\n' && body[next] != '\r') ++next;
+        const bool ended = next < body.size();
+        if (ended) next += body[next] == '\r' && next + 1 < body.size() && body[next + 1] == '\n' ? 2 : 1;
         const bool between = parser.pstate == 0;
+        const std::size_t before = c.records.size();
         c.line = line;
-        if (csv_parse(&parser, body.constData() + i, 1, field, record, &c) != 1) break;
-        if (between && parser.pstate != 0) starts.push_back(line);
-        if (ch == '\n' || (ch == '\r' && (i + 1 == body.size() || body[i + 1] != '\n'))) ++line;
+        if (csv_parse(&parser, body.data() + i, std::size_t(next - i), field, record, &c) !=
+            std::size_t(next - i))
+            break;
+        if (between && (parser.pstate != 0 || c.records.size() > before)) starts.push_back(line);
+        if (ended) ++line;
+        i = next;
     }
     if (!c.refusal.isEmpty()) {
         *error = c.refusal;

@@ -6,64 +6,22 @@
 // address-space limit, none crashes or runs out of memory. A header cell far
 // to the right does not widen the rows.
 #include "sheets/Spreadsheet.h"
+#include "support/SheetFiles.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <span>
-#include <zip.h>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
 
 namespace {
 
-// A zip archive of these parts.
-void writeZip(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& parts) {
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, bytes] : parts) {
-        zip_source_t* source = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        ASSERT_GE(zip_file_add(zip, name.constData(), source, ZIP_FL_OVERWRITE), 0);
-    }
-    ASSERT_EQ(zip_close(zip), 0); // the buffers are read here
-}
-
-// An .xlsx of one sheet "S" whose sheet part is `sheet` (the XML inside
-// <sheetData>), with these shared texts.
-QString xlsx(const QTemporaryDir& dir, const QString& name, const QByteArray& sheet,
-             const QByteArray& strings = {}, const QByteArray& styles = {}) {
-    const QString path = dir.filePath(name + u".xlsx"_s);
-    std::vector<std::pair<QByteArray, QByteArray>> parts{
-        {"xl/workbook.xml",
-         "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-         "<Relationship Id=\"rId3\" Type=\"x/styles\" Target=\"styles.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheet + "</sheetData></worksheet>"},
-        {"xl/sharedStrings.xml", "<sst>" + strings + "</sst>"},
-        {"xl/styles.xml", "<styleSheet>" + styles + "</styleSheet>"}};
-    writeZip(path, parts);
-    return path;
-}
-
-// An .ods of one table "S" holding these rows.
-QString ods(const QTemporaryDir& dir, const QString& name, const QByteArray& rows) {
-    const QString path = dir.filePath(name + u".ods"_s);
-    writeZip(path, {{"content.xml",
-                     "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\" "
-                     "xmlns:o=\"v\"><office:body><office:spreadsheet><table:table table:name=\"S\">" +
-                         rows + "</table:table></office:spreadsheet></office:body></office:document-content>"}});
-    return path;
-}
-
-QByteArray odsCell(const QByteArray& text, const QByteArray& attributes = {}) {
-    return "<table:table-cell o:value-type=\"string\"" + attributes + "><text:p>" + text +
-           "</text:p></table:table-cell>";
-}
+using test::OdsCell;
+using test::OdsFile;
+using test::XlsxFile;
 
 QString readReason(const QString& path) {
     try {
@@ -90,7 +48,7 @@ TEST(WorkbookValuesTest, DatesTruthsAndEscapesAreReadAsTheSheetShowsThem) {
         "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45296</v></c><c r=\"B2\" s=\"2\"><v>45296.5</v></c>"
         "<c r=\"C2\" t=\"s\"><v>0</v></c><c r=\"D2\" s=\"3\"><v>12.5</v></c><c r=\"E2\" t=\"b\"><v>1</v></c></row>";
     const std::unique_ptr<Spreadsheet> book =
-        Spreadsheet::Open(xlsx(dir, u"values"_s, sheet, "<si><t>two_x000D_lines _x005F_x</t></si>", styles));
+        Spreadsheet::Open(XlsxFile(dir, u"values"_s, sheet, "<si><t>two_x000D_lines _x005F_x</t></si>", styles));
     const SheetTable t = book->Read(u"S"_s);
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.rows[0], (QStringList{u"2024-01-05"_s, u"2024-01-05 12:00:00"_s, u"two\rlines _x"_s,
@@ -104,33 +62,33 @@ TEST(HostileSheetsTest, EachLimitIsSaidWithWhereItWasPassed) {
     // A header of every column, then a row repeated to the sheet's end with
     // a value in every column.
     const QByteArray repeated =
-        "<table:table-row>" + odsCell("H", " table:number-columns-repeated=\"16384\"") +
+        "<table:table-row>" + OdsCell("H", " table:number-columns-repeated=\"16384\"") +
         "</table:table-row><table:table-row table:number-rows-repeated=\"1000000000\">" +
-        odsCell("x", " table:number-columns-repeated=\"16384\"") + "</table:table-row>";
+        OdsCell("x", " table:number-columns-repeated=\"16384\"") + "</table:table-row>";
     struct Case {
         const char* what;
         QString path, reason;
     };
     const Case cases[] = {
         {"a row two thousand million rows down",
-         xlsx(dir, u"far-row"_s, header + "<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>"),
+         XlsxFile(dir, u"far-row"_s, header + "<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>"),
          u"Row 2,000,000,000 is past the last row a sheet can have (1,048,576)."_s},
         {"a column of eight letters",
-         xlsx(dir, u"far-column"_s, header + "<row r=\"2\"><c r=\"ZZZZZZZZ2\"><v>1</v></c></row>"),
+         XlsxFile(dir, u"far-column"_s, header + "<row r=\"2\"><c r=\"ZZZZZZZZ2\"><v>1</v></c></row>"),
          u"The cell ZZZZZZZZ2 is past the last column a sheet can have (XFD, 16,384)."_s},
         {"a cell longer than a cell",
-         xlsx(dir, u"long-cell"_s,
+         XlsxFile(dir, u"long-cell"_s,
               header + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c></row>"),
          u"The cell A2 holds "_s},
         {"a shared text longer than a cell",
-         xlsx(dir, u"long-string"_s, header, "<si><t>" + longText + "</t></si>"),
+         XlsxFile(dir, u"long-string"_s, header, "<si><t>" + longText + "</t></si>"),
          u"Shared text 1 of the workbook is longer than a cell can hold (32,767 characters)."_s},
         {"a row repeated a thousand million times with a cell repeated 16,384 times",
-         ods(dir, u"repeats"_s, repeated),
+         OdsFile(dir, u"repeats"_s, repeated),
          u"By row 2 the sheet holds more than 12,000,000 cells"_s},
         {"two hundred million spaces",
-         ods(dir, u"spaces"_s, "<table:table-row>" + odsCell("Description") + "</table:table-row><table:table-row>" +
-                                   odsCell("<text:s text:c=\"200000000\"/>") + "</table:table-row>"),
+         OdsFile(dir, u"spaces"_s, "<table:table-row>" + OdsCell("Description") + "</table:table-row><table:table-row>" +
+                                   OdsCell("<text:s text:c=\"200000000\"/>") + "</table:table-row>"),
          u"The cell A2 holds 200,000,000 characters, more than a cell of a sheet can hold (32,767)."_s},
     };
     // CSV files: a cell longer than a cell, and a file larger than any
@@ -158,7 +116,7 @@ TEST(HostileSheetsTest, EachLimitIsSaidWithWhereItWasPassed) {
 TEST(HostileSheetsTest, APartThatUnpacksAHundredfoldIsRefused) {
     QTemporaryDir dir;
     // 150 MB of blanks inside the sheet: a hundredth of a megabyte packed.
-    const QString bomb = xlsx(dir, u"bomb"_s, QByteArray(150 << 20, ' '));
+    const QString bomb = XlsxFile(dir, u"bomb"_s, QByteArray(150 << 20, ' '));
     EXPECT_EQ(readReason(bomb), u"The workbook's part xl/worksheets/sheet1.xml unpacks to more than 100 times "
                                 "its packed size: it is no spreadsheet this program reads."_s);
 }
@@ -170,7 +128,7 @@ TEST(HostileSheetsTest, AFarHeaderCellDoesNotWidenTheRows) {
     for (int r = 2; r <= 3001; ++r)
         rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
                 "\"><v>" + QByteArray::number(r) + "</v></c></row>";
-    const std::unique_ptr<Spreadsheet> book = Spreadsheet::Open(xlsx(dir, u"wide-header"_s, rows));
+    const std::unique_ptr<Spreadsheet> book = Spreadsheet::Open(XlsxFile(dir, u"wide-header"_s, rows));
     const SheetTable t = book->Read(u"S"_s);
     ASSERT_EQ(t.columns.size(), 16384);
     EXPECT_EQ(t.columns.last(), u"note"_s);
@@ -183,13 +141,13 @@ TEST(HostileSheetsTest, AFarHeaderCellDoesNotWidenTheRows) {
 TEST(HostileSheetsTest, NoFileCrashesOrExhaustsAProgramLimitedTo1GB) {
     QTemporaryDir dir;
     const QByteArray repeated =
-        "<table:table-row>" + odsCell("H", " table:number-columns-repeated=\"16384\"") +
+        "<table:table-row>" + OdsCell("H", " table:number-columns-repeated=\"16384\"") +
         "</table:table-row><table:table-row table:number-rows-repeated=\"1000000000\">" +
-        odsCell("x", " table:number-columns-repeated=\"16384\"") + "</table:table-row>";
+        OdsCell("x", " table:number-columns-repeated=\"16384\"") + "</table:table-row>";
     const QStringList files{
-        xlsx(dir, u"far-row"_s, "<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>"),
-        ods(dir, u"repeats"_s, repeated),
-        xlsx(dir, u"long-cell"_s, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+        XlsxFile(dir, u"far-row"_s, "<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>"),
+        OdsFile(dir, u"repeats"_s, repeated),
+        XlsxFile(dir, u"long-cell"_s, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
                                        QByteArray(5 << 20, 'x') + "</t></is></c></row>")};
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());

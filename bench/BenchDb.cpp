@@ -100,6 +100,17 @@ qlonglong Questions(TDataForm2& data) {
     return n;
 }
 
+qlonglong HandlerReads(TDataForm2& data) {
+    Dataset& q = data.Query4;
+    q.Close();
+    q.SetSql(u"show session status like 'Handler\\_read\\_%'"_s);
+    q.Open();
+    qlonglong n = 0;
+    for (int row = 0; row < q.RecordCount(); ++row) n += q.ValueAt(row, 1).toLongLong();
+    q.Close();
+    return n;
+}
+
 void DropAll() {
     for (auto& [tag, form] : forms()) {
         form.reset();

@@ -70,6 +70,9 @@ struct NoProgress : Progress {
 };
 
 // Statements this connection has sent so far (the asking one included).
+// The rows the server's handlers read on this connection so far (the
+// Handler_read_% counters summed): what a statement reads, not what it sends.
+qlonglong HandlerReads(TDataForm2& data);
 qlonglong Questions(TDataForm2& data);
 
 // The relay between a branch and its head office (both on the test server),

@@ -153,24 +153,29 @@ BENCHMARK(BM_FirstCloseOfATill)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_CloseFiftyLineSale(benchmark::State& state) {
     Till& t = till();
     closeOneSale(t);
-    qlonglong statements = 0, closes = 0;
+    // What asking the counters reads itself.
+    const qlonglong asked = -zelko::bench::HandlerReads(t.data) + zelko::bench::HandlerReads(t.data);
+    qlonglong statements = 0, closes = 0, reads = 0;
     for (auto _ : state) {
         state.PauseTiming();
         t.newSale();
         for (int i = 0; i < 50; ++i) t.scan();
         t.logic->CloseInvoice();
         t.logic->TenderEntered(zelko::Tender::Cash); // the total is offered
+        const qlonglong readBefore = zelko::bench::HandlerReads(t.data);
         const qlonglong before = zelko::bench::Questions(t.data);
         state.ResumeTiming();
         t.logic->TenderReturn(zelko::Tender::Cash);
         state.PauseTiming();
         statements += zelko::bench::Questions(t.data) - before - 1;
+        reads += zelko::bench::HandlerReads(t.data) - readBefore - asked;
         ++closes;
         if (t.data.InvoiceTable.Text(u"InvClose"_s) != u"Close")
             state.SkipWithError("the sale did not close");
         state.ResumeTiming();
     }
     state.counters["statements"] = double(statements) / double(closes);
+    state.counters["rows_read"] = double(reads) / double(closes);
 }
 BENCHMARK(BM_CloseFiftyLineSale)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -82,6 +82,17 @@ public:
     template <class F>
     auto Run(F&& attempt, bool repeatable = true) -> decltype(attempt());
 
+    // Told the text of every statement this connection sends for the
+    // program's statements and datasets, values in place (a test checks
+    // their plans with it); none by default.
+    void SetStatementObserver(std::function<void(const QString& text)> observer) {
+        m_observer = std::move(observer);
+    }
+    void Observe(const QString& text) const {
+        if (m_observer) m_observer(text);
+    }
+    bool Observed() const { return bool(m_observer); }
+
     // Transactions nest: only the outermost begins and commits (see Transaction).
     bool InTransaction() const { return m_depth > 0; }
     // Inside a transaction: restore is called when the transaction is rolled
@@ -116,6 +127,7 @@ private:
     bool m_rollbackOnly = false; // an inner transaction was left without commit
     bool m_broken = false;       // the connection was lost inside the transaction
     std::vector<std::function<void()>> m_undo;
+    std::function<void(const QString&)> m_observer;
 };
 
 template <class F>

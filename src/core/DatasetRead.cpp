@@ -8,6 +8,7 @@
 #include "core/DatasetInternal.h"
 #include "core/Statement.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -56,6 +57,7 @@ bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowSto
     auto failure = [mysql] {
         return DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
     };
+    connection().Observe(sql);
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(mysql, text.constData(), text.size()) != 0) throw failure();
     MYSQL_RES* res = mysql_use_result(mysql);
@@ -90,6 +92,19 @@ void Dataset::loadQt(const QString& sql, const QVariantMap& params, std::vector<
     QSqlQuery q(connection().Db());
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (connection().Observed()) {
+        // The text as it runs, each named value in place (longest names
+        // first, so ":Date" does not take the start of ":DateTo").
+        QString text = sql;
+        QStringList names = params.keys();
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const QString& name : names) {
+            QSqlField field(name, params.value(name).metaType());
+            field.setValue(params.value(name));
+            text.replace(u':' + name, q.driver()->formatValue(field));
+        }
+        connection().Observe(text);
+    }
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);

@@ -85,8 +85,9 @@ void ThrowIfResultCut(const QSqlQuery& q) {
 namespace {
 // One round trip: the values go into the text, escaped by the driver, so a
 // statement costs the server what the same text typed by hand would.
-void run(QSqlQuery& q, const QString& sql, const QVariantList& binds) {
+void run(const DbConnection& connection, QSqlQuery& q, const QString& sql, const QVariantList& binds) {
     const QString text = binds.isEmpty() ? sql : SqlWithValues(q.driver(), sql, binds);
+    connection.Observe(text);
     if (!q.exec(text)) throw ErrorOf(q.lastError());
     ThrowIfResultCut(q);
 }
@@ -96,7 +97,7 @@ int Statement::Execute(bool repeatable) {
     return m_connection.Run(
         [this] {
             QSqlQuery q(m_connection.Db());
-            run(q, m_sql, m_binds);
+            run(m_connection, q, m_sql, m_binds);
             m_lastInsertId = q.lastInsertId();
             return q.numRowsAffected();
         },
@@ -108,7 +109,7 @@ std::vector<Row> Statement::Rows() {
         QSqlQuery q(m_connection.Db());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        run(q, m_sql, m_binds);
+        run(m_connection, q, m_sql, m_binds);
         std::vector<Row> rows;
         const int n = q.record().count();
         while (q.next()) {

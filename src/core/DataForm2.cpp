@@ -12,18 +12,6 @@ namespace zelko {
 
 namespace {
 
-// Why a document's header or lines are no longer stored as the window
-// shows them.
-[[noreturn]] void refuseChangedDocument(const QString& storedNow) {
-    if (storedNow.isEmpty())
-        throw StoreRefused(
-            u"This invoice was deleted at another workstation; the change was not stored."_s);
-    const InvStatus status = InvStatusOf(storedNow);
-    throw StoreRefused(u"This invoice was "_s + (IsClosedDocument(status) ? u"closed"_s : u"changed"_s) +
-                       u" at another workstation (it is stored as \""_s + storedNow +
-                       u"\"); the change was not stored."_s);
-}
-
 // The state of document `nr` as stored, under lock until the work ends.
 QString lockedState(DbConnection& connection, const QVariant& nr) {
     return Statement(connection, u"select InvClose from invoice_db where Nr = ? for update"_s)
@@ -38,7 +26,7 @@ void guardDocument(Dataset& header, DbConnection& connection) {
     header.BeforeStore = [&connection](Dataset& doc) {
         if (doc.State() == DataState::Insert || !doc.HasField(u"InvClose"_s)) return;
         const QString now = lockedState(connection, doc.StoredValue(u"Nr"_s));
-        if (now != doc.StoredValue(u"InvClose"_s).toString()) refuseChangedDocument(now);
+        if (now != doc.StoredValue(u"InvClose"_s).toString()) RefuseChangedDocument(now);
     };
 }
 void guardLines(Dataset& lines, Dataset& header, DbConnection& connection) {
@@ -51,7 +39,7 @@ void guardLines(Dataset& lines, Dataset& header, DbConnection& connection) {
         const QString now = lockedState(connection, link);
         if (now == header.StoredValue(u"InvClose"_s).toString()) return;
         if (!header.Editing()) header.RefreshRecord(); // the document as stored, on screen
-        refuseChangedDocument(now);
+        RefuseChangedDocument(now);
     };
 }
 
@@ -130,6 +118,16 @@ void guardTransferLines(Dataset& lines, DbConnection& connection) {
 }
 
 } // namespace
+
+void RefuseChangedDocument(const QString& storedNow) {
+    if (storedNow.isEmpty())
+        throw StoreRefused(
+            u"This invoice was deleted at another workstation; the change was not stored."_s);
+    const InvStatus status = InvStatusOf(storedNow);
+    throw StoreRefused(u"This invoice was "_s + (IsClosedDocument(status) ? u"closed"_s : u"changed"_s) +
+                       u" at another workstation (it is stored as \""_s + storedNow +
+                       u"\"); the change was not stored."_s);
+}
 
 // ------------------------------------------------------------ TDataForm2
 

@@ -13,6 +13,11 @@
 
 namespace zelko {
 
+// Refuses a change to a document (a sale, a purchase…) that is no longer
+// stored in the state its window shows: `storedNow` is its InvClose as
+// stored, empty when it was deleted. Throws StoreRefused.
+[[noreturn]] void RefuseChangedDocument(const QString& storedNow);
+
 class TDataForm2 : public QObject {
     Q_OBJECT
 public:

@@ -183,6 +183,10 @@ public:
     void Edit();
     // Stores the record; on failure throws DatabaseError and stays in edit.
     void Post();
+    // Post for a caller that has just read the record's stored state under
+    // lock in the running transaction and checked it as BeforeStore would:
+    // that check's own read is not sent again.
+    void PostLocked();
     void Cancel();
     void Delete(); // throws DatabaseError
     // Posts when editing (navigation and refresh do this first).

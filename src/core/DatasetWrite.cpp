@@ -207,6 +207,13 @@ void Dataset::Post() {
     guarded(&Dataset::postRow);
 }
 
+void Dataset::PostLocked() {
+    if (!Editing()) return;
+    if (!connection().InTransaction())
+        throw DatabaseError(m_name + u": a record is stored without its check only inside a transaction"_s);
+    postRow();
+}
+
 void Dataset::postRow() {
     if (!updatable()) throw DatabaseError(m_name + u": Cannot modify a read-only dataset"_s);
     const QString table = backquoted(TableName());

@@ -257,6 +257,13 @@ void InvoiceLogic::NumberAndCloseInvoice() {
                     .First();
             if (!stored) throw DatabaseError(u"This invoice is no longer stored."_s);
             if (!IsFinal(InvStatusOf(stored->Text(0)))) {
+                // Stored otherwise than the window shows it (not open but not
+                // a sale either): refused. This read is the header's check,
+                // so the post below does not send its own.
+                if (stored->Text(0) != inv.StoredValue(u"InvClose"_s).toString()) {
+                    inv.RefreshRecord();
+                    RefuseChangedDocument(stored->Text(0));
+                }
                 inv.Edit();
                 // A quote printed earlier keeps the number it was given then.
                 inv.SetValue(u"InvNo"_s, stored->Long(1) != 0 ? stored->Long(1) : NextSalesNumber(m_data));
@@ -265,7 +272,7 @@ void InvoiceLogic::NumberAndCloseInvoice() {
                 inv.SetValue(u"AmmTendered"_s, m_firstTender);
                 inv.SetValue(u"Premium"_s, m_secondTender);
                 inv.SetValue(u"InvoiceType"_s, m_tenderCode);
-                inv.Post();
+                inv.PostLocked();
                 TakeOffStock(m_data);
             }
             work.Commit();

@@ -147,6 +147,24 @@ TEST_F(InvoiceFailureTest, ASaleClosedMeanwhileIsNeverNumberedOrTakenOffStockTwi
     EXPECT_EQ(logic->view().invoiceNo, u"0/41"_s);
 }
 
+TEST_F(InvoiceFailureTest, ASaleStoredOtherwiseThanShownIsNotClosed) {
+    // Stored in a state the window does not show, and no sale that has
+    // left the shop either: the close is refused, nothing numbered or taken
+    // off stock, and the window shows the row as stored.
+    addStock({u"Tea"_s, u"11"_s, 10, 5, 7});
+    openWithNewInvoice();
+    scan(u"11"_s);
+    logic->CloseInvoice();
+    exec(u"update invoice_db set InvClose = 'Quote'"_s);
+    prompts.ExpectMessage(u"This invoice was changed at another workstation (it is stored as \"Quote\"); the change "
+                          "was not stored."_s);
+    pay(Tender::Cash, u"10"_s);
+    EXPECT_EQ(stored(u"InvClose"_s).toString(), u"Quote"_s);
+    EXPECT_EQ(stored(u"InvNo"_s).toInt(), 0);
+    EXPECT_EQ(scalar(u"select Qty from stock_db"_s).toDouble(), 7);
+    EXPECT_EQ(status(), u"Quote"_s);
+}
+
 TEST_F(InvoiceFailureTest, PrintInvoiceClosesAnOpenSaleOnlyThroughTheChecks) {
     data->Settings->WriteString(u"Settings"_s, u"MinimumMarkup"_s, u"50"_s);
     addStock({u"Tea"_s, u"11"_s, 10, 9, 7}); // below the minimum price

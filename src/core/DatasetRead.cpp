@@ -21,36 +21,6 @@ using namespace zelko::datasetinternal;
 
 namespace zelko {
 
-namespace {
-
-// The column kinds as the server reports them.
-QMetaType::Type typeOf(const MYSQL_FIELD& f) {
-    switch (f.type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_INT24:
-    case MYSQL_TYPE_YEAR: return (f.flags & UNSIGNED_FLAG) && f.type == MYSQL_TYPE_LONG ? QMetaType::UInt
-                                                                                     : QMetaType::Int;
-    case MYSQL_TYPE_LONGLONG:
-        return (f.flags & UNSIGNED_FLAG) ? QMetaType::ULongLong : QMetaType::LongLong;
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL: return QMetaType::Double;
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_VARCHAR: return f.charsetnr == 63 ? QMetaType::QByteArray : QMetaType::QString;
-    default: return QMetaType::QString;
-    }
-}
-
-} // namespace
-
 bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows) {
     MYSQL* mysql = connection().Handle();
     if (!mysql) return false;
@@ -74,7 +44,7 @@ bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowSto
     for (unsigned i = 0; i < n; ++i) {
         FieldInfo f;
         f.name = QString::fromUtf8(info[i].name);
-        f.type = typeOf(info[i]);
+        f.type = RawType(info[i]);
         types.push_back(f.type);
         fields->push_back(f);
     }

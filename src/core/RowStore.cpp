@@ -1,8 +1,68 @@
 #include "core/RowStore.h"
 
 #include <charconv>
+#include <mysql.h>
 
 namespace zelko {
+
+QMetaType::Type RawType(const MYSQL_FIELD& f) {
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR: return (f.flags & UNSIGNED_FLAG) && f.type == MYSQL_TYPE_LONG ? QMetaType::UInt
+                                                                                     : QMetaType::Int;
+    case MYSQL_TYPE_LONGLONG:
+        return (f.flags & UNSIGNED_FLAG) ? QMetaType::ULongLong : QMetaType::LongLong;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: return QMetaType::Double;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR: return f.charsetnr == 63 ? QMetaType::QByteArray : QMetaType::QString;
+    default: return QMetaType::QString;
+    }
+}
+
+QVariant RawValue(const char* p, qsizetype length, QMetaType::Type type) {
+    if (!p) return QVariant(QMetaType(type));
+    const char* end = p + length;
+    switch (type) {
+    case QMetaType::Int: {
+        int v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::UInt: {
+        unsigned v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::LongLong: {
+        qlonglong v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::ULongLong: {
+        qulonglong v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::Double: {
+        double v = 0;
+        std::from_chars(p, end, v);
+        return v;
+    }
+    case QMetaType::QByteArray: return QByteArray(p, length);
+    default: return QString::fromUtf8(p, length);
+    }
+}
 
 void RowStore::reset(std::vector<QMetaType::Type> types) {
     clear();
@@ -61,38 +121,7 @@ void RowStore::insert(int at, QVariantList values) {
 void RowStore::erase(int at) { m_refs.erase(m_refs.begin() + at); }
 
 QVariant RowStore::decode(const Cell& cell, QMetaType::Type type) const {
-    if (cell.length < 0) return QVariant(QMetaType(type));
-    const char* p = m_arena.data() + cell.offset;
-    const char* end = p + cell.length;
-    switch (type) {
-    case QMetaType::Int: {
-        int v = 0;
-        std::from_chars(p, end, v);
-        return v;
-    }
-    case QMetaType::UInt: {
-        unsigned v = 0;
-        std::from_chars(p, end, v);
-        return v;
-    }
-    case QMetaType::LongLong: {
-        qlonglong v = 0;
-        std::from_chars(p, end, v);
-        return v;
-    }
-    case QMetaType::ULongLong: {
-        qulonglong v = 0;
-        std::from_chars(p, end, v);
-        return v;
-    }
-    case QMetaType::Double: {
-        double v = 0;
-        std::from_chars(p, end, v);
-        return v;
-    }
-    case QMetaType::QByteArray: return QByteArray(p, cell.length);
-    default: return QString::fromUtf8(p, cell.length);
-    }
+    return RawValue(cell.length < 0 ? nullptr : m_arena.data() + cell.offset, cell.length, type);
 }
 
 QVariant RowStore::value(int row, int column) const {

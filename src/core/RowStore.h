@@ -10,7 +10,15 @@
 #include <string_view>
 #include <vector>
 
+struct st_mysql_field;
+
 namespace zelko {
+
+// The kind of value a column of the server's result holds.
+QMetaType::Type RawType(const st_mysql_field& field);
+// A cell as the client library gives it (its text, `length` bytes; null
+// when `text` is null) read as a value of `type`.
+QVariant RawValue(const char* text, qsizetype length, QMetaType::Type type);
 
 class RowStore {
 public:

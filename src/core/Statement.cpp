@@ -1,6 +1,7 @@
 #include "core/Statement.h"
 
 #include "core/Connection.h"
+#include "core/RowStore.h"
 #include "core/Sql.h"
 
 #include <QSqlQuery>
@@ -11,6 +12,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <cmath>
+#include <memory>
 #include <mysql.h>
 
 using namespace Qt::StringLiterals;
@@ -83,43 +85,117 @@ void ThrowIfResultCut(const QSqlQuery& q) {
 }
 
 namespace {
-// One round trip: the values go into the text, escaped by the driver, so a
-// statement costs the server what the same text typed by hand would.
-void run(const DbConnection& connection, QSqlQuery& q, const QString& sql, const QVariantList& binds) {
-    const QString text = binds.isEmpty() ? sql : SqlWithValues(q.driver(), sql, binds);
+
+// The statement's text with its values in place, as it is sent.
+QString textOf(DbConnection& connection, const QString& sql, const QVariantList& binds) {
+    const QString text = binds.isEmpty() ? sql : SqlWithValues(connection.Db().driver(), sql, binds);
     connection.Observe(text);
-    if (!q.exec(text)) throw ErrorOf(q.lastError());
+    return text;
+}
+
+// Through Qt's driver, for a connection whose client library the program
+// cannot reach (none the program opens to its server).
+void run(DbConnection& connection, QSqlQuery& q, const QString& sql, const QVariantList& binds) {
+    if (!q.exec(textOf(connection, sql, binds))) throw ErrorOf(q.lastError());
     ThrowIfResultCut(q);
 }
+
+// Otherwise straight through the client library: one round trip, the
+// rows taken as they come, each cell read once into its value.
+DatabaseError failureOf(MYSQL* mysql) {
+    return DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
+}
+
+struct FreeResult {
+    void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
+};
+using Result = std::unique_ptr<MYSQL_RES, FreeResult>;
+
+void send(MYSQL* mysql, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    if (mysql_real_query(mysql, utf8.constData(), static_cast<unsigned long>(utf8.size())) != 0)
+        throw failureOf(mysql);
+}
+
+// The results after the first (a procedure's status) are read and let go,
+// so the connection is ready for the next statement.
+void finish(MYSQL* mysql) {
+    while (mysql_more_results(mysql)) {
+        if (mysql_next_result(mysql) > 0) throw failureOf(mysql);
+        Result(mysql_store_result(mysql));
+    }
+}
+
 } // namespace
 
 int Statement::Execute(bool repeatable) {
     return m_connection.Run(
         [this] {
-            QSqlQuery q(m_connection.Db());
-            run(m_connection, q, m_sql, m_binds);
-            m_lastInsertId = q.lastInsertId();
-            return q.numRowsAffected();
+            MYSQL* mysql = m_connection.Handle();
+            if (!mysql) {
+                QSqlQuery q(m_connection.Db());
+                run(m_connection, q, m_sql, m_binds);
+                m_lastInsertId = q.lastInsertId();
+                return q.numRowsAffected();
+            }
+            send(mysql, textOf(m_connection, m_sql, m_binds));
+            if (mysql_field_count(mysql) > 0) {
+                // A statement with rows run for its effect: its rows are read and let go.
+                if (!Result(mysql_store_result(mysql))) throw failureOf(mysql);
+            }
+            const auto affected = mysql_affected_rows(mysql);
+            const auto id = mysql_insert_id(mysql);
+            finish(mysql);
+            m_lastInsertId = id != 0 ? QVariant(qulonglong(id)) : QVariant();
+            return affected == static_cast<decltype(affected)>(-1) ? -1 : int(affected);
         },
         repeatable);
 }
 
 std::vector<Row> Statement::Rows() {
     return m_connection.Run([this] {
-        QSqlQuery q(m_connection.Db());
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        run(m_connection, q, m_sql, m_binds);
         std::vector<Row> rows;
-        const int n = q.record().count();
-        while (q.next()) {
+        MYSQL* mysql = m_connection.Handle();
+        if (!mysql) {
+            QSqlQuery q(m_connection.Db());
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+            run(m_connection, q, m_sql, m_binds);
+            const int n = q.record().count();
+            while (q.next()) {
+                QVariantList values;
+                values.reserve(n);
+                for (int i = 0; i < n; ++i) values.append(q.value(i));
+                rows.emplace_back(std::move(values));
+            }
+            // The rows ended, or the link did: only the first is a result.
+            ThrowIfResultCut(q);
+            return rows;
+        }
+        send(mysql, textOf(m_connection, m_sql, m_binds));
+        Result res(mysql_use_result(mysql));
+        if (!res) {
+            // A statement without rows reads as none; a link lost before
+            // the columns came is the failure it is.
+            if (mysql_errno(mysql) != 0) throw failureOf(mysql);
+            finish(mysql);
+            return rows;
+        }
+        const unsigned n = mysql_num_fields(res.get());
+        const MYSQL_FIELD* fields = mysql_fetch_fields(res.get());
+        std::vector<QMetaType::Type> types(n);
+        for (unsigned i = 0; i < n; ++i) types[i] = RawType(fields[i]);
+        while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
+            const unsigned long* lengths = mysql_fetch_lengths(res.get());
             QVariantList values;
             values.reserve(n);
-            for (int i = 0; i < n; ++i) values.append(q.value(i));
+            for (unsigned i = 0; i < n; ++i) values.append(RawValue(row[i], qsizetype(lengths[i]), types[i]));
             rows.emplace_back(std::move(values));
         }
         // The rows ended, or the link did: only the first is a result.
-        ThrowIfResultCut(q);
+        if (mysql_errno(mysql) != 0) throw failureOf(mysql);
+        res.reset();
+        finish(mysql);
         return rows;
     });
 }

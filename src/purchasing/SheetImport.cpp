@@ -188,10 +188,9 @@ std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {
     const bool books = Books::PathProblem(*m_data.Settings).isEmpty();
     std::vector<std::size_t> byCode, byNr;
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
-        const QString code = lmAt >= 0 ? t.rows[i].value(lmAt).trimmed() : QString();
-        if (books && !code.isEmpty())
+        if (books && lmAt >= 0 && !t.rows.Blank(i, lmAt))
             byCode.push_back(i);
-        else if (nrAt >= 0 && !t.rows[i].value(nrAt).trimmed().isEmpty())
+        else if (nrAt >= 0 && !t.rows.Blank(i, nrAt))
             byNr.push_back(i);
     }
     for (std::size_t from = 0; from < byCode.size(); from += kGroup) {
@@ -204,12 +203,12 @@ std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {
             u"select LMStockNo, Nr from stock_db where BranchNo is null and LMStockNo in ("_s +
                 places.join(u", "_s) + u") order by Nr"_s);
         for (std::size_t i = from; i < to; ++i)
-            select.Bind(t.rows[byCode[i]].value(lmAt).trimmed());
+            select.Bind(t.rows.Cell(byCode[i], lmAt).trimmed());
         QHash<QString, qlonglong> nrs;
         for (const Row& r : select.Rows())
             if (!nrs.contains(CodeKey(r.Text(0)))) nrs.insert(CodeKey(r.Text(0)), r.Long(1));
         for (std::size_t i = from; i < to; ++i)
-            found[byCode[i]] = nrs.value(CodeKey(t.rows[byCode[i]].value(lmAt).trimmed()));
+            found[byCode[i]] = nrs.value(CodeKey(t.rows.Cell(byCode[i], lmAt).trimmed()));
     }
     for (std::size_t from = 0; from < byNr.size(); from += kGroup) {
         const std::size_t to = std::min(byNr.size(), from + kGroup);
@@ -219,7 +218,7 @@ std::vector<qlonglong> SheetImport::lookUp(const SheetTable& t) const {
         std::vector<qlonglong> asked(to - from, 0);
         for (std::size_t i = from; i < to; ++i) {
             bool ok = false;
-            const double nr = QLocale::c().toDouble(t.rows[byNr[i]].value(nrAt).trimmed(), &ok);
+            const double nr = QLocale::c().toDouble(t.rows.Cell(byNr[i], nrAt).trimmed(), &ok);
             if (ok && nr >= 1 && nr < 2147483648.0 && nr == std::floor(nr)) {
                 places.append(u"?"_s);
                 nrs.append(qlonglong(nr));
@@ -275,24 +274,23 @@ int SheetImport::ImportInto(qlonglong nr) {
     std::vector<Line> lines;
     if (at[Description] >= 0) {
         // A missing column is one fault; the columns there are checked still.
-        auto cell = [&at](const QStringList& cells, Column column) {
-            return at[column] >= 0 ? cells.value(at[column]) : QString();
+        auto cell = [this, &at](std::size_t row, Column column) {
+            return at[column] >= 0 ? m_table.rows.Cell(row, at[column]) : QString();
         };
         for (std::size_t i = 0; i < m_table.rows.size(); ++i) {
-            const QStringList& cells = m_table.rows[i];
             const QString where = u"Row "_s + QString::number(m_table.lines[i]) + u", column \""_s;
             Line line;
-            line.description = cells.value(at[Description]);
+            line.description = cell(i, Description);
             if (line.description.isEmpty()) continue; // a row without a description is no line
             line.row = i;
             for (const auto& [column, value] :
                  {std::pair{Price1, &line.price}, std::pair{Price2, &line.price2},
                   std::pair{Cost, &line.cost}, std::pair{Qty, &line.qty}}) {
                 QString why;
-                if (const std::optional<double> v = number(cell(cells, column), &why))
+                if (const std::optional<double> v = number(cell(i, column), &why))
                     *value = *v;
                 else
-                    faults.append(where + Columns()[column] + u"\": \""_s + cell(cells, column) + u'"' +
+                    faults.append(where + Columns()[column] + u"\": \""_s + cell(i, column) + u'"' +
                                   (why.isEmpty() ? u" is no amount this line can hold."_s : why));
             }
             for (const auto& [column, text, width] :
@@ -301,7 +299,7 @@ int SheetImport::ImportInto(qlonglong nr) {
                   std::tuple{ExtraDescr, &line.extra, kExtraWidth},
                   std::tuple{LmStockNo, &line.code, kCodeWidth},
                   std::tuple{Barcode, &line.barcode, kBarcodeWidth}}) {
-                *text = cell(cells, column);
+                *text = cell(i, column);
                 // Characters as the server counts them: an emoji is one.
                 if (text->size() > width && qsizetype(text->toUcs4().size()) > width)
                     faults.append(where + Columns()[column] + u"\": longer than "_s +

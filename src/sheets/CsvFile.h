@@ -2,6 +2,8 @@
 // A CSV file read by libcsv: the header line's names as they stand, the
 // records after it with the line each starts on.
 
+#include "sheets/CellRows.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -10,7 +12,7 @@ namespace zelko {
 
 struct CsvFile {
     QStringList columns;           // the first line's names as they stand, quotes included
-    std::vector<QStringList> rows; // the other records
+    CellRows rows;                 // the other records, each as wide as it is in the file
     std::vector<int> lines;        // each record's line in the file
 };
 // Reads a CSV file: quoted fields with commas, quotes and line breaks, a

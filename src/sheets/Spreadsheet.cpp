@@ -36,14 +36,11 @@ public:
                 name = name.mid(1, name.size() - 2).replace(u"\"\""_s, u"\""_s);
             t.columns.append(name.trimmed());
         }
-        t.rows.reserve(m_file.rows.size());
-        for (std::size_t i = 0; i < m_file.rows.size(); ++i) {
-            QStringList row = std::move(m_file.rows[i]);
-            row.resize(t.columns.size());
-            t.rows.push_back(std::move(row));
-            t.lines.push_back(m_file.lines[i]);
-            if (rowsRead && (i + 1) % 1000 == 0) rowsRead(int(i + 1));
-        }
+        // Every record as wide as the header.
+        t.rows = std::move(m_file.rows);
+        t.rows.SetWidth(t.columns.size());
+        t.lines = std::move(m_file.lines);
+        if (rowsRead) rowsRead(int(t.rows.size()));
         m_file = CsvFile();
         return t;
     }
@@ -160,15 +157,15 @@ void TableBuilder::finishRow() {
         m_header = false;
     } else {
         for (int blank = m_lastStored + 1; blank < m_rowNumber; ++blank) {
-            m_table.rows.emplace_back();
+            m_table.rows.AddRow();
             m_table.lines.push_back(blank);
         }
-        m_table.rows.push_back(std::move(m_row));
+        m_table.rows.AddRow(m_row);
         m_table.lines.push_back(m_rowNumber);
         if (m_rowsRead && m_table.rows.size() % 1000 == 0) m_rowsRead(int(m_table.rows.size()));
     }
     m_lastStored = m_rowNumber;
-    m_row = QStringList();
+    m_row.clear(); // its room kept for the next row
 }
 
 SheetTable TableBuilder::Take() {

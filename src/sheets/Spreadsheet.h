@@ -11,6 +11,8 @@
 // dates as yyyy-MM-dd (an .xlsx number in a date format too, with its time
 // when it has one), booleans as TRUE or FALSE, empty cells empty.
 
+#include "sheets/CellRows.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -34,10 +36,10 @@ private:
 };
 
 // A row holds its cells up to its last one with a value (a blank row none):
-// read a cell with value(column), never [column].
+// read a cell with rows.Cell(row, column), empty past the row's cells.
 struct SheetTable {
-    QStringList columns;           // the header row's names, trimmed
-    std::vector<QStringList> rows; // the rows after it, blank ones between included
+    QStringList columns; // the header row's names, trimmed
+    CellRows rows;       // the rows after it, blank ones between included
     std::vector<int> lines;        // each row's number in the sheet (a CSV file's line)
 };
 

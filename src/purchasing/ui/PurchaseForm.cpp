@@ -121,7 +121,7 @@ public:
         // window may paint while the sheet is being replaced).
         if (!index.isValid() || std::size_t(index.row()) >= m_sheet.Table().rows.size()) return {};
         if (role == Qt::DisplayRole)
-            return m_sheet.Table().rows[std::size_t(index.row())].value(index.column());
+            return m_sheet.Table().rows.Cell(std::size_t(index.row()), index.column());
         if (role == Qt::BackgroundRole && m_sheet.IsNew(std::size_t(index.row())))
             return QColor(Qt::green);
         return {};

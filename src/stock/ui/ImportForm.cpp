@@ -32,7 +32,7 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !m_file) return {};
-        return m_file->rows[std::size_t(index.row())].value(index.column());
+        return m_file->rows.Cell(std::size_t(index.row()), index.column());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (role != Qt::DisplayRole || !m_file) return {};

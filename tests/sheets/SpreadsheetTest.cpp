@@ -128,6 +128,47 @@ TEST(SpreadsheetTest, ACsvFileSeparatedBySemicolonsAndAQuoteNeverClosed) {
     }
 }
 
+// A file read a piece at a time: every kind of line end falling on every
+// side of a piece's edge, records over two lines, a line longer than a
+// piece; every record's cells and first line as written.
+TEST(SpreadsheetTest, ACsvFileLargerThanAPieceReadsAsWritten) {
+    QTemporaryDir tmp;
+    QByteArray bytes = "Description,Qty,Note\r\n";
+    std::vector<QStringList> rows;
+    std::vector<int> lines;
+    int line = 2;
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    bool straddled = false;
+    for (int i = 0; bytes.size() < (3 << 20); ++i) {
+        QString description = u"Item %1-"_s.arg(i) + QString(i % 97, u'x');
+        if (!straddled && bytes.size() > (1 << 20) - 400 && i % 3 == 0 && i % 101 != 0) {
+            // This record's "\r\n" split by the edge of the first piece (1 MiB).
+            straddled = true;
+            const QByteArray rest = ',' + QByteArray::number(i) + ',' + QByteArray::number(i % 13);
+            description = u"Item %1-"_s.arg(i);
+            description += QString((1 << 20) - 1 - bytes.size() - description.size() - rest.size(), u'z');
+        }
+        QString note = QString::number(i % 13);
+        QByteArray written = note.toUtf8();
+        if (i % 101 == 0) { // a note over two lines, quoted
+            note = u"two\r\nlines"_s;
+            written = "\"two\r\nlines\"";
+        }
+        if (i == 20000) { // a line of 1.2 MB: its cells past the header are not kept
+            written += ',' + QByteArray(30000, 'y').repeated(1).append(",").repeated(40).chopped(1);
+        }
+        bytes += description.toUtf8() + ',' + QByteArray::number(i) + ',' + written + ends[i % 3];
+        rows.push_back({description, QString::number(i), note});
+        lines.push_back(line);
+        line += i % 101 == 0 ? 2 : 1;
+    }
+    const SheetTable t = Spreadsheet::Open(writeFile(tmp, u"long.csv"_s, bytes))->Read(u"long.csv"_s);
+    ASSERT_TRUE(straddled);
+    ASSERT_EQ(t.rows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(t.rows[i], rows[i]) << "row " << i;
+    EXPECT_EQ(t.lines, lines);
+}
+
 TEST(SpreadsheetTest, FilesThatCannotBeReadSaySo) {
     QTemporaryDir tmp;
     auto write = [&](const QString& name, const QByteArray& bytes) { return writeFile(tmp, name, bytes); };

@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -199,6 +201,7 @@ Books::Books(const QString& directory) : m_directory(directory), m_connection(ne
 }
 
 Books::~Books() {
+    finalizeReads();
     m_statements.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -257,9 +260,106 @@ QSqlQuery& Books::statement(const QString& sql, const QVariantList& values) {
     return q;
 }
 
+void Books::finalizeReads() {
+    for (sqlite3_stmt* st : std::as_const(m_reads)) sqlite3_finalize(st);
+    m_reads.clear();
+}
+
+bool Books::rowsRaw(const QString& sql, const QVariantList& values, std::vector<Row>* rows) {
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QVariant h = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return false;
+    for (const QVariant& v : values) {
+        switch (v.metaType().id()) {
+        case QMetaType::UnknownType: case QMetaType::Nullptr: case QMetaType::Bool: case QMetaType::Int:
+        case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Double:
+        case QMetaType::QString: case QMetaType::QByteArray: break;
+        default: return false;
+        }
+    }
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    const QString what = u"The books cannot read \""_s + sql.simplified() + u'"';
+    auto failure = [&](int code) {
+        return DatabaseError(what + u": "_s + QString::fromUtf8(sqlite3_errmsg(handle)), code);
+    };
+    sqlite3_stmt*& st = m_reads[sql];
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK) {
+            const DatabaseError error = failure(rc);
+            m_reads.remove(sql);
+            throw error;
+        }
+    }
+    if (sqlite3_bind_parameter_count(st) != values.size()) {
+        throw DatabaseError(what + u": "_s + QString::number(values.size()) + u" values for "_s +
+                            QString::number(sqlite3_bind_parameter_count(st)) + u" places"_s);
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, at);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Double: rc = sqlite3_bind_double(st, at, v.toDouble()); break;
+            case QMetaType::QString: {
+                const QString text = v.toString();
+                rc = sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob(st, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: rc = sqlite3_bind_int64(st, at, v.toLongLong()); break;
+            }
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_clear_bindings(st);
+            throw failure(rc);
+        }
+    }
+    const int n = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: row.append(qlonglong(sqlite3_column_int64(st, i))); break;
+            case SQLITE_FLOAT: row.append(sqlite3_column_double(st, i)); break;
+            case SQLITE_NULL: row.append(QVariant(QMetaType::fromType<QString>())); break;
+            case SQLITE_BLOB: {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
+                row.append(QByteArray(bytes, sqlite3_column_bytes(st, i)));
+                break;
+            }
+            default: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                row.append(QString::fromUtf8(text, sqlite3_column_bytes(st, i)));
+            }
+            }
+        }
+        rows->emplace_back(std::move(row));
+    }
+    // The rows ended, or the engine stopped reading them (a file locked or
+    // damaged meanwhile): only the first is a result. Reset, the read lets
+    // go of the files' read locks.
+    const DatabaseError error = rc == SQLITE_DONE ? DatabaseError(QString()) : failure(rc);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE) throw error;
+    return true;
+}
+
 std::vector<Row> Books::Rows(const QString& sql, const QVariantList& values) {
-    QSqlQuery& q = statement(sql, values);
     std::vector<Row> rows;
+    if (m_broken) throw DatabaseError(u"The books' work was given up by the database engine; nothing of it is stored."_s);
+    if (rowsRaw(sql, values, &rows)) return rows;
+    QSqlQuery& q = statement(sql, values);
     const int n = q.record().count();
     while (q.next()) {
         QVariantList row;

@@ -18,6 +18,8 @@
 #include <QVariant>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace zelko {
 
 class SettingsFile;
@@ -108,9 +110,14 @@ private:
     QString m_mainFile;
     qlonglong reserveIds(const QString& counter, int count, bool waitBetween);
     QSqlQuery& statement(const QString& sql, const QVariantList& values);
+    // A read straight through the engine's library; false when the values
+    // are of a kind it leaves to Qt's driver (dates and times).
+    bool rowsRaw(const QString& sql, const QVariantList& values, std::vector<Row>* rows);
+    void finalizeReads();
 
     QStringList m_attached;
     QHash<QString, QSqlQuery> m_statements;
+    QHash<QString, sqlite3_stmt*> m_reads; // prepared once, reset after each read
     int m_depth = 0; // units of work open
     // The engine gave up a transaction under an inner unit: the outer units
     // are gone too, and their Begin/Commit say so instead of going on.

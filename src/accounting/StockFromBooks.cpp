@@ -17,6 +17,7 @@
 #include <QSet>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -230,25 +231,29 @@ private:
         Item& item = items.front();
         QStringList sets;
         QVariantList values;
-        auto change = [&](const char16_t* column, auto& held, const auto& wanted,
-                          const QVariant& stored) {
+        // A column whose value differs is set; texts as they are, amounts
+        // from their cents.
+        auto change = [&](const char16_t* column, auto& held, const auto& wanted) {
             if (held == wanted) return;
             held = wanted;
             sets.append(QString::fromUtf16(column) + u" = ?"_s);
-            values.append(stored);
+            if constexpr (std::is_same_v<std::decay_t<decltype(wanted)>, qint64>)
+                values.append(money(wanted));
+            else
+                values.append(wanted);
         };
         if (item.description != w.description) {
-            change(u"Description", item.description, w.description, w.description);
-            if (w.modelNo) change(u"ModelNo", item.modelNo, *w.modelNo, *w.modelNo);
+            change(u"Description", item.description, w.description);
+            if (w.modelNo) change(u"ModelNo", item.modelNo, *w.modelNo);
         }
-        change(u"ExtraDescr", item.extraDescr, w.extraDescr, w.extraDescr);
-        change(u"Barcode", item.barcode, w.barcode, w.barcode);
-        change(u"CostPrice", item.cost, w.cost, money(w.cost));
-        change(u"SalesPrice", item.price, w.price, money(w.price));
-        change(u"SalesPrice2", item.price2, w.price2, money(w.price2));
-        change(u"AlertQty", item.alertQty, w.alertQty, money(w.alertQty));
-        change(u"Qty", item.qty, w.qty, money(w.qty));
-        change(u"StartingQty", item.startingQty, item.qty, money(item.qty));
+        change(u"ExtraDescr", item.extraDescr, w.extraDescr);
+        change(u"Barcode", item.barcode, w.barcode);
+        change(u"CostPrice", item.cost, w.cost);
+        change(u"SalesPrice", item.price, w.price);
+        change(u"SalesPrice2", item.price2, w.price2);
+        change(u"AlertQty", item.alertQty, w.alertQty);
+        change(u"Qty", item.qty, w.qty);
+        change(u"StartingQty", item.startingQty, item.qty);
         if (sets.isEmpty()) return;
         if (item.nr < 0) return; // a pending insert takes the values as they now are
         Statement update(m_c, u"update stock_db set "_s + sets.join(u", "_s) +

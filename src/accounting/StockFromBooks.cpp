@@ -12,8 +12,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 #include <cmath>
 #include <optional>
@@ -38,6 +36,23 @@ const QString kNotFinished =
 constexpr int kChunk = 1000;
 // Local widths the books' texts are written into.
 constexpr int kModelNoWidth = 20;
+
+// A text as a JSON string: quotes, backslashes and control characters
+// escaped, the rest as it is.
+void appendJsonText(QString* json, const QString& text) {
+    *json += u'"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\') {
+            *json += u'\\';
+            *json += c;
+        } else if (c.unicode() < 0x20) {
+            *json += u"\\u00"_s + QString::number(c.unicode(), 16).rightJustified(2, u'0');
+        } else {
+            *json += c;
+        }
+    }
+    *json += u'"';
+}
 
 // A books record as the item should hold it: money and quantities in cents.
 struct Wanted {
@@ -161,9 +176,12 @@ private:
         // Codes are one item's when the server compares them equal (case,
         // accents and trailing blanks aside): in one statement the server
         // gives each code of the thousand its key and finds its items.
-        QJsonArray codes;
-        for (const Row& r : records)
-            codes.append(r.Text(2));
+        QString codes = u"["_s;
+        for (const Row& r : records) {
+            if (codes.size() > 1) codes += u',';
+            appendJsonText(&codes, r.Text(2));
+        }
+        codes += u']';
         QSet<qlonglong> seen;
         for (const Row& r :
              Statement(m_c, u"select j.code, hex(weight_string(rtrim(j.code) collate "
@@ -173,7 +191,7 @@ private:
                             "utf8mb4_general_ci as code from json_table(?, '$[*]' columns (code "
                             "varchar(255) path '$')) t) j left join stock_db s on s.BranchNo is null "
                             "and s.LMStockNo = j.code order by s.Nr for update"_s)
-                 .Bind(QString::fromUtf8(QJsonDocument(codes).toJson(QJsonDocument::Compact)))
+                 .Bind(codes)
                  .Rows()) {
             m_keys.insert(r.Text(0), r.Text(1));
             // An item once, however many records name it.

@@ -38,14 +38,19 @@ class Row {
 public:
     explicit Row(QVariantList values) : m_values(std::move(values)) {}
     int size() const { return int(m_values.size()); }
-    bool IsNull(int column) const { return m_values.value(column).isNull(); }
-    qlonglong Long(int column) const { return m_values.value(column).toLongLong(); }
-    int Int(int column) const { return m_values.value(column).toInt(); }
-    double Number(int column) const { return m_values.value(column).toDouble(); }
-    QString Text(int column) const { return m_values.value(column).toString(); }
+    // A column past the row reads as null.
+    bool IsNull(int column) const { return cell(column).isNull(); }
+    qlonglong Long(int column) const { return cell(column).toLongLong(); }
+    int Int(int column) const { return cell(column).toInt(); }
+    double Number(int column) const { return cell(column).toDouble(); }
+    QString Text(int column) const { return cell(column).toString(); }
     const QVariant& Value(int column) const { return m_values.at(column); }
 
 private:
+    const QVariant& cell(int column) const {
+        static const QVariant none;
+        return column >= 0 && column < m_values.size() ? m_values.at(column) : none;
+    }
     QVariantList m_values;
 };
 

@@ -137,6 +137,8 @@ TEST_F(StockFromBooksTest, CodesAsTheServerComparesThemRecordOrderAndRecordsNoIt
                        "NonStockItem, Changed, BranchNo) values ('cafe1 ', 'Cafe', 1, 1, 1, 'False', "
                        "'N', null)"_s);
     record(u"CAFÉ1"_s, u"Café"_s, 10, 3.75, 2);
+    // A code with a quote, a backslash and a tab goes to the server as itself.
+    record(u"Q\"1\\\tX"_s, u"Odd"_s, 1, 1, 1);
     // Numbered out of the file's order: the later number is applied last.
     {
         Books books(dir);
@@ -148,10 +150,11 @@ TEST_F(StockFromBooksTest, CodesAsTheServerComparesThemRecordOrderAndRecordsNoIt
     prompts.ExpectMessage(u"Stock code HUGE (record 85): its quantity on hand 1000000000000.00 is "
                           "beyond what an item holds; skipped."_s);
     const StockSyncCounts counts = run();
-    EXPECT_EQ(counts.read, 4);
+    EXPECT_EQ(counts.read, 5);
     // 3.75 with the 14 % is 4.275: 4.28.
     EXPECT_EQ(items(u"CAFE1"_s), u"- Café  11.40 4.28 2.00 2.00 1 False N"_s);
-    EXPECT_EQ(Statement(data->Connection, u"select count(*) from stock_db"_s).Value<int>(), 2);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from stock_db"_s).Value<int>(), 3);
+    EXPECT_EQ(items(u"Q\"1\\\tX"_s), u"- Odd  1.14 1.14 1.00 1.00 1 False N"_s);
     EXPECT_EQ(items(u"TWICE"_s), u"- Second  1.14 1.14 1.00 1.00 1 False N"_s);
     EXPECT_EQ(items(u"HUGE"_s), QString());
 }

@@ -95,7 +95,7 @@ QByteArray windows1252ToUtf8(const QByteArray& bytes) {
 // buffer grows it, up to the largest file read.
 class LineReader {
 public:
-    explicit LineReader(QFile& file) : m_file(file) { m_buffer.resize(1 << 20); }
+    explicit LineReader(QFile& file) : m_file(file) { m_buffer.resize(kCsvPiece); }
     bool Next(QByteArrayView* line, bool* ended) {
         for (qsizetype from = m_begin;;) {
             const char* p = m_buffer.constData();

@@ -15,6 +15,9 @@ struct CsvFile {
     CellRows rows;                 // the other records, each as wide as it is in the file
     std::vector<int> lines;        // each record's line in the file
 };
+// The piece a CSV file is read by (a longer line makes it grow).
+constexpr qsizetype kCsvPiece = 256 << 10;
+
 // Reads a CSV file: quoted fields with commas, quotes and line breaks, a
 // UTF-8 byte-order mark, CR LF or LF line ends; separated by commas, or by
 // semicolons when the first line is. False with the reason (a quote never

@@ -2,6 +2,7 @@
 // the sheets of a workbook, names with spaces and quotes, the header's
 // names, blank rows, numbers in their shortest form, empty cells; and the
 // files they cannot read.
+#include "sheets/CsvFile.h"
 #include "sheets/Spreadsheet.h"
 
 #include <QDir>
@@ -141,12 +142,14 @@ TEST(SpreadsheetTest, ACsvFileLargerThanAPieceReadsAsWritten) {
     bool straddled = false;
     for (int i = 0; bytes.size() < (3 << 20); ++i) {
         QString description = u"Item %1-"_s.arg(i) + QString(i % 97, u'x');
-        if (!straddled && bytes.size() > (1 << 20) - 400 && i % 3 == 0 && i % 101 != 0) {
-            // This record's "\r\n" split by the edge of the first piece (1 MiB).
+        if (!straddled && bytes.size() > kCsvPiece - 2000 && i % 3 == 0 && i % 101 != 0) {
+            // This record's "\r\n" split by the edge of the first piece.
             straddled = true;
             const QByteArray rest = ',' + QByteArray::number(i) + ',' + QByteArray::number(i % 13);
             description = u"Item %1-"_s.arg(i);
-            description += QString((1 << 20) - 1 - bytes.size() - description.size() - rest.size(), u'z');
+            const qsizetype pad = kCsvPiece - 1 - bytes.size() - description.size() - rest.size();
+            ASSERT_GT(pad, 0);
+            description += QString(pad, u'z');
         }
         QString note = QString::number(i % 13);
         QByteArray written = note.toUtf8();

@@ -240,8 +240,12 @@ void Books::Attach(const QStringList& files, bool readOnly) {
     }
 }
 
-QSqlQuery& Books::statement(const QString& sql, const QVariantList& values) {
+void Books::refuseIfBroken() const {
     if (m_broken) throw DatabaseError(u"The books' work was given up by the database engine; nothing of it is stored."_s);
+}
+
+QSqlQuery& Books::statement(const QString& sql, const QVariantList& values) {
+    refuseIfBroken();
     // Each statement is prepared once per binding and run again with new values.
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
@@ -291,6 +295,15 @@ bool Books::rowsRaw(const QString& sql, const QVariantList& values, std::vector<
             throw error;
         }
     }
+    // However the read ends, the statement lets go of its values and of the
+    // files' read locks.
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset() {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    } reset{st};
     if (sqlite3_bind_parameter_count(st) != values.size()) {
         throw DatabaseError(what + u": "_s + QString::number(values.size()) + u" values for "_s +
                             QString::number(sqlite3_bind_parameter_count(st)) + u" places"_s);
@@ -317,10 +330,7 @@ bool Books::rowsRaw(const QString& sql, const QVariantList& values, std::vector<
             default: rc = sqlite3_bind_int64(st, at, v.toLongLong()); break;
             }
         }
-        if (rc != SQLITE_OK) {
-            sqlite3_clear_bindings(st);
-            throw failure(rc);
-        }
+        if (rc != SQLITE_OK) throw failure(rc);
     }
     const int n = sqlite3_column_count(st);
     int rc;
@@ -346,18 +356,14 @@ bool Books::rowsRaw(const QString& sql, const QVariantList& values, std::vector<
         rows->emplace_back(std::move(row));
     }
     // The rows ended, or the engine stopped reading them (a file locked or
-    // damaged meanwhile): only the first is a result. Reset, the read lets
-    // go of the files' read locks.
-    const DatabaseError error = rc == SQLITE_DONE ? DatabaseError(QString()) : failure(rc);
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc != SQLITE_DONE) throw error;
+    // damaged meanwhile): only the first is a result.
+    if (rc != SQLITE_DONE) throw failure(rc);
     return true;
 }
 
 std::vector<Row> Books::Rows(const QString& sql, const QVariantList& values) {
     std::vector<Row> rows;
-    if (m_broken) throw DatabaseError(u"The books' work was given up by the database engine; nothing of it is stored."_s);
+    refuseIfBroken();
     if (rowsRaw(sql, values, &rows)) return rows;
     QSqlQuery& q = statement(sql, values);
     const int n = q.record().count();

@@ -114,6 +114,8 @@ private:
     // are of a kind it leaves to Qt's driver (dates and times).
     bool rowsRaw(const QString& sql, const QVariantList& values, std::vector<Row>* rows);
     void finalizeReads();
+    // Throws once the engine has given up the work of the open units.
+    void refuseIfBroken() const;
 
     QStringList m_attached;
     QHash<QString, QSqlQuery> m_statements;

@@ -52,6 +52,10 @@ DatabaseError ErrorOf(const QSqlError& error) {
     return DatabaseError(text, error.nativeErrorCode().toInt());
 }
 
+DatabaseError ErrorOf(st_mysql* mysql) {
+    return DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
+}
+
 DbConnection::DbConnection(QString connectionName) : m_name(std::move(connectionName)) {
     QSqlDatabase::addDatabase(u"QMYSQL"_s, m_name);
     const QMutexLocker locked(&registryLock());

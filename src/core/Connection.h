@@ -33,6 +33,8 @@ ConnectionTimeouts ReadConnectionTimeouts(const SettingsFile& settings);
 
 // The error of a failed Qt statement, with the server's number.
 DatabaseError ErrorOf(const QSqlError& error);
+// The client library's last error on a connection.
+DatabaseError ErrorOf(st_mysql* mysql);
 
 class DbConnection {
 public:

@@ -24,19 +24,16 @@ namespace zelko {
 bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowStore* rows) {
     MYSQL* mysql = connection().Handle();
     if (!mysql) return false;
-    auto failure = [mysql] {
-        return DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
-    };
     connection().Observe(sql);
     const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(mysql, text.constData(), text.size()) != 0) throw failure();
+    if (mysql_real_query(mysql, text.constData(), text.size()) != 0) throw ErrorOf(mysql);
     MYSQL_RES* res = mysql_use_result(mysql);
     if (!res) {
         // A link lost after the statement leaves no columns behind: it is
         // the failure, not a statement without rows.
         if (mysql_errno(mysql) == 0 && mysql_field_count(mysql) == 0)
             throw DatabaseError(m_name + u": the statement returns no rows"_s);
-        throw failure();
+        throw ErrorOf(mysql);
     }
     const unsigned n = mysql_num_fields(res);
     const MYSQL_FIELD* info = mysql_fetch_fields(res);
@@ -51,7 +48,7 @@ bool Dataset::loadRaw(const QString& sql, std::vector<FieldInfo>* fields, RowSto
     rows->reset(std::move(types));
     while (MYSQL_ROW row = mysql_fetch_row(res)) rows->appendRaw(row, mysql_fetch_lengths(res));
     const bool failed = mysql_errno(mysql) != 0;
-    const DatabaseError error = failed ? failure() : DatabaseError(QString());
+    const DatabaseError error = failed ? ErrorOf(mysql) : DatabaseError(QString());
     mysql_free_result(res);
     if (failed) throw error;
     return true;

@@ -80,8 +80,7 @@ void ThrowIfResultCut(const QSqlQuery& q) {
     // The client library forgets a result's columns when the link drops
     // while the rows come: the driver then reports a statement without
     // rows and no error. The library's own error number still says so.
-    if (mysql && mysql_errno(mysql) != 0)
-        throw DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
+    if (mysql && mysql_errno(mysql) != 0) throw ErrorOf(mysql);
 }
 
 namespace {
@@ -102,10 +101,6 @@ void run(DbConnection& connection, QSqlQuery& q, const QString& sql, const QVari
 
 // Otherwise straight through the client library: one round trip, the
 // rows taken as they come, each cell read once into its value.
-DatabaseError failureOf(MYSQL* mysql) {
-    return DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
-}
-
 struct FreeResult {
     void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
 };
@@ -114,14 +109,14 @@ using Result = std::unique_ptr<MYSQL_RES, FreeResult>;
 void send(MYSQL* mysql, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     if (mysql_real_query(mysql, utf8.constData(), static_cast<unsigned long>(utf8.size())) != 0)
-        throw failureOf(mysql);
+        throw ErrorOf(mysql);
 }
 
 // The results after the first (a procedure's status) are read and let go,
 // so the connection is ready for the next statement.
 void finish(MYSQL* mysql) {
     while (mysql_more_results(mysql)) {
-        if (mysql_next_result(mysql) > 0) throw failureOf(mysql);
+        if (mysql_next_result(mysql) > 0) throw ErrorOf(mysql);
         Result(mysql_store_result(mysql));
     }
 }
@@ -141,7 +136,7 @@ int Statement::Execute(bool repeatable) {
             send(mysql, textOf(m_connection, m_sql, m_binds));
             if (mysql_field_count(mysql) > 0) {
                 // A statement with rows run for its effect: its rows are read and let go.
-                if (!Result(mysql_store_result(mysql))) throw failureOf(mysql);
+                if (!Result(mysql_store_result(mysql))) throw ErrorOf(mysql);
             }
             const auto affected = mysql_affected_rows(mysql);
             const auto id = mysql_insert_id(mysql);
@@ -177,7 +172,7 @@ std::vector<Row> Statement::Rows() {
         if (!res) {
             // A statement without rows reads as none; a link lost before
             // the columns came is the failure it is.
-            if (mysql_errno(mysql) != 0) throw failureOf(mysql);
+            if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
             finish(mysql);
             return rows;
         }
@@ -193,7 +188,7 @@ std::vector<Row> Statement::Rows() {
             rows.emplace_back(std::move(values));
         }
         // The rows ended, or the link did: only the first is a result.
-        if (mysql_errno(mysql) != 0) throw failureOf(mysql);
+        if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
         res.reset();
         finish(mysql);
         return rows;

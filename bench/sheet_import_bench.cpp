@@ -197,6 +197,11 @@ void BM_SheetOpen_Floor(benchmark::State& state) {
     const bool csv = state.range(0) != 0;
     const QString path = file(csv);
     for (auto _ : state) {
+        // Each iteration starts as the page's does: what the last one freed
+        // given back, so both pay for the memory they touch.
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
         std::vector<QByteArray> stockNos;
         if (csv) {
             QFile f(path);

@@ -12,6 +12,7 @@
 #include "core/Prompts.h"
 #include "core/Sql.h"
 #include "pos/InvoiceLogic.h"
+#include "app/AppWindows.h"
 #include "pos/ui/InvoiceForm.h"
 #include "support/TestServer.h"
 
@@ -251,7 +252,9 @@ BENCHMARK(BM_PageThroughInvoices)->Unit(benchmark::kMillisecond);
 void BM_PageThroughInvoicesWindow(benchmark::State& state) {
     Till& t = till();
     t.data.LoggedInUserNr = 77;
-    zelko::TInvoiceForm form(t.data, t.prompts);
+    QMainWindow* noMainWindow = nullptr;
+    zelko::AppWindows windows(t.data, t.prompts, noMainWindow);
+    zelko::TInvoiceForm form(t.data, t.prompts, windows);
     form.Open();
     form.show();
     QTest::qWaitForWindowExposed(&form);

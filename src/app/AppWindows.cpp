@@ -2,6 +2,7 @@
 
 #include "app/ListsMenuForm.h"
 #include "app/UserForm.h"
+#include "cashup/ui/CashMovementDialog.h"
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
 #include "hq/ui/BranchForms.h"
@@ -35,7 +36,7 @@ void AppWindows::OpenWindow(Command command, const QString& mode) {
         return;
     }
     if (command == Command::PointOfSale) {
-        TInvoiceForm form(m_data, m_prompts, m_mainWindow);
+        TInvoiceForm form(m_data, m_prompts, *this, m_mainWindow);
         form.Open();
         form.exec();
         return;
@@ -73,6 +74,22 @@ void AppWindows::OpenWindow(Command command, const QString& mode) {
         m_mainWindow->statusBar()->showMessage(QString::fromUtf16(RuleFor(command).caption) +
                                                    u" is not part of this release yet."_s,
                                                5000);
+}
+
+void AppWindows::OpenSaleLayBuy(InvoiceLogic& sale, QWidget* till) {
+    TLayBuyForm layBuy(m_data, m_prompts, &sale, till);
+    layBuy.OpenPos(sale.InvoiceTotal());
+    layBuy.exec();
+}
+
+void AppWindows::OpenCashMovement(QWidget* till) {
+    TCashMovementDialog dialog(m_data, m_prompts, till);
+    dialog.exec();
+}
+
+void AppWindows::NoSale(QWidget* till) {
+    ReceiptDrawer drawer(till, m_data, m_prompts);
+    CashDrawer(m_data, m_prompts, drawer).NoSale();
 }
 
 void AppWindows::StartHousing(const QString& path) {

@@ -3,6 +3,7 @@
 // the status bar instead.
 
 #include "app/MainLogic.h"
+#include "pos/ui/TillWindows.h"
 
 #include <memory>
 
@@ -14,7 +15,7 @@ namespace zelko {
 class TDataForm2;
 class Prompts;
 
-class AppWindows : public MainWindows {
+class AppWindows : public MainWindows, public TillWindows {
 public:
     AppWindows(TDataForm2& data, Prompts& prompts, QMainWindow*& mainWindow);
     ~AppWindows() override;
@@ -24,6 +25,9 @@ public:
     void ShowBusy(const QString& text) override;
     void StartBackup() override;
     void RunInSteps(const QString& caption, const std::function<void(const StepReport&)>& work) override;
+    void OpenSaleLayBuy(InvoiceLogic& sale, QWidget* till) override;
+    void OpenCashMovement(QWidget* till) override;
+    void NoSale(QWidget* till) override;
 
 private:
     void showBusy(const QString& text);

@@ -14,6 +14,7 @@
 
 namespace zelko {
 
+class DbConnection;
 class TDataForm2;
 class PageWriter;
 class Prompts;
@@ -240,5 +241,6 @@ void TakeOffStock(TDataForm2& data);
 // than the larger of global_db InvNo and the highest stored number, taken in
 // one atomic update so two tills never get the same number.
 int NextSalesNumber(TDataForm2& data);
+int NextSalesNumber(DbConnection& connection); // the shared counter view not refreshed
 
 } // namespace zelko

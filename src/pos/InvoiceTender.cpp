@@ -316,10 +316,16 @@ void InvoiceLogic::LayBuy() {
 // ------------------------------------------------------------ the database
 
 int NextSalesNumber(TDataForm2& data) {
+    const int number = NextSalesNumber(data.Connection);
+    if (data.GlobalTable.Active()) data.GlobalTable.Refresh();
+    return number;
+}
+
+int NextSalesNumber(DbConnection& connection) {
     // One MAX per status: each is answered from the (InvClose, InvNo) index.
     const qlonglong highest =
         Statement(
-            data.Connection,
+            connection,
             u"select GREATEST("
             "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'Close'), 0), "
             "IFNULL((select MAX(InvNo) from invoice_db where InvClose = 'LaybC'), 0), "
@@ -330,7 +336,7 @@ int NextSalesNumber(TDataForm2& data) {
     // one statement, so two tills closing at once get different numbers.
     qlonglong number = 0;
     for (int attempt = 0; attempt < 2 && number <= 0; ++attempt) {
-        Statement next(data.Connection,
+        Statement next(connection,
                        u"update global_db\n"
                        "set InvNo = LAST_INSERT_ID(GREATEST(IFNULL(InvNo, 0), ?) + 1)\n"
                        "order by Nr limit 1"_s);
@@ -339,12 +345,11 @@ int NextSalesNumber(TDataForm2& data) {
             break;
         }
         // No counter row yet: start it at the next number.
-        Statement(data.Connection,
+        Statement(connection,
                   u"insert ignore into global_db (Nr, InvNo, PurchaseInvNo) values (1, 0, 0)"_s)
             .Execute();
     }
     if (number <= 0) throw DatabaseError(u"global_db: no sales number could be taken"_s);
-    if (data.GlobalTable.Active()) data.GlobalTable.Refresh();
     return int(number);
 }
 

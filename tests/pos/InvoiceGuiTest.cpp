@@ -2,6 +2,7 @@
 // without touching the mouse, the function keys from every field, and the
 // drawer's money that is no sale.
 
+#include "app/AppWindows.h"
 #include "core/Helpers.h"
 #include "core/ui/DatasetGrid.h"
 #include "pos/PosFixture.h"
@@ -21,7 +22,24 @@ using namespace zelko;
 
 namespace {
 
-class InvoiceGuiTest : public test::PosFixture {
+// The till with the program's own opener of the other subsystems' windows.
+class TillGuiFixture : public test::PosFixture {
+protected:
+    AppWindows& tillWindows() {
+        if (!m_app) m_app = std::make_unique<AppWindows>(*data, prompts, m_noMainWindow);
+        return *m_app;
+    }
+    void TearDown() override {
+        m_app.reset();
+        PosFixture::TearDown();
+    }
+
+private:
+    QMainWindow* m_noMainWindow = nullptr;
+    std::unique_ptr<AppWindows> m_app;
+};
+
+class InvoiceGuiTest : public TillGuiFixture {
 protected:
     void showActive(QWidget* w) {
         w->show();
@@ -33,7 +51,7 @@ protected:
 TEST_F(InvoiceGuiTest, ASaleIsRungUpPaidAndClosedFromTheKeyboard) {
     addStock({u"Bread"_s, u"6001"_s, 15.25});
     addStock({u"Milk"_s, u"6002"_s, 20});
-    TInvoiceForm form(*data, prompts);
+    TInvoiceForm form(*data, prompts, tillWindows());
     form.Open();
     showActive(&form);
     EXPECT_EQ(QApplication::focusWidget(), form.NewInvButton);
@@ -71,7 +89,7 @@ TEST_F(InvoiceGuiTest, TheDrawerMenuRecordsAPaidOutAndANoSale) {
     ASSERT_TRUE(printer.ok());
     data->Settings->WriteString(u"PortDevices"_s, u"COM3"_s, printer.device());
     data->Settings->WriteString(u"ComportSection"_s, u"Comport"_s, u"COM3"_s);
-    TInvoiceForm form(*data, prompts);
+    TInvoiceForm form(*data, prompts, tillWindows());
     form.Open();
     showActive(&form);
     // Ctrl+M: the kind chosen with the arrows, the amount and reason typed;
@@ -113,7 +131,7 @@ TEST_F(InvoiceGuiTest, TheDrawerMenuRecordsAPaidOutAndANoSale) {
 
 TEST_F(InvoiceGuiTest, FunctionKeysWorkFromTheGridAndTheDetailBox) {
     addStock({u"Bread"_s, u"6001"_s, 15});
-    TInvoiceForm form(*data, prompts);
+    TInvoiceForm form(*data, prompts, tillWindows());
     form.Open();
     showActive(&form);
     QTest::keyClick(form.NewInvButton, Qt::Key_Space); // "New Inv (F7)"
@@ -181,13 +199,13 @@ public:
     }
 };
 
-class InvoiceFocusGuiTest : public test::PosFixture {};
+class InvoiceFocusGuiTest : public TillGuiFixture {};
 
 TEST_F(InvoiceFocusGuiTest, ARefusedLineIsReportedOnceWhateverTheFocusDoes) {
     addStock({u"Bread"_s, u"6001"_s, 15.25});
     FocusTakingPrompts boxes;
     boxes.AnswerConfirmAlways(u"Do you want to print the Receipt?"_s, false);
-    TInvoiceForm form(*data, boxes);
+    TInvoiceForm form(*data, boxes, tillWindows());
     form.Open();
     form.show();
     form.activateWindow();
@@ -215,7 +233,7 @@ TEST_F(InvoiceFocusGuiTest, ARefusedLineIsReportedOnceWhateverTheFocusDoes) {
 }
 
 TEST_F(InvoiceFocusGuiTest, HiddenToolbarCommandsStayHidden) {
-    TInvoiceForm form(*data, prompts);
+    TInvoiceForm form(*data, prompts, tillWindows());
     form.Open();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -225,7 +243,7 @@ TEST_F(InvoiceFocusGuiTest, HiddenToolbarCommandsStayHidden) {
 }
 
 TEST_F(InvoiceFocusGuiTest, ClosingAfterTheConnectionIsGoneShowsOneMessageAndCloses) {
-    TInvoiceForm form(*data, prompts);
+    TInvoiceForm form(*data, prompts, tillWindows());
     form.Open();
     form.show();
     form.activateWindow();
@@ -245,7 +263,7 @@ TEST_F(InvoiceFocusGuiTest, ClosingAfterTheConnectionIsGoneShowsOneMessageAndClo
 TEST_F(InvoiceFocusGuiTest, F8AsksForTheSupervisorAndEnterInThePasswordConfirms) {
     exec(u"insert into user_db (UserName, Password, Rights) values ('boss', "_s +
          SqlQuote(EncodePassword(u"pw"_s)) + u", 5)"_s);
-    TInvoiceForm form(*data, prompts);
+    TInvoiceForm form(*data, prompts, tillWindows());
     form.Open();
     form.show();
     form.activateWindow();
@@ -272,7 +290,7 @@ TEST_F(InvoiceFocusGuiTest, TheListIsBrowsedAndSearchedFromTheKeyboard) {
              QString::number(n) + u", 0, 'Close', "_s + QString::number(DateToInt(QDate::currentDate())) +
              u", 'anna')"_s);
     exec(u"update user_db set Rights = 4"_s);
-    TInvoiceForm form(*data, prompts);
+    TInvoiceForm form(*data, prompts, tillWindows());
     form.Open();
     form.show();
     form.activateWindow();

@@ -1,7 +1,6 @@
 #include "pos/ui/InvoiceForm.h"
 
 #include "accounting/ui/AccountSearchForm.h"
-#include "cashup/ui/CashMovementDialog.h"
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
@@ -9,7 +8,6 @@
 #include "core/ui/Commands.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
-#include "laybuy/ui/LayBuyForm.h"
 #include "pos/ui/PriceChooseForm.h"
 #include "print/PageWriter.h"
 #include "print/ui/PrintOutput.h"
@@ -48,8 +46,9 @@ constexpr int kCommentColumn = 6;
 constexpr int kDiscountColumn = 7;
 } // namespace
 
-TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), m_data(dataForm), m_prompts(prompts), m_logic(dataForm, prompts, *this) {
+TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, TillWindows& tillWindows, QWidget* parent)
+    : QDialog(parent), m_data(dataForm), m_prompts(prompts), m_tillWindows(tillWindows),
+      m_logic(dataForm, prompts, *this) {
     setObjectName(u"InvoiceForm"_s);
     setWindowTitle(u"Point of Sale"_s);
 
@@ -122,15 +121,13 @@ QMenuBar* TInvoiceForm::buildMenus() {
     // The drawer's money that is no sale.
     QMenu* drawer = menu->addMenu(u"&Drawer"_s);
     QAction* cashInOut = AddMenuCommand(drawer, u"Cash In / Out…"_s, [this] {
-        TCashMovementDialog dialog(m_data, m_prompts, this);
-        dialog.exec();
+        m_tillWindows.OpenCashMovement(this);
     });
     cashInOut->setObjectName(u"CashInOutAction"_s);
     cashInOut->setShortcut(QKeySequence(u"Ctrl+M"_s));
     QAction* noSale = AddMenuCommand(drawer, u"No Sale"_s, [this] {
         act([this] {
-            ReceiptDrawer windows(this, m_data, m_prompts);
-            CashDrawer(m_data, m_prompts, windows).NoSale();
+            m_tillWindows.NoSale(this);
         });
     });
     noSale->setObjectName(u"NoSaleAction"_s);
@@ -714,9 +711,7 @@ void TInvoiceForm::OpenBarcodeLabels() {
 }
 
 void TInvoiceForm::OpenLayBuy() {
-    TLayBuyForm layBuy(m_data, m_prompts, &m_logic, this);
-    layBuy.OpenPos(m_logic.InvoiceTotal());
-    layBuy.exec();
+    m_tillWindows.OpenSaleLayBuy(m_logic, this);
     // The sale may be a lay-buy now: the header shows it as stored.
     RunAction(m_prompts, [this] { m_logic.ShowInvoiceHeader(); });
 }

@@ -2,6 +2,7 @@
 // TInvoiceForm ("Point of Sale"): a thin widget over InvoiceLogic.
 
 #include "pos/InvoiceLogic.h"
+#include "pos/ui/TillWindows.h"
 #include "stock/StockSearchLogic.h"
 
 #include <QDialog>
@@ -29,7 +30,7 @@ class TStockSearchForm;
 class TInvoiceForm : public QDialog, private InvoiceWindows, private StockSearchOpener {
     Q_OBJECT
 public:
-    TInvoiceForm(TDataForm2& data, Prompts& prompts, QWidget* parent = nullptr);
+    TInvoiceForm(TDataForm2& data, Prompts& prompts, TillWindows& tillWindows, QWidget* parent = nullptr);
     ~TInvoiceForm() override;
 
     InvoiceLogic& logic() { return m_logic; }
@@ -98,6 +99,7 @@ private:
 
     TDataForm2& m_data;
     Prompts& m_prompts;
+    TillWindows& m_tillWindows;
     InvoiceLogic m_logic;
     FieldBinder* m_binder = nullptr;
     TStockSearchForm* m_search = nullptr;

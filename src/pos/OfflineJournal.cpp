@@ -1,0 +1,472 @@
+#include "pos/OfflineJournal.h"
+
+#include "core/Connection.h"
+#include "core/DatabaseError.h"
+#include "core/InvStatus.h"
+#include "core/Sql.h"
+#include "core/Statement.h"
+#include "core/Transaction.h"
+#include "pos/InvoiceLogic.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+namespace {
+
+// The journal's layout; a journal of a later layout is refused, not guessed at.
+constexpr int kJournalVersion = 1;
+constexpr int kDuplicateKey = 1062;
+
+[[noreturn]] void fail(sqlite3* db, const QString& path, const char* doing) {
+    throw DatabaseError(u"The till's journal "_s + path + u" could not be "_s + QString::fromUtf8(doing) +
+                        u": "_s + QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+// One statement of the journal with its values bound.
+class Local {
+public:
+    Local(sqlite3* db, const QString& path, const char* sql) : m_db(db), m_path(path) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) fail(db, path, "read");
+    }
+    ~Local() { sqlite3_finalize(m_stmt); }
+    Local(const Local&) = delete;
+    Local& operator=(const Local&) = delete;
+
+    Local& Bind(qint64 value) {
+        sqlite3_bind_int64(m_stmt, ++m_bound, value);
+        return *this;
+    }
+    Local& Bind(const QString& value) {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(m_stmt, ++m_bound, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // True while there is a row; false at the end (or after a write).
+    bool Step() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) fail(m_db, m_path, "written");
+        return false;
+    }
+    void Run() {
+        while (Step()) {}
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_bound = 0;
+    }
+    qint64 Long(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+    }
+
+private:
+    sqlite3* m_db;
+    const QString& m_path;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_bound = 0;
+};
+
+// A unit of work on the journal: committed explicitly, rolled back otherwise.
+class LocalWork {
+public:
+    // A write takes the journal's write lock at once; a read is a snapshot.
+    LocalWork(sqlite3* db, const QString& path, bool write = true) : m_db(db), m_path(path) {
+        if (sqlite3_exec(db, write ? "begin immediate" : "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(db, path, write ? "written" : "read");
+    }
+    ~LocalWork() {
+        if (!m_done) sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+    }
+    void Commit() {
+        if (sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(m_db, m_path, "written");
+        m_done = true;
+    }
+
+private:
+    sqlite3* m_db;
+    const QString& m_path;
+    bool m_done = false;
+};
+
+// Cents or hundredths as the server's decimal text: -1205 -> "-12.05".
+QString Decimal(qint64 hundredths) {
+    const qint64 whole = hundredths / 100, part = hundredths % 100;
+    QString text = QString::number(std::abs(whole)) + u'.' +
+                   QString::number(std::abs(part)).rightJustified(2, u'0');
+    return hundredths < 0 ? u'-' + text : text;
+}
+
+} // namespace
+
+OfflineJournal::OfflineJournal(const QString& path, const QString& workstation)
+    : m_path(path), m_workstation(workstation) {
+    if (m_workstation.isEmpty() || m_workstation.contains(u' '))
+        throw DatabaseError(u"The till's journal needs a workstation name without spaces, not \""_s +
+                            m_workstation + u"\"."_s);
+    // Made for the owner alone before the engine opens it; its log and
+    // shared-memory files take the same permissions.
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DatabaseError(u"The till's journal "_s + path + u" could not be opened: "_s +
+                            QString::fromLocal8Bit(strerror(errno)));
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const sqlite3* db = m_db;
+        QString reason = QString::fromUtf8(db ? sqlite3_errmsg(m_db) : "out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DatabaseError(u"The till's journal "_s + path + u" could not be opened: "_s + reason);
+    }
+    try {
+        sqlite3_busy_timeout(m_db, 5000);
+        exec("pragma journal_mode = wal");
+        // Every commit reaches the disk before the drawer opens.
+        exec("pragma synchronous = full");
+        Local version(m_db, m_path, "pragma user_version");
+        version.Step();
+        const qint64 found = version.Long(0);
+        if (found > kJournalVersion)
+            throw DatabaseError(u"The till's journal "_s + path +
+                                u" was written by a later version of the program; it is left as it is."_s);
+        exec("create table if not exists journal_info (Key text primary key, Value integer not null)");
+        exec("create table if not exists sale ("
+             " Seq integer primary key autoincrement,"
+             " OfflineId text not null unique, OfflineKey text not null,"
+             " ServerNr integer not null, BranchNo integer not null, InvDate integer not null,"
+             " InvBy text, ClientName text, ClientTelW text, ClientTelC text, ClientAdr1 text,"
+             " ClientAdr2 text, ClientAdr3 text, ClientPCode text, ClientVatNo text,"
+             " ClientEMail text, GLDebNo text, RefNo text,"
+             " Total integer not null, FirstTender integer not null, SecondTender integer not null,"
+             " InvoiceType text not null,"
+             " StoredInvNo integer)"); // null while the sale waits for the server
+        exec("create index if not exists sale_waiting on sale (StoredInvNo, Seq)");
+        exec("create table if not exists line ("
+             " Seq integer not null references sale (Seq), LineNo integer not null,"
+             " StockNo integer not null, Description text, Price integer not null,"
+             " Price2 integer not null, Qty integer not null, Discount integer not null,"
+             " CostPrice integer not null, LMStockNo text, Comment text, ModelNo text,"
+             " ExtraDescr text, Barcode text,"
+             " primary key (Seq, LineNo))");
+        exec("insert or ignore into journal_info (Key, Value) values ('NextId', 1)");
+        exec("pragma user_version = 1");
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+OfflineJournal::~OfflineJournal() {
+    sqlite3_close(m_db);
+}
+
+void OfflineJournal::exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(error ? error : sqlite3_errmsg(m_db));
+        sqlite3_free(error);
+        throw DatabaseError(u"The till's journal "_s + m_path + u" could not be used: "_s + reason);
+    }
+}
+
+void OfflineJournal::Store(OfflineSale& sale) {
+    LocalWork work(m_db, m_path);
+    Local next(m_db, m_path, "select Value from journal_info where Key = 'NextId'");
+    next.Step();
+    const qint64 n = next.Long(0);
+    const QString id = m_workstation + u'-' + QString::number(n);
+    const QString key = QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
+    Local(m_db, m_path, "update journal_info set Value = Value + 1 where Key = 'NextId'").Run();
+    Local insert(m_db, m_path,
+                 "insert into sale (OfflineId, OfflineKey, ServerNr, BranchNo, InvDate, InvBy,"
+                 " ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode,"
+                 " ClientVatNo, ClientEMail, GLDebNo, RefNo, Total, FirstTender, SecondTender, InvoiceType)"
+                 " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(id).Bind(key).Bind(sale.serverNr).Bind(sale.branchNo).Bind(sale.invDate).Bind(sale.invBy);
+    insert.Bind(sale.clientName).Bind(sale.clientTelW).Bind(sale.clientTelC).Bind(sale.clientAdr1);
+    insert.Bind(sale.clientAdr2).Bind(sale.clientAdr3).Bind(sale.clientPCode).Bind(sale.clientVatNo);
+    insert.Bind(sale.clientEMail).Bind(sale.glDebNo).Bind(sale.refNo);
+    insert.Bind(sale.total).Bind(sale.firstTender).Bind(sale.secondTender).Bind(sale.invoiceType);
+    insert.Run();
+    const qint64 seq = sqlite3_last_insert_rowid(m_db);
+    Local line(m_db, m_path,
+               "insert into line (Seq, LineNo, StockNo, Description, Price, Price2, Qty, Discount,"
+               " CostPrice, LMStockNo, Comment, ModelNo, ExtraDescr, Barcode)"
+               " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int lineNo = 0;
+    for (const OfflineLine& l : sale.lines) {
+        line.Bind(seq).Bind(++lineNo).Bind(l.stockNo).Bind(l.description).Bind(l.price).Bind(l.price2);
+        line.Bind(l.qty).Bind(l.discount).Bind(l.costPrice).Bind(l.lmStockNo).Bind(l.comment);
+        line.Bind(l.modelNo).Bind(l.extraDescr).Bind(l.barcode);
+        line.Run();
+    }
+    work.Commit();
+    sale.seq = seq;
+    sale.offlineId = id;
+    sale.offlineKey = key;
+}
+
+int OfflineJournal::Waiting() {
+    Local count(m_db, m_path, "select count(*) from sale where StoredInvNo is null");
+    count.Step();
+    return int(count.Long(0));
+}
+
+std::vector<OfflineSale> OfflineJournal::WaitingSales(int limit) {
+    std::vector<OfflineSale> sales;
+    // One read: the sales and their lines in one snapshot.
+    LocalWork snapshot(m_db, m_path, false);
+    Local head(m_db, m_path,
+               "select Seq, OfflineId, OfflineKey, ServerNr, BranchNo, InvDate, InvBy, ClientName,"
+               " ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode, ClientVatNo,"
+               " ClientEMail, GLDebNo, RefNo, Total, FirstTender, SecondTender, InvoiceType"
+               " from sale where StoredInvNo is null order by Seq limit ?");
+    head.Bind(limit);
+    while (head.Step()) {
+        OfflineSale s;
+        int c = 0;
+        s.seq = head.Long(c++);
+        s.offlineId = head.Text(c++);
+        s.offlineKey = head.Text(c++);
+        s.serverNr = head.Long(c++);
+        s.branchNo = int(head.Long(c++));
+        s.invDate = int(head.Long(c++));
+        s.invBy = head.Text(c++);
+        for (QString* text : {&s.clientName, &s.clientTelW, &s.clientTelC, &s.clientAdr1, &s.clientAdr2,
+                              &s.clientAdr3, &s.clientPCode, &s.clientVatNo, &s.clientEMail, &s.glDebNo,
+                              &s.refNo})
+            *text = head.Text(c++);
+        s.total = head.Long(c++);
+        s.firstTender = head.Long(c++);
+        s.secondTender = head.Long(c++);
+        s.invoiceType = head.Text(c++);
+        sales.push_back(std::move(s));
+    }
+    Local lines(m_db, m_path,
+                "select StockNo, Description, Price, Price2, Qty, Discount, CostPrice, LMStockNo,"
+                " Comment, ModelNo, ExtraDescr, Barcode from line where Seq = ? order by LineNo");
+    for (OfflineSale& s : sales) {
+        lines.Bind(s.seq);
+        while (lines.Step()) {
+            OfflineLine l;
+            l.stockNo = lines.Long(0);
+            l.description = lines.Text(1);
+            l.price = lines.Long(2);
+            l.price2 = lines.Long(3);
+            l.qty = lines.Long(4);
+            l.discount = lines.Long(5);
+            l.costPrice = lines.Long(6);
+            l.lmStockNo = lines.Text(7);
+            l.comment = lines.Text(8);
+            l.modelNo = lines.Text(9);
+            l.extraDescr = lines.Text(10);
+            l.barcode = lines.Text(11);
+            s.lines.push_back(std::move(l));
+        }
+        lines.Run();
+    }
+    snapshot.Commit();
+    return sales;
+}
+
+void OfflineJournal::MarkStored(qint64 seq, qint64 invNo) {
+    // A mark need not wait for the disk: one lost to a power cut is made
+    // again by the next replay, which finds the sale on the server by its id.
+    exec("pragma synchronous = normal");
+    try {
+        LocalWork work(m_db, m_path);
+        Local(m_db, m_path, "update sale set StoredInvNo = ? where Seq = ?").Bind(invNo).Bind(seq).Run();
+        work.Commit();
+    } catch (...) {
+        exec("pragma synchronous = full");
+        throw;
+    }
+    exec("pragma synchronous = full");
+}
+
+qint64 OfflineJournal::StoredNumber(const QString& offlineId) {
+    Local read(m_db, m_path, "select StoredInvNo from sale where OfflineId = ?");
+    read.Bind(offlineId);
+    return read.Step() ? read.Long(0) : 0;
+}
+
+void OfflineJournal::CatchUp(qint64 highestOnServer) {
+    LocalWork work(m_db, m_path);
+    Local(m_db, m_path, "update journal_info set Value = max(Value, ?) where Key = 'NextId'")
+        .Bind(highestOnServer + 1)
+        .Run();
+    work.Commit();
+}
+
+QString OfflineJournal::Renumber(qint64 seq, qint64 highestOnServer) {
+    LocalWork work(m_db, m_path);
+    Local(m_db, m_path, "update journal_info set Value = max(Value, ?) where Key = 'NextId'")
+        .Bind(highestOnServer + 1)
+        .Run();
+    Local next(m_db, m_path, "select Value from journal_info where Key = 'NextId'");
+    next.Step();
+    const QString id = m_workstation + u'-' + QString::number(next.Long(0));
+    Local(m_db, m_path, "update journal_info set Value = Value + 1 where Key = 'NextId'").Run();
+    Local(m_db, m_path, "update sale set OfflineId = ? where Seq = ?").Bind(id).Bind(seq).Run();
+    work.Commit();
+    return id;
+}
+
+// ------------------------------------------------------------ the replay
+
+namespace {
+
+// The highest sequence number of this workstation's ids on the server,
+// read from the unique index's range of them.
+qint64 highestServerId(DbConnection& server, const OfflineJournal& journal) {
+    const QString prefix = journal.Workstation() + u'-';
+    return Statement(server, u"select max(cast(substring(OfflineId, ?) as unsigned)) from invoice_db "
+                             "where OfflineId like ?"_s)
+        .Bind(int(prefix.size()) + 1)
+        .Bind(QString(LikePattern(prefix) + u'%'))
+        .template Value<qlonglong>(0);
+}
+
+// Stores one sale in the caller's transaction: its number on the server.
+qint64 storeSale(DbConnection& server, const OfflineSale& sale) {
+    qint64 nr = 0;
+    qint64 invNo = 0;
+    if (sale.serverNr != 0) {
+        // The server's copy of the sale being rung up when the link went: it
+        // becomes this sale while it is still open there. One closed or made
+        // a lay-buy at another till meanwhile is left as it is, and the
+        // money taken here is stored as a sale of its own.
+        const std::optional<Row> open =
+            Statement(server, u"select InvClose, InvNo from invoice_db where Nr = ? and BranchNo <=> ? for update"_s)
+                .Bind(sale.serverNr)
+                .Bind(sale.branchNo)
+                .First();
+        if (open && InvStatusOf(open->Text(0)) == InvStatus::Open) {
+            nr = sale.serverNr;
+            invNo = open->Long(1); // a quote printed earlier keeps its number
+        }
+    }
+    if (invNo == 0) invNo = NextSalesNumber(server);
+    const QVariantList header{sale.clientName,  sale.clientTelW,   sale.clientTelC,  sale.clientAdr1,
+                              sale.clientAdr2,  sale.clientAdr3,   sale.clientPCode, sale.clientVatNo,
+                              sale.clientEMail, sale.glDebNo,      sale.refNo,       sale.invDate,
+                              sale.invBy,       sale.branchNo,     invNo,            Decimal(sale.total),
+                              Decimal(sale.firstTender), Decimal(sale.secondTender), sale.invoiceType,
+                              sale.offlineId,   sale.offlineKey};
+    static const QString columns =
+        u"ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode, "
+        "ClientVatNo, ClientEMail, GLDebNo, RefNo, InvDate, InvBy, BranchNo, InvNo, InvTotal, "
+        "AmmTendered, Premium, InvoiceType, OfflineId, OfflineKey"_s;
+    if (nr != 0) {
+        Statement(server, u"delete from invoiceitem_db where LinkId = ?"_s).Bind(nr).Execute();
+        QString set;
+        for (const QString& column : columns.split(u", "_s))
+            set += column + u" = ?, "_s;
+        Statement update(server, u"update invoice_db set "_s + set +
+                                     u"InvClose = 'Close', ShiftSet = '' where Nr = ?"_s);
+        for (const QVariant& v : header) update.Bind(v);
+        update.Bind(nr).Execute();
+    } else {
+        Statement insert(server, u"insert into invoice_db ("_s + columns +
+                                     u", InvClose, ShiftSet) values ("_s +
+                                     QString(u"?, "_s).repeated(int(header.size())) + u"'Close', '')"_s);
+        for (const QVariant& v : header) insert.Bind(v);
+        insert.Execute();
+        nr = insert.LastInsertId().toLongLong();
+    }
+    if (!sale.lines.empty()) {
+        // The lines in one statement.
+        QString sql = u"insert into invoiceitem_db (LinkId, StockNo, Description, Price, Price2, Qty, "
+                      "Discount, CostPrice, LMStockNo, Comment, ModelNo, ExtraDescr, Barcode) values "_s;
+        for (size_t i = 0; i < sale.lines.size(); ++i)
+            sql += (i ? u", "_s : QString()) + u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+        Statement lines(server, sql);
+        for (const OfflineLine& l : sale.lines) {
+            lines.Bind(nr).Bind(l.stockNo).Bind(l.description).Bind(Decimal(l.price));
+            lines.Bind(Decimal(l.price2)).Bind(Decimal(l.qty)).Bind(Decimal(l.discount));
+            lines.Bind(Decimal(l.costPrice)).Bind(l.lmStockNo).Bind(l.comment).Bind(l.modelNo);
+            lines.Bind(l.extraDescr).Bind(l.barcode);
+        }
+        lines.Execute();
+    }
+    // Stock is lowered by what was sold, in the order of the items' numbers
+    // so tills replaying at once wait for each other instead of deadlocking.
+    std::vector<std::pair<qint64, qint64>> taken;
+    for (const OfflineLine& l : sale.lines) taken.emplace_back(l.stockNo, l.qty);
+    std::stable_sort(taken.begin(), taken.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (const auto& [stockNo, qty] : taken)
+        Statement(server, u"update stock_db set Qty = Qty - ? where Nr = ? and NonStockItem = \"False\""_s)
+            .Bind(Decimal(qty))
+            .Bind(stockNo)
+            .Execute();
+    return invNo;
+}
+
+} // namespace
+
+int ReplayOfflineSales(DbConnection& server, OfflineJournal& journal,
+                       const std::function<void(const OfflineSale&, qint64)>& stored) {
+    int count = 0;
+    for (;;) {
+        std::vector<OfflineSale> sales = journal.WaitingSales(100);
+        if (sales.empty()) break;
+        for (OfflineSale& sale : sales) {
+            const qint64 invNo = RetryingLocks(server, [&]() -> qint64 {
+                for (int attempt = 1;; ++attempt) {
+                    try {
+                        Transaction work(server);
+                        // The id decides: a sale the server committed before
+                        // (its answer lost, the program stopped before marking
+                        // it) is never stored twice. The id's unique index is
+                        // the guard: a replay of this journal running at once
+                        // elsewhere makes this one's insert fail, and the sale
+                        // is looked at again.
+                        const std::optional<Row> held =
+                            Statement(server, u"select InvNo, OfflineKey from invoice_db where OfflineId = ?"_s)
+                                .Bind(sale.offlineId)
+                                .First();
+                        if (held && held->Text(1) == sale.offlineKey) return held->Long(0);
+                        if (!held) {
+                            const qint64 number = storeSale(server, sale);
+                            work.Commit();
+                            return number;
+                        }
+                    } catch (const DatabaseError& e) {
+                        if (e.code() != kDuplicateKey || attempt > 1 || InTransaction(server)) throw;
+                        continue;
+                    }
+                    // Another sale holds the id: this journal was made anew
+                    // after one that was lost. The sale takes the next free id.
+                    if (attempt > 1)
+                        throw DatabaseError(u"Offline sale "_s + sale.offlineId +
+                                            u" could not be given an id of its own."_s);
+                    sale.offlineId = journal.Renumber(sale.seq, highestServerId(server, journal));
+                }
+            });
+            journal.MarkStored(sale.seq, invNo);
+            ++count;
+            if (stored) stored(sale, invNo);
+        }
+    }
+    return count;
+}
+
+void CatchUpOfflineIds(DbConnection& server, OfflineJournal& journal) {
+    journal.CatchUp(highestServerId(server, journal));
+}
+
+} // namespace zelko

@@ -1,0 +1,97 @@
+#pragma once
+// The till's own journal of sales made while the shop's server is away: a
+// SQLite file on the till (write-ahead log, every commit synced, readable by
+// its owner alone). A sale is stored here whole before its drawer opens or
+// its receipt prints, under a provisional number "Offline <workstation>-<n>",
+// and stays until the server has committed it (ReplayOfflineSales).
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct sqlite3;
+
+namespace zelko {
+
+class DbConnection;
+
+// One line of a sale kept on the till: amounts in cents, the quantity in
+// hundredths, as the server's decimal(10,2) columns hold them.
+struct OfflineLine {
+    qint64 stockNo = 0;
+    QString description;
+    qint64 price = 0, price2 = 0, discount = 0, costPrice = 0;
+    qint64 qty = 100;
+    QString lmStockNo, comment, modelNo, extraDescr, barcode;
+};
+
+struct OfflineSale {
+    qint64 seq = 0;     // the journal's order, given by Store
+    QString offlineId;  // "<workstation>-<n>", given by Store
+    QString offlineKey; // random, given by Store: tells this sale from another with its id
+    qint64 serverNr = 0; // the server's open copy of this sale, replaced by it (0: none)
+    int branchNo = 0;
+    int invDate = 0; // yyyymmdd
+    QString invBy;
+    QString clientName = QStringLiteral("Cash"), clientTelW, clientTelC, clientAdr1, clientAdr2,
+            clientAdr3, clientPCode, clientVatNo, clientEMail, glDebNo, refNo;
+    qint64 total = 0, firstTender = 0, secondTender = 0; // cents
+    QString invoiceType; // the tender: "Cash", "CreditCard", "DoubleCR", …
+    std::vector<OfflineLine> lines;
+};
+
+class OfflineJournal {
+public:
+    // Opens the journal, making it (owner-only) when it is not there yet.
+    // Throws DatabaseError saying why when the file cannot be used.
+    OfflineJournal(const QString& path, const QString& workstation);
+    ~OfflineJournal();
+    OfflineJournal(const OfflineJournal&) = delete;
+    OfflineJournal& operator=(const OfflineJournal&) = delete;
+
+    const QString& Path() const { return m_path; }
+    const QString& Workstation() const { return m_workstation; }
+
+    // Stores the sale for good (synced to the disk) and gives it its
+    // sequence, id and key; its provisional number is ProvisionalNumber.
+    void Store(OfflineSale& sale);
+    static QString ProvisionalNumber(const QString& offlineId) {
+        return QStringLiteral("Offline ") + offlineId;
+    }
+
+    // Sales not yet committed by the server.
+    int Waiting();
+    // The oldest of them, at most `limit`, with their lines.
+    std::vector<OfflineSale> WaitingSales(int limit);
+    // The server committed the sale under this number.
+    void MarkStored(qint64 seq, qint64 invNo);
+    // The server's number of a sale of this journal, 0 while it waits.
+    qint64 StoredNumber(const QString& offlineId);
+    // The next id will be above every id of this workstation the server
+    // holds (a journal made anew after another was lost starts there).
+    void CatchUp(qint64 highestOnServer);
+    // Gives a waiting sale a new id above `highestOnServer` (its old one is
+    // held on the server by another sale): the id it has now.
+    QString Renumber(qint64 seq, qint64 highestOnServer);
+
+private:
+    void exec(const char* sql);
+    QString m_path, m_workstation;
+    sqlite3* m_db = nullptr;
+};
+
+// Stores the waiting sales of the journal on the server, oldest first,
+// each in one Transaction: numbered from the shared sales sequence then,
+// closed, its lines stored, stock lowered by what it sold, its id kept in
+// invoice_db.OfflineId. A sale is marked in the journal only after the
+// server committed it, and one the server already holds (a commit whose
+// answer was lost) is marked without being stored again. `stored` hears of
+// each sale once it is marked. Gives how many were stored; throws
+// DatabaseError when the server fails one (those before it stay marked).
+int ReplayOfflineSales(DbConnection& server, OfflineJournal& journal,
+                       const std::function<void(const OfflineSale&, qint64 invNo)>& stored = {});
+// A journal made anew (the till's earlier one lost) starts its ids above
+// those of its workstation the server holds.
+void CatchUpOfflineIds(DbConnection& server, OfflineJournal& journal);
+
+} // namespace zelko

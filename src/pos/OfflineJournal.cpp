@@ -7,14 +7,11 @@
 #include "core/Statement.h"
 #include "core/Transaction.h"
 #include "pos/InvoiceLogic.h"
+#include "pos/LocalDb.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,79 +23,6 @@ namespace {
 constexpr int kJournalVersion = 1;
 constexpr int kDuplicateKey = 1062;
 
-[[noreturn]] void fail(sqlite3* db, const QString& path, const char* doing) {
-    throw DatabaseError(u"The till's journal "_s + path + u" could not be "_s + QString::fromUtf8(doing) +
-                        u": "_s + QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
-}
-
-// One statement of the journal with its values bound.
-class Local {
-public:
-    Local(sqlite3* db, const QString& path, const char* sql) : m_db(db), m_path(path) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) fail(db, path, "read");
-    }
-    ~Local() { sqlite3_finalize(m_stmt); }
-    Local(const Local&) = delete;
-    Local& operator=(const Local&) = delete;
-
-    Local& Bind(qint64 value) {
-        sqlite3_bind_int64(m_stmt, ++m_bound, value);
-        return *this;
-    }
-    Local& Bind(const QString& value) {
-        const QByteArray utf8 = value.toUtf8();
-        sqlite3_bind_text(m_stmt, ++m_bound, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    // True while there is a row; false at the end (or after a write).
-    bool Step() {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) fail(m_db, m_path, "written");
-        return false;
-    }
-    void Run() {
-        while (Step()) {}
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-        m_bound = 0;
-    }
-    qint64 Long(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    QString Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
-    }
-
-private:
-    sqlite3* m_db;
-    const QString& m_path;
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_bound = 0;
-};
-
-// A unit of work on the journal: committed explicitly, rolled back otherwise.
-class LocalWork {
-public:
-    // A write takes the journal's write lock at once; a read is a snapshot.
-    LocalWork(sqlite3* db, const QString& path, bool write = true) : m_db(db), m_path(path) {
-        if (sqlite3_exec(db, write ? "begin immediate" : "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(db, path, write ? "written" : "read");
-    }
-    ~LocalWork() {
-        if (!m_done) sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
-    }
-    void Commit() {
-        if (sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(m_db, m_path, "written");
-        m_done = true;
-    }
-
-private:
-    sqlite3* m_db;
-    const QString& m_path;
-    bool m_done = false;
-};
-
 // Cents or hundredths as the server's decimal text: -1205 -> "-12.05".
 QString Decimal(qint64 hundredths) {
     const qint64 whole = hundredths / 100, part = hundredths % 100;
@@ -107,91 +31,54 @@ QString Decimal(qint64 hundredths) {
     return hundredths < 0 ? u'-' + text : text;
 }
 
+constexpr const char* kJournalSchema =
+    "create table if not exists journal_info (Key text primary key, Value integer not null);"
+    "create table if not exists sale ("
+    " Seq integer primary key autoincrement,"
+    " OfflineId text not null unique, OfflineKey text not null,"
+    " ServerNr integer not null, BranchNo integer not null, InvDate integer not null,"
+    " InvBy text, ClientName text, ClientTelW text, ClientTelC text, ClientAdr1 text,"
+    " ClientAdr2 text, ClientAdr3 text, ClientPCode text, ClientVatNo text,"
+    " ClientEMail text, GLDebNo text, RefNo text,"
+    " Total integer not null, FirstTender integer not null, SecondTender integer not null,"
+    " InvoiceType text not null,"
+    " StoredInvNo integer);" // null while the sale waits for the server
+    "create index if not exists sale_waiting on sale (StoredInvNo, Seq);"
+    "create table if not exists line ("
+    " Seq integer not null references sale (Seq), LineNo integer not null,"
+    " StockNo integer not null, Description text, Price integer not null,"
+    " Price2 integer not null, Qty integer not null, Discount integer not null,"
+    " CostPrice integer not null, LMStockNo text, Comment text, ModelNo text,"
+    " ExtraDescr text, Barcode text,"
+    " primary key (Seq, LineNo));"
+    "insert or ignore into journal_info (Key, Value) values ('NextId', 1);";
+
 } // namespace
 
-OfflineJournal::OfflineJournal(const QString& path, const QString& workstation)
-    : m_path(path), m_workstation(workstation) {
+OfflineJournal::OfflineJournal(const QString& path, const QString& workstation) : m_workstation(workstation) {
     if (m_workstation.isEmpty() || m_workstation.contains(u' '))
         throw DatabaseError(u"The till's journal needs a workstation name without spaces, not \""_s +
                             m_workstation + u"\"."_s);
-    // Made for the owner alone before the engine opens it; its log and
-    // shared-memory files take the same permissions.
-    const QByteArray file = QFile::encodeName(path);
-    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw DatabaseError(u"The till's journal "_s + path + u" could not be opened: "_s +
-                            QString::fromLocal8Bit(strerror(errno)));
-    ::fchmod(fd, 0600);
-    ::close(fd);
-    if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        const sqlite3* db = m_db;
-        QString reason = QString::fromUtf8(db ? sqlite3_errmsg(m_db) : "out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw DatabaseError(u"The till's journal "_s + path + u" could not be opened: "_s + reason);
-    }
-    try {
-        sqlite3_busy_timeout(m_db, 5000);
-        exec("pragma journal_mode = wal");
-        // Every commit reaches the disk before the drawer opens.
-        exec("pragma synchronous = full");
-        Local version(m_db, m_path, "pragma user_version");
-        version.Step();
-        const qint64 found = version.Long(0);
-        if (found > kJournalVersion)
-            throw DatabaseError(u"The till's journal "_s + path +
-                                u" was written by a later version of the program; it is left as it is."_s);
-        exec("create table if not exists journal_info (Key text primary key, Value integer not null)");
-        exec("create table if not exists sale ("
-             " Seq integer primary key autoincrement,"
-             " OfflineId text not null unique, OfflineKey text not null,"
-             " ServerNr integer not null, BranchNo integer not null, InvDate integer not null,"
-             " InvBy text, ClientName text, ClientTelW text, ClientTelC text, ClientAdr1 text,"
-             " ClientAdr2 text, ClientAdr3 text, ClientPCode text, ClientVatNo text,"
-             " ClientEMail text, GLDebNo text, RefNo text,"
-             " Total integer not null, FirstTender integer not null, SecondTender integer not null,"
-             " InvoiceType text not null,"
-             " StoredInvNo integer)"); // null while the sale waits for the server
-        exec("create index if not exists sale_waiting on sale (StoredInvNo, Seq)");
-        exec("create table if not exists line ("
-             " Seq integer not null references sale (Seq), LineNo integer not null,"
-             " StockNo integer not null, Description text, Price integer not null,"
-             " Price2 integer not null, Qty integer not null, Discount integer not null,"
-             " CostPrice integer not null, LMStockNo text, Comment text, ModelNo text,"
-             " ExtraDescr text, Barcode text,"
-             " primary key (Seq, LineNo))");
-        exec("insert or ignore into journal_info (Key, Value) values ('NextId', 1)");
-        exec("pragma user_version = 1");
-    } catch (...) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw;
-    }
+    m_db = std::make_unique<LocalDb>(path, u"The till's journal"_s, kJournalVersion, kJournalSchema);
+    // Every sale reaches the disk before its drawer opens.
+    m_db->Exec("pragma synchronous = full");
 }
 
-OfflineJournal::~OfflineJournal() {
-    sqlite3_close(m_db);
-}
+OfflineJournal::~OfflineJournal() = default;
 
-void OfflineJournal::exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(error ? error : sqlite3_errmsg(m_db));
-        sqlite3_free(error);
-        throw DatabaseError(u"The till's journal "_s + m_path + u" could not be used: "_s + reason);
-    }
+const QString& OfflineJournal::Path() const {
+    return m_db->Path();
 }
 
 void OfflineJournal::Store(OfflineSale& sale) {
-    LocalWork work(m_db, m_path);
-    Local next(m_db, m_path, "select Value from journal_info where Key = 'NextId'");
+    LocalWork work(*m_db);
+    LocalStatement next(*m_db, "select Value from journal_info where Key = 'NextId'");
     next.Step();
     const qint64 n = next.Long(0);
     const QString id = m_workstation + u'-' + QString::number(n);
     const QString key = QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
-    Local(m_db, m_path, "update journal_info set Value = Value + 1 where Key = 'NextId'").Run();
-    Local insert(m_db, m_path,
+    LocalStatement(*m_db, "update journal_info set Value = Value + 1 where Key = 'NextId'").Run();
+    LocalStatement insert(*m_db,
                  "insert into sale (OfflineId, OfflineKey, ServerNr, BranchNo, InvDate, InvBy,"
                  " ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode,"
                  " ClientVatNo, ClientEMail, GLDebNo, RefNo, Total, FirstTender, SecondTender, InvoiceType)"
@@ -202,8 +89,8 @@ void OfflineJournal::Store(OfflineSale& sale) {
     insert.Bind(sale.clientEMail).Bind(sale.glDebNo).Bind(sale.refNo);
     insert.Bind(sale.total).Bind(sale.firstTender).Bind(sale.secondTender).Bind(sale.invoiceType);
     insert.Run();
-    const qint64 seq = sqlite3_last_insert_rowid(m_db);
-    Local line(m_db, m_path,
+    const qint64 seq = sqlite3_last_insert_rowid(m_db->Handle());
+    LocalStatement line(*m_db,
                "insert into line (Seq, LineNo, StockNo, Description, Price, Price2, Qty, Discount,"
                " CostPrice, LMStockNo, Comment, ModelNo, ExtraDescr, Barcode)"
                " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -221,7 +108,7 @@ void OfflineJournal::Store(OfflineSale& sale) {
 }
 
 int OfflineJournal::Waiting() {
-    Local count(m_db, m_path, "select count(*) from sale where StoredInvNo is null");
+    LocalStatement count(*m_db, "select count(*) from sale where StoredInvNo is null");
     count.Step();
     return int(count.Long(0));
 }
@@ -229,8 +116,8 @@ int OfflineJournal::Waiting() {
 std::vector<OfflineSale> OfflineJournal::WaitingSales(int limit) {
     std::vector<OfflineSale> sales;
     // One read: the sales and their lines in one snapshot.
-    LocalWork snapshot(m_db, m_path, false);
-    Local head(m_db, m_path,
+    LocalWork snapshot(*m_db, false);
+    LocalStatement head(*m_db,
                "select Seq, OfflineId, OfflineKey, ServerNr, BranchNo, InvDate, InvBy, ClientName,"
                " ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode, ClientVatNo,"
                " ClientEMail, GLDebNo, RefNo, Total, FirstTender, SecondTender, InvoiceType"
@@ -256,7 +143,7 @@ std::vector<OfflineSale> OfflineJournal::WaitingSales(int limit) {
         s.invoiceType = head.Text(c++);
         sales.push_back(std::move(s));
     }
-    Local lines(m_db, m_path,
+    LocalStatement lines(*m_db,
                 "select StockNo, Description, Price, Price2, Qty, Discount, CostPrice, LMStockNo,"
                 " Comment, ModelNo, ExtraDescr, Barcode from line where Seq = ? order by LineNo");
     for (OfflineSale& s : sales) {
@@ -277,7 +164,7 @@ std::vector<OfflineSale> OfflineJournal::WaitingSales(int limit) {
             l.barcode = lines.Text(11);
             s.lines.push_back(std::move(l));
         }
-        lines.Run();
+        lines.Reset();
     }
     snapshot.Commit();
     return sales;
@@ -286,42 +173,42 @@ std::vector<OfflineSale> OfflineJournal::WaitingSales(int limit) {
 void OfflineJournal::MarkStored(qint64 seq, qint64 invNo) {
     // A mark need not wait for the disk: one lost to a power cut is made
     // again by the next replay, which finds the sale on the server by its id.
-    exec("pragma synchronous = normal");
+    m_db->Exec("pragma synchronous = normal");
     try {
-        LocalWork work(m_db, m_path);
-        Local(m_db, m_path, "update sale set StoredInvNo = ? where Seq = ?").Bind(invNo).Bind(seq).Run();
+        LocalWork work(*m_db);
+        LocalStatement(*m_db, "update sale set StoredInvNo = ? where Seq = ?").Bind(invNo).Bind(seq).Run();
         work.Commit();
     } catch (...) {
-        exec("pragma synchronous = full");
+        m_db->Exec("pragma synchronous = full");
         throw;
     }
-    exec("pragma synchronous = full");
+    m_db->Exec("pragma synchronous = full");
 }
 
 qint64 OfflineJournal::StoredNumber(const QString& offlineId) {
-    Local read(m_db, m_path, "select StoredInvNo from sale where OfflineId = ?");
+    LocalStatement read(*m_db, "select StoredInvNo from sale where OfflineId = ?");
     read.Bind(offlineId);
     return read.Step() ? read.Long(0) : 0;
 }
 
 void OfflineJournal::CatchUp(qint64 highestOnServer) {
-    LocalWork work(m_db, m_path);
-    Local(m_db, m_path, "update journal_info set Value = max(Value, ?) where Key = 'NextId'")
+    LocalWork work(*m_db);
+    LocalStatement(*m_db, "update journal_info set Value = max(Value, ?) where Key = 'NextId'")
         .Bind(highestOnServer + 1)
         .Run();
     work.Commit();
 }
 
 QString OfflineJournal::Renumber(qint64 seq, qint64 highestOnServer) {
-    LocalWork work(m_db, m_path);
-    Local(m_db, m_path, "update journal_info set Value = max(Value, ?) where Key = 'NextId'")
+    LocalWork work(*m_db);
+    LocalStatement(*m_db, "update journal_info set Value = max(Value, ?) where Key = 'NextId'")
         .Bind(highestOnServer + 1)
         .Run();
-    Local next(m_db, m_path, "select Value from journal_info where Key = 'NextId'");
+    LocalStatement next(*m_db, "select Value from journal_info where Key = 'NextId'");
     next.Step();
     const QString id = m_workstation + u'-' + QString::number(next.Long(0));
-    Local(m_db, m_path, "update journal_info set Value = Value + 1 where Key = 'NextId'").Run();
-    Local(m_db, m_path, "update sale set OfflineId = ? where Seq = ?").Bind(id).Bind(seq).Run();
+    LocalStatement(*m_db, "update journal_info set Value = Value + 1 where Key = 'NextId'").Run();
+    LocalStatement(*m_db, "update sale set OfflineId = ? where Seq = ?").Bind(id).Bind(seq).Run();
     work.Commit();
     return id;
 }

@@ -7,13 +7,13 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
-
-struct sqlite3;
 
 namespace zelko {
 
 class DbConnection;
+class LocalDb;
 
 // One line of a sale kept on the till: amounts in cents, the quantity in
 // hundredths, as the server's decimal(10,2) columns hold them.
@@ -49,7 +49,7 @@ public:
     OfflineJournal(const OfflineJournal&) = delete;
     OfflineJournal& operator=(const OfflineJournal&) = delete;
 
-    const QString& Path() const { return m_path; }
+    const QString& Path() const;
     const QString& Workstation() const { return m_workstation; }
 
     // Stores the sale for good (synced to the disk) and gives it its
@@ -75,9 +75,8 @@ public:
     QString Renumber(qint64 seq, qint64 highestOnServer);
 
 private:
-    void exec(const char* sql);
-    QString m_path, m_workstation;
-    sqlite3* m_db = nullptr;
+    QString m_workstation;
+    std::unique_ptr<LocalDb> m_db;
 };
 
 // Stores the waiting sales of the journal on the server, oldest first,

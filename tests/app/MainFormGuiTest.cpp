@@ -217,7 +217,8 @@ TEST_F(MainFormGuiTest, TheUpgradeNamesEachStepWhileTheWindowGoesOn) {
     test::ExecOnTestDb(u"alter table stock_db drop index stock_by_mainstockno"_s);
     test::ExecOnTestDb(u"delete from schema_version where Version >= 13"_s);
     const std::vector<SchemaStep> steps = PendingSchemaSteps(data->Connection);
-    ASSERT_EQ(steps.size(), 2u);
+    const int n = LatestSchemaVersion() - 12; // 13 and those after it
+    ASSERT_EQ(int(steps.size()), n);
     DbConnection other(u"other-workstation"_s);
     ASSERT_TRUE(other.Open(s.host, test::TestDatabaseName(), s.user, s.password));
     Statement(other, u"start transaction"_s).Execute();
@@ -234,7 +235,7 @@ TEST_F(MainFormGuiTest, TheUpgradeNamesEachStepWhileTheWindowGoesOn) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-                return busy && busy->value() == 0 && busy->maximum() == 2;
+                return busy && busy->value() == 0 && busy->maximum() == n;
             },
             10000));
         if (busy) {
@@ -249,12 +250,13 @@ TEST_F(MainFormGuiTest, TheUpgradeNamesEachStepWhileTheWindowGoesOn) {
     });
     real.RunInSteps(u"Bringing the database up to date"_s, [&](const MainWindows::StepReport& report) {
         ApplySchemaSteps(data->Connection, steps, [&](std::size_t i) {
-            report(int(i), 2, u"Step "_s + QString::number(i + 1) + u" of 2: "_s + steps[i].title);
+            report(int(i), n, u"Step "_s + QString::number(i + 1) + u" of "_s + QString::number(n) + u": "_s +
+                                  steps[i].title);
         });
     });
-    EXPECT_EQ(shown, u"Step 1 of 2: Items known by head office's number"_s);
+    EXPECT_EQ(shown, u"Step 1 of "_s + QString::number(n) + u": Items known by head office's number"_s);
     EXPECT_EQ(value, 0);
-    EXPECT_EQ(maximum, 2);
+    EXPECT_EQ(maximum, n);
     EXPECT_GT(ticksWhileWaiting, 5);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(SchemaVersion(data->Connection), LatestSchemaVersion());

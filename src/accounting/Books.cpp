@@ -269,7 +269,32 @@ void Books::finalizeReads() {
     m_reads.clear();
 }
 
-bool Books::rowsRaw(const QString& sql, const QVariantList& values, std::vector<Row>* rows) {
+QVariant Books::ColumnValue(sqlite3_stmt* st, int column) {
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, column);
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, column));
+        return QByteArray(bytes, sqlite3_column_bytes(st, column));
+    }
+    default: return ColumnText(st, column);
+    }
+}
+
+QString Books::ColumnText(sqlite3_stmt* st, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(st, column));
+}
+
+void Books::Each(const QString& sql, const QVariantList& values, const std::function<void(sqlite3_stmt*)>& row) {
+    refuseIfBroken();
+    if (!rowsRaw(sql, values, row))
+        throw DatabaseError(u"The books cannot read \""_s + sql.simplified() + u"\" row by row"_s);
+}
+
+bool Books::rowsRaw(const QString& sql, const QVariantList& values,
+                    const std::function<void(sqlite3_stmt*)>& each) {
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     const QVariant h = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return false;
@@ -332,29 +357,8 @@ bool Books::rowsRaw(const QString& sql, const QVariantList& values, std::vector<
         }
         if (rc != SQLITE_OK) throw failure(rc);
     }
-    const int n = sqlite3_column_count(st);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: row.append(qlonglong(sqlite3_column_int64(st, i))); break;
-            case SQLITE_FLOAT: row.append(sqlite3_column_double(st, i)); break;
-            case SQLITE_NULL: row.append(QVariant(QMetaType::fromType<QString>())); break;
-            case SQLITE_BLOB: {
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
-                row.append(QByteArray(bytes, sqlite3_column_bytes(st, i)));
-                break;
-            }
-            default: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                row.append(QString::fromUtf8(text, sqlite3_column_bytes(st, i)));
-            }
-            }
-        }
-        rows->emplace_back(std::move(row));
-    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) each(st);
     // The rows ended, or the engine stopped reading them (a file locked or
     // damaged meanwhile): only the first is a result.
     if (rc != SQLITE_DONE) throw failure(rc);
@@ -364,7 +368,14 @@ bool Books::rowsRaw(const QString& sql, const QVariantList& values, std::vector<
 std::vector<Row> Books::Rows(const QString& sql, const QVariantList& values) {
     std::vector<Row> rows;
     refuseIfBroken();
-    if (rowsRaw(sql, values, &rows)) return rows;
+    const bool raw = rowsRaw(sql, values, [&rows](sqlite3_stmt* st) {
+        const int n = sqlite3_column_count(st);
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row.append(ColumnValue(st, i));
+        rows.emplace_back(std::move(row));
+    });
+    if (raw) return rows;
     QSqlQuery& q = statement(sql, values);
     const int n = q.record().count();
     while (q.next()) {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -62,6 +63,13 @@ public:
 
     // Local SQL with bound values.
     std::vector<Row> Rows(const QString& sql, const QVariantList& values = {});
+    // A read of many rows without a value per cell: `row` is called on each
+    // row with the engine's statement, to read its columns (ColumnValue,
+    // ColumnText, sqlite3_column_*). Throws as Rows does; what `row` was
+    // given before a failure is the caller's to drop.
+    void Each(const QString& sql, const QVariantList& values, const std::function<void(sqlite3_stmt*)>& row);
+    static QVariant ColumnValue(sqlite3_stmt* st, int column);
+    static QString ColumnText(sqlite3_stmt* st, int column);
     // A read of one table file whether or not it is attached (a small table
     // a run reads once, so that it need not take one of the ten places):
     // the SQL names it as attached ("select … from BatTypes.DB").
@@ -112,7 +120,7 @@ private:
     QSqlQuery& statement(const QString& sql, const QVariantList& values);
     // A read straight through the engine's library; false when the values
     // are of a kind it leaves to Qt's driver (dates and times).
-    bool rowsRaw(const QString& sql, const QVariantList& values, std::vector<Row>* rows);
+    bool rowsRaw(const QString& sql, const QVariantList& values, const std::function<void(sqlite3_stmt*)>& each);
     void finalizeReads();
     // Throws once the engine has given up the work of the open units.
     void refuseIfBroken() const;

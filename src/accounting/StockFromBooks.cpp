@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <sqlite3.h>
 #include <optional>
 #include <type_traits>
 
@@ -54,6 +55,28 @@ void appendJsonText(QString* json, const QString& text) {
     *json += u'"';
 }
 
+// A record of the books' stock file, read straight from the engine.
+struct Record {
+    qlonglong rowid = 0;
+    QVariant stockId; // WStockID as the file keeps it (a damaged file may hold a text)
+    QString code, description, extraDescr, barcode;
+    // Cost, selling prices 1 and 2, reorder quantity, quantity on hand.
+    double figures[5] = {};
+};
+
+// A record from the columns the run reads, in their order.
+Record recordOf(sqlite3_stmt* st) {
+    Record r;
+    r.rowid = sqlite3_column_int64(st, 0);
+    r.stockId = Books::ColumnValue(st, 1);
+    r.code = Books::ColumnText(st, 2);
+    r.description = Books::ColumnText(st, 3);
+    r.extraDescr = Books::ColumnText(st, 4);
+    r.barcode = Books::ColumnText(st, 5);
+    for (int i = 0; i < 5; ++i) r.figures[i] = sqlite3_column_double(st, 6 + i);
+    return r;
+}
+
 // A books record as the item should hold it: money and quantities in cents.
 struct Wanted {
     QString code, description, extraDescr, barcode;
@@ -85,40 +108,39 @@ struct Skipped {
     }
 };
 
-QString outOfRange(const Row& r) {
+QString outOfRange(const Record& r) {
     struct Figure {
-        int column;
         const char16_t* name;
         double factor; // prices are stored with the 14 %
     };
-    const Figure figures[] = {{6, u"cost", 1.14},
-                              {7, u"selling price 1", 1.14},
-                              {8, u"selling price 2", 1.14},
-                              {9, u"reorder quantity", 1},
-                              {10, u"quantity on hand", 1}};
-    for (const auto& [column, name, factor] : figures) {
-        const double v = r.Number(column);
-        if (!std::isfinite(v) || std::abs(v) * factor >= 99999999.995)
-            return u"Stock code "_s + r.Text(2) + u" (record "_s + r.Text(1) + u"): its "_s +
-                   QString::fromUtf16(name) + u" "_s + QString::number(v, 'f', 2) +
+    static constexpr Figure figures[] = {{u"cost", 1.14},
+                                         {u"selling price 1", 1.14},
+                                         {u"selling price 2", 1.14},
+                                         {u"reorder quantity", 1},
+                                         {u"quantity on hand", 1}};
+    for (int i = 0; i < 5; ++i) {
+        const double v = r.figures[i];
+        if (!std::isfinite(v) || std::abs(v) * figures[i].factor >= 99999999.995)
+            return u"Stock code "_s + r.code + u" (record "_s + r.stockId.toString() + u"): its "_s +
+                   QString::fromUtf16(figures[i].name) + u" "_s + QString::number(v, 'f', 2) +
                    u" is beyond what an item holds; skipped."_s;
     }
     return {};
 }
 
-Wanted wantedOf(const Row& r) {
+Wanted wantedOf(const Record& r) {
     Wanted w;
-    w.code = r.Text(2);
-    w.description = r.Text(3);
-    w.extraDescr = r.Text(4);
-    w.barcode = r.Text(5);
+    w.code = r.code;
+    w.description = r.description;
+    w.extraDescr = r.extraDescr;
+    w.barcode = r.barcode;
     if (w.modelNo = ModelNoOf(w.description); w.modelNo)
         *w.modelNo = w.modelNo->left(kModelNoWidth);
-    w.cost = withTax(r.Number(6));
-    w.price = withTax(r.Number(7));
-    w.price2 = withTax(r.Number(8));
-    w.alertQty = Cents(RoundBiased(-2, r.Number(9)));
-    w.qty = Cents(RoundBiased(-2, r.Number(10)));
+    w.cost = withTax(r.figures[0]);
+    w.price = withTax(r.figures[1]);
+    w.price2 = withTax(r.figures[2]);
+    w.alertQty = Cents(RoundBiased(-2, r.figures[3]));
+    w.qty = Cents(RoundBiased(-2, r.figures[4]));
     return w;
 }
 
@@ -143,21 +165,21 @@ public:
 
     // The work of one thousand: done again as a whole after a deadlock. A
     // record no item can hold is named in `skipped` and left out.
-    void Thousand(const std::vector<Row>& records, Skipped& skipped) {
-        std::vector<Row> usable;
-        for (const Row& r : records) {
+    void Thousand(const std::vector<Record>& records, Skipped& skipped) {
+        std::vector<const Record*> usable;
+        for (const Record& r : records) {
             if (const QString why = outOfRange(r); !why.isEmpty())
                 skipped.Add(why);
-            else if (!CodeKey(r.Text(2)).isEmpty()) // a record without a code names no item
-                usable.push_back(r);
+            else if (!CodeKey(r.code).isEmpty()) // a record without a code names no item
+                usable.push_back(&r);
         }
         RetryingLocks(m_c, [&] {
             const StockSyncCounts before = m_counts;
             try {
                 Transaction work(m_c);
                 readItems(usable);
-                for (const Row& r : usable)
-                    apply(wantedOf(r));
+                for (const Record* r : usable)
+                    apply(wantedOf(*r));
                 insertNew();
                 work.Commit();
             } catch (...) {
@@ -168,7 +190,7 @@ public:
     }
 
 private:
-    void readItems(const std::vector<Row>& records) {
+    void readItems(const std::vector<const Record*>& records) {
         m_items.clear();
         m_new.clear();
         m_keys.clear();
@@ -177,39 +199,41 @@ private:
         // accents and trailing blanks aside): in one statement the server
         // gives each code of the thousand its key and finds its items.
         QString codes = u"["_s;
-        for (const Row& r : records) {
+        for (const Record* r : records) {
             if (codes.size() > 1) codes += u',';
-            appendJsonText(&codes, r.Text(2));
+            appendJsonText(&codes, r->code);
         }
         codes += u']';
+        const RawRows rows =
+            Statement(m_c, u"select j.code, hex(weight_string(rtrim(j.code) collate "
+                           "utf8mb4_general_ci)), s.Nr, s.Description, s.ExtraDescr, s.Barcode, "
+                           "s.ModelNo, s.CostPrice, s.SalesPrice, s.SalesPrice2, s.AlertQty, s.Qty, "
+                           "s.StartingQty from (select convert(code using utf8mb4) collate "
+                           "utf8mb4_general_ci as code from json_table(?, '$[*]' columns (code "
+                           "varchar(255) path '$')) t) j left join stock_db s on s.BranchNo is null "
+                           "and s.LMStockNo = j.code order by s.Nr for update"_s)
+                .Bind(codes)
+                .ReadRaw();
         QSet<qlonglong> seen;
-        for (const Row& r :
-             Statement(m_c, u"select j.code, hex(weight_string(rtrim(j.code) collate "
-                            "utf8mb4_general_ci)), s.Nr, s.Description, s.ExtraDescr, s.Barcode, "
-                            "s.ModelNo, s.CostPrice, s.SalesPrice, s.SalesPrice2, s.AlertQty, s.Qty, "
-                            "s.StartingQty from (select convert(code using utf8mb4) collate "
-                            "utf8mb4_general_ci as code from json_table(?, '$[*]' columns (code "
-                            "varchar(255) path '$')) t) j left join stock_db s on s.BranchNo is null "
-                            "and s.LMStockNo = j.code order by s.Nr for update"_s)
-                 .Bind(codes)
-                 .Rows()) {
-            m_keys.insert(r.Text(0), r.Text(1));
+        for (int r = 0; r < rows.size(); ++r) {
+            const QByteArray key = rows.Bytes(r, 1).toByteArray();
+            m_keys.insert(rows.Text(r, 0), key);
             // An item once, however many records name it.
-            if (r.IsNull(2) || seen.contains(r.Long(2))) continue;
-            seen.insert(r.Long(2));
+            if (rows.IsNull(r, 2) || seen.contains(rows.Long(r, 2))) continue;
+            seen.insert(rows.Long(r, 2));
             Item item;
-            item.nr = r.Long(2);
-            item.description = r.Text(3);
-            item.extraDescr = r.Text(4);
-            item.barcode = r.Text(5);
-            item.modelNo = r.Text(6);
-            item.cost = Cents(r.Number(7));
-            item.price = Cents(r.Number(8));
-            item.price2 = Cents(r.Number(9));
-            item.alertQty = Cents(r.Number(10));
-            item.qty = Cents(r.Number(11));
-            item.startingQty = Cents(r.Number(12));
-            m_items[r.Text(1)].push_back(std::move(item));
+            item.nr = rows.Long(r, 2);
+            item.description = rows.Text(r, 3);
+            item.extraDescr = rows.Text(r, 4);
+            item.barcode = rows.Text(r, 5);
+            item.modelNo = rows.Text(r, 6);
+            item.cost = rows.Hundredths(r, 7);
+            item.price = rows.Hundredths(r, 8);
+            item.price2 = rows.Hundredths(r, 9);
+            item.alertQty = rows.Hundredths(r, 10);
+            item.qty = rows.Hundredths(r, 11);
+            item.startingQty = rows.Hundredths(r, 12);
+            m_items[key].push_back(std::move(item));
         }
     }
 
@@ -339,8 +363,8 @@ private:
     DbConnection& m_c;
     StockSyncCounts& m_counts;
     const int m_today;
-    QHash<QString, std::vector<Item>> m_items; // by the server's key of the code
-    QHash<QString, QString> m_keys;            // a code as written: its key
+    QHash<QByteArray, std::vector<Item>> m_items; // by the server's key of the code
+    QHash<QString, QByteArray> m_keys;            // a code as written: its key
     std::vector<QString> m_new; // codes of the items to insert
 };
 
@@ -373,14 +397,17 @@ StockSyncCounts StockFromBooks(TDataForm2& data, Prompts& prompts, Progress& pro
         std::optional<std::pair<QVariant, qlonglong>> after; // WStockID, rowid
         qlonglong lastRow = 0;
         bool numbered = false;
+        std::vector<Record> records;
+        const auto read = [&records](sqlite3_stmt* st) { records.push_back(recordOf(st)); };
         for (;;) {
-            const std::vector<Row> records =
-                !numbered ? books.Rows(columns + u"where WStockID is null and rowid > ? order by rowid"_s + limit,
-                                       {lastRow})
-                : after   ? books.Rows(columns + u"where (WStockID, rowid) > (?, ?) order by WStockID, rowid"_s +
-                                           limit,
-                                       {after->first, after->second})
-                          : books.Rows(columns + u"where WStockID is not null order by WStockID, rowid"_s + limit);
+            records.clear();
+            if (!numbered)
+                books.Each(columns + u"where WStockID is null and rowid > ? order by rowid"_s + limit, {lastRow}, read);
+            else if (after)
+                books.Each(columns + u"where (WStockID, rowid) > (?, ?) order by WStockID, rowid"_s + limit,
+                           {after->first, after->second}, read);
+            else
+                books.Each(columns + u"where WStockID is not null order by WStockID, rowid"_s + limit, {}, read);
             if (records.empty()) {
                 if (numbered) break;
                 numbered = true;
@@ -390,9 +417,9 @@ StockSyncCounts StockFromBooks(TDataForm2& data, Prompts& prompts, Progress& pro
             counts.read += int(records.size());
             run.StepTo(counts.read);
             if (numbered)
-                after = {records.back().Value(1), records.back().Long(0)};
+                after = {records.back().stockId, records.back().rowid};
             else
-                lastRow = records.back().Long(0);
+                lastRow = records.back().rowid;
         }
     } catch (const DatabaseError& e) {
         throw DatabaseError(kNotFinished + u"\n\n"_s + e.message(), e.code());

@@ -195,6 +195,83 @@ std::vector<Row> Statement::Rows() {
     });
 }
 
+void RawRows::add(const char* bytes, qsizetype length, bool null) {
+    if (length > 0) m_bytes.append(bytes, length);
+    m_start.push_back(m_bytes.size());
+    m_null.push_back(null ? 1 : 0);
+}
+
+qint64 RawRows::Hundredths(int row, int column) const {
+    const QByteArrayView text = Bytes(row, column).trimmed();
+    qsizetype i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative || (i < text.size() && text[i] == '+')) ++i;
+    qint64 whole = 0, part = 0;
+    int places = 0;
+    bool digits = false, round = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+        whole = whole * 10 + (text[i] - '0');
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) {
+            if (places < 2) {
+                part = part * 10 + (text[i] - '0');
+                ++places;
+            } else if (places++ == 2) {
+                round = text[i] >= '5';
+            }
+        }
+    }
+    if (i != text.size() || !digits) {
+        // Not a plain decimal (a float's exponent): by its value.
+        const double value = text.toDouble();
+        return std::isfinite(value) ? qint64(std::llround(value * 100)) : 0;
+    }
+    for (; places < 2; ++places) part *= 10;
+    const qint64 hundredths = whole * 100 + part + (round ? 1 : 0);
+    return negative ? -hundredths : hundredths;
+}
+
+RawRows Statement::ReadRaw() {
+    return m_connection.Run([this] {
+        RawRows rows;
+        MYSQL* mysql = m_connection.Handle();
+        if (!mysql) {
+            QSqlQuery q(m_connection.Db());
+            q.setForwardOnly(true);
+            run(m_connection, q, m_sql, m_binds);
+            rows.m_columns = q.record().count();
+            while (q.next()) {
+                for (int i = 0; i < rows.m_columns; ++i) {
+                    const QVariant v = q.value(i);
+                    const QByteArray text = v.toString().toUtf8();
+                    rows.add(text.constData(), text.size(), v.isNull());
+                }
+                ++rows.m_rows;
+            }
+            ThrowIfResultCut(q);
+            return rows;
+        }
+        send(mysql, textOf(m_connection, m_sql, m_binds));
+        Result res(mysql_use_result(mysql));
+        if (!res) {
+            if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
+            finish(mysql);
+            return rows;
+        }
+        rows.m_columns = int(mysql_num_fields(res.get()));
+        while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
+            const unsigned long* lengths = mysql_fetch_lengths(res.get());
+            for (int i = 0; i < rows.m_columns; ++i) rows.add(row[i], qsizetype(lengths[i]), row[i] == nullptr);
+            ++rows.m_rows;
+        }
+        // The rows ended, or the link did: only the first is a result.
+        if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
+        res.reset();
+        finish(mysql);
+        return rows;
+    });
+}
+
 std::optional<Row> Statement::First() {
     std::vector<Row> rows = Rows();
     if (rows.empty()) return std::nullopt;

@@ -11,6 +11,8 @@
 //     Statement(data.Connection, "update stock_db set Qty = Qty - ? where Nr = ?")
 //         .Bind(qty).Bind(nr).Execute();
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -54,6 +56,34 @@ private:
     QVariantList m_values;
 };
 
+// A bounded result of thousands of rows kept as the server sent it: every
+// cell's bytes in one buffer, decoded only when asked, instead of a value
+// per cell. Whole or an error, as Statement::Rows.
+class RawRows {
+public:
+    int size() const { return m_rows; }
+    int columns() const { return m_columns; }
+    bool IsNull(int row, int column) const { return m_null[cell(row, column)] != 0; }
+    QByteArrayView Bytes(int row, int column) const {
+        const std::size_t c = cell(row, column);
+        return QByteArrayView(m_bytes.constData() + m_start[c], m_start[c + 1] - m_start[c]);
+    }
+    QString Text(int row, int column) const { return QString::fromUtf8(Bytes(row, column)); }
+    qlonglong Long(int row, int column) const { return Bytes(row, column).toLongLong(); }
+    // A decimal in hundredths, exactly ("22.80" gives 2280, "-0.5" gives
+    // -50; further places rounded half away from zero); 0 for NULL.
+    qint64 Hundredths(int row, int column) const;
+
+private:
+    friend class Statement;
+    std::size_t cell(int row, int column) const { return std::size_t(row) * m_columns + column; }
+    void add(const char* bytes, qsizetype length, bool null);
+    int m_rows = 0, m_columns = 0;
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_start{0}; // where each cell begins; one more for the end
+    std::vector<char> m_null;
+};
+
 class Statement {
 public:
     Statement(DbConnection& connection, QString sql);
@@ -67,6 +97,8 @@ public:
     QVariant LastInsertId() const { return m_lastInsertId; }
     // A read of a bounded result: every row.
     std::vector<Row> Rows();
+    // The same, its cells kept as bytes (see RawRows).
+    RawRows ReadRaw();
     // The first row, if there is one.
     std::optional<Row> First();
     // The first column of the first row; fallback when there is no row or it is NULL.

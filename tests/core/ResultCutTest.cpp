@@ -75,6 +75,14 @@ TEST_F(ResultCutTest, AReadCutAnywhereInItsAnswerIsAnErrorNeverFewerRows) {
                                  .Bind(0)
                                  .Rows());
          }},
+        {"raw rows",
+         [&](TDataForm2& d) {
+             const RawRows rows =
+                 Statement(d.Connection, u"select Nr, Description from stock_db order by Nr"_s).ReadRaw();
+             QStringList out;
+             for (int r = 0; r < rows.size(); ++r) out.append(rows.Text(r, 0) + u'|' + rows.Text(r, 1));
+             return out.join(u',');
+         }},
         {"a count",
          [](TDataForm2& d) {
              return QString::number(Statement(d.Connection, u"select count(*) from stock_db"_s).Value<int>(-1));
@@ -125,6 +133,21 @@ TEST_F(ResultCutTest, AReadCutAnywhereInItsAnswerIsAnErrorNeverFewerRows) {
             relay->Restore();
         }
     }
+}
+
+// Decimals the server sends are taken to the cent exactly, whatever their form.
+TEST_F(ResultCutTest, RawRowsGiveDecimalsInHundredthsExactly) {
+    auto form = viaRelay();
+    const RawRows rows = Statement(form->Connection,
+                                   u"select cast(22.80 as decimal(10,2)), cast(-0.5 as decimal(10,2)), 5, "
+                                   "'1.005', '-1.004', null, 1.5e1, 'x', cast(-12345678.99 as decimal(10,2))"_s)
+                             .ReadRaw();
+    ASSERT_EQ(rows.size(), 1);
+    const qint64 expected[] = {2280, -50, 500, 101, -100, 0, 1500, 0, -1234567899};
+    for (int c = 0; c < rows.columns(); ++c)
+        EXPECT_EQ(rows.Hundredths(0, c), expected[c]) << c << ' ' << rows.Bytes(0, c).toByteArray().constData();
+    EXPECT_TRUE(rows.IsNull(0, 5));
+    EXPECT_FALSE(rows.IsNull(0, 7));
 }
 
 } // namespace

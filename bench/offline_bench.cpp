@@ -84,7 +84,7 @@ BENCHMARK(BM_OfflineReplay)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_OfflineReplay_Floor(benchmark::State& state) {
     zelko::TDataForm2& data = zelko::bench::StockDatabase(zelko::bench::ItemCount());
     zelko::bench::BareClient bare(data.Connection.Database());
-    int run = 0;
+    static int run = 0; // across repetitions: every id is new
     for (auto _ : state) {
         const QByteArray workstation = "F" + QByteArray::number(++run) + "-";
         for (int s = 0; s < kSales; ++s) {

@@ -9,6 +9,7 @@
 #include "core/Sql.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
+#include "pos/OfflineJournal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -98,6 +99,13 @@ void CashUpLogic::StartCashUp() {
     const QString user = m_view.user;
     if (user.isEmpty()) return;
     if (!m_prompts.YesNo(u"Are you sure you want to do cash up for user "_s + user)) return;
+    // Sales this till made while the server was away are counted with the
+    // rest: stored first, or the cash-up waits for them.
+    if (const int waiting = StoreWaitingOfflineSales(m_data); waiting > 0) {
+        m_prompts.Message(u"This till has "_s + QString::number(waiting) +
+                          u" sales not yet stored on the server; they will be counted when it returns."_s);
+        return;
+    }
     Dataset& cashUp = m_data.CashUpTable;
     if (cashUp.Editing()) cashUp.Cancel(); // a cash-up started before and not accepted
     m_view.countVisible = true;

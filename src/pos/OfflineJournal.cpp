@@ -1,6 +1,8 @@
 #include "pos/OfflineJournal.h"
 
 #include "core/Connection.h"
+#include "core/DataForm2.h"
+#include "core/SettingsFile.h"
 #include "core/DatabaseError.h"
 #include "core/InvStatus.h"
 #include "core/Sql.h"
@@ -9,7 +11,10 @@
 #include "pos/InvoiceLogic.h"
 #include "pos/LocalDb.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -354,6 +359,33 @@ int ReplayOfflineSales(DbConnection& server, OfflineJournal& journal,
 
 void CatchUpOfflineIds(DbConnection& server, OfflineJournal& journal) {
     journal.CatchUp(highestServerId(server, journal));
+}
+
+QString OfflineJournalPath(const TDataForm2& data) {
+    const QString path = data.Settings->ReadString(u"Offline"_s, u"Journal"_s, QString()).trimmed();
+    return path.isEmpty() ? QDir(data.ProgramDir).filePath(u"OfflineSales.db"_s) : path;
+}
+
+QString OfflineWorkstation(const TDataForm2& data) {
+    QString name = data.Settings->ReadString(u"Offline"_s, u"Workstation"_s, QString()).trimmed();
+    if (name.isEmpty()) name = QSysInfo::machineHostName();
+    // An id is "<workstation>-<n>" in a column of 40: a name of at most 20
+    // characters without blanks.
+    name.replace(u' ', u'_');
+    return name.isEmpty() ? u"TILL"_s : name.left(20);
+}
+
+int StoreWaitingOfflineSales(TDataForm2& data) {
+    const QString path = OfflineJournalPath(data);
+    if (!QFileInfo::exists(path)) return 0;
+    OfflineJournal journal(path, OfflineWorkstation(data));
+    if (journal.Waiting() == 0) return 0;
+    try {
+        ReplayOfflineSales(data.Connection, journal);
+    } catch (const DatabaseError& e) {
+        if (!e.ConnectionLost()) throw;
+    }
+    return journal.Waiting();
 }
 
 } // namespace zelko

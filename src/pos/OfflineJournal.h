@@ -14,6 +14,7 @@ namespace zelko {
 
 class DbConnection;
 class LocalDb;
+class TDataForm2;
 
 // One line of a sale kept on the till: amounts in cents, the quantity in
 // hundredths, as the server's decimal(10,2) columns hold them.
@@ -92,5 +93,16 @@ int ReplayOfflineSales(DbConnection& server, OfflineJournal& journal,
 // A journal made anew (the till's earlier one lost) starts its ids above
 // those of its workstation the server holds.
 void CatchUpOfflineIds(DbConnection& server, OfflineJournal& journal);
+
+// This till's journal as its settings place it: [Offline] Journal (by
+// default "OfflineSales.db" in the program's directory), its ids made
+// under [Offline] Workstation (by default the machine's name).
+QString OfflineJournalPath(const TDataForm2& data);
+QString OfflineWorkstation(const TDataForm2& data);
+// What waits in this till's journal is stored on the server now, when it
+// answers: the sales still waiting afterwards (0 when the till never sold
+// offline, or all are stored). Throws when the server fails otherwise
+// than by being away.
+int StoreWaitingOfflineSales(TDataForm2& data);
 
 } // namespace zelko

@@ -7,7 +7,13 @@
 #include "core/Statement.h"
 #include "core/UserAction.h"
 #include "print/PageWriter.h"
+#include "pos/OfflineJournal.h"
+#include "support/Relay.h"
 #include "support/TestDb.h"
+
+#include <QDate>
+#include <QThread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -47,8 +53,8 @@ protected:
             .Bind(amount).Bind(type).Bind(user)
             .Execute();
     }
-    QString real() {
-        const Dataset& c = data->CashUpTable;
+    QString real() { return real(data->CashUpTable); }
+    static QString real(const Dataset& c) {
         QStringList t;
         for (const char16_t* f : {u"RealCashTotal", u"RealCreditCardTotal", u"RealChequesTotal", u"RealOtherTotal"})
             t.append(QString::number(c.Number(QString::fromUtf16(f)), 'f', 2));
@@ -109,6 +115,51 @@ TEST_F(CashUpTest, NothingToCashUpAndTheCashiersBlindView) {
     ASSERT_TRUE(start(logic, u"anna"_s));
     EXPECT_TRUE(logic.view().countVisible); // typed blind:
     EXPECT_FALSE(logic.view().realVisible); // no system totals, no differences
+}
+
+TEST_F(CashUpTest, SalesMadeOfflineAreStoredFirstOrTheCashUpWaitsForThem) {
+    // Two of anna's sales kept in this till's journal while the server was away.
+    {
+        OfflineJournal journal(OfflineJournalPath(*data), OfflineWorkstation(*data));
+        for (const qint64 total : {3000, 1250}) {
+            OfflineSale s;
+            s.invBy = u"anna"_s;
+            s.invDate = DateToInt(QDate::currentDate());
+            s.invoiceType = u"Cash"_s;
+            s.total = s.firstTender = total;
+            OfflineLine line;
+            line.price = total;
+            s.lines.push_back(line);
+            journal.Store(s);
+        }
+    }
+    sale(u"anna"_s, u"Cash"_s, 50);
+    // The till reaches the server through a link the test cuts.
+    const int pid = int(::getpid());
+    test::Relay link(u"127.32.%1.%2"_s.arg((pid >> 8) & 0xff).arg(1 + pid % 250), test::TestServer().host);
+    std::unique_ptr<TDataForm2> till = NewDataForm(u"till"_s);
+    const test::ServerInfo server = test::TestServer();
+    ASSERT_TRUE(till->Connection.Open(link.Host(), test::TestDatabaseName(), server.user, server.password));
+    till->LoggedInUser = data->LoggedInUser;
+    till->LoggedInUserNr = data->LoggedInUserNr;
+    till->LoggedInRights = data->LoggedInRights;
+    CashUpLogic logic(*till, prompts, drawer);
+    logic.Open();
+    logic.view().user = u"anna"_s;
+
+    link.CutAfter(0);
+    prompts.ExpectYesNo(u"Are you sure you want to do cash up for user anna"_s, true);
+    prompts.ExpectMessage(u"This till has 2 sales not yet stored on the server; they will be counted when it returns."_s);
+    RunAction(prompts, [&] { logic.StartCashUp(); });
+    EXPECT_EQ(drawer.opened, 0);
+    EXPECT_FALSE(till->CashUpTable.Editing());
+
+    link.Restore();
+    QThread::msleep(1600); // the next action: the link is tried again
+    prompts.ExpectYesNo(u"Are you sure you want to do cash up for user anna"_s, true);
+    ASSERT_TRUE(RunAction(prompts, [&] { logic.StartCashUp(); }));
+    EXPECT_EQ(real(till->CashUpTable), u"92.50 0.00 0.00 0.00"_s);
+    EXPECT_EQ(StoreWaitingOfflineSales(*till), 0);
 }
 
 TEST_F(CashUpTest, AcceptingStampsExactlyWhatWasCountedAndTheNextCountsTheRest) {

@@ -312,12 +312,20 @@ void scanFloor(zelko::bench::BareClient& bare, const QByteArray& code, const QBy
                "FROM invoiceitem_db where LinkId = " + invoice);
 }
 
+// The item a bench barcode names ("6001" and its number).
+QByteArray itemOf(const QString& barcode) {
+    return QByteArray::number(barcode.mid(4).toLongLong());
+}
+
 // A close: the stored status read under lock, the number, the invoice and
-// 50 stock updates in one transaction, and the invoice read back.
-void closeFloor(zelko::bench::BareClient& bare, const QByteArray& invoice) {
-    QList<QByteArray> items;
-    for (int i = 0; i < 50; ++i) items.append(QByteArray::number(i * 97 % kStock + 1));
-    std::sort(items.begin(), items.end());
+// the stock updates of its items in one transaction, and the invoice read
+// back. The items are those of the sale, as the till's close takes off:
+// random among all, so at a million items their index pages are as cold as
+// the till's.
+void closeFloor(zelko::bench::BareClient& bare, const QByteArray& invoice, QList<QByteArray> items) {
+    std::sort(items.begin(), items.end(), [](const QByteArray& a, const QByteArray& b) {
+        return a.toLongLong() < b.toLongLong();
+    });
     bare.Query("start transaction");
     bare.Query("select InvClose, InvNo from invoice_db where Nr = " + invoice + " for update");
     bare.Query("select GREATEST("
@@ -357,7 +365,19 @@ void BM_CloseFiftyLineSale_Floor(benchmark::State& state) {
     Till& t = till();
     zelko::bench::BareClient bare(t.data.Connection.Database());
     const QByteArray invoice = newSaleFloor(bare);
-    for (auto _ : state) closeFloor(bare, invoice);
+    for (auto _ : state) {
+        // The sale's 50 items, found by their codes as the scans find them.
+        state.PauseTiming();
+        QList<QByteArray> items;
+        for (int i = 0; i < 50; ++i) {
+            const QString code = t.nextBarcode();
+            bare.Query("select Nr, Description, SalesPrice, SalesPrice2, CostPrice, LMStockNo, ModelNo "
+                       "from stock_db where Barcode = '" + code.toUtf8() + "' and BranchNo is null order by Nr limit 1");
+            items.append(itemOf(code));
+        }
+        state.ResumeTiming();
+        closeFloor(bare, invoice, items);
+    }
     state.counters["statements"] = 57;
 }
 BENCHMARK(BM_CloseFiftyLineSale_Floor)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -368,8 +388,13 @@ void BM_FirstCloseOfATill_Floor(benchmark::State& state) {
     zelko::bench::BareClient bare(t.data.Connection.Database());
     for (auto _ : state) {
         const QByteArray invoice = newSaleFloor(bare);
-        for (int i = 0; i < 50; ++i) scanFloor(bare, t.nextBarcode().toUtf8(), invoice);
-        closeFloor(bare, invoice);
+        QList<QByteArray> items;
+        for (int i = 0; i < 50; ++i) {
+            const QString code = t.nextBarcode();
+            scanFloor(bare, code.toUtf8(), invoice);
+            items.append(itemOf(code));
+        }
+        closeFloor(bare, invoice, items);
     }
 }
 BENCHMARK(BM_FirstCloseOfATill_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -142,57 +142,82 @@ int Statement::Execute(bool repeatable) {
             const auto id = mysql_insert_id(mysql);
             finish(mysql);
             m_lastInsertId = id != 0 ? QVariant(qulonglong(id)) : QVariant();
-            return affected == static_cast<decltype(affected)>(-1) ? -1 : int(affected);
+            return affected == static_cast<my_ulonglong>(-1) ? -1 : int(affected);
         },
         repeatable);
 }
 
+namespace {
+
+// A read's rows handed over as they come: through Qt's query on a
+// connection whose client library the program cannot reach (`qtRow` with
+// the query and its column count), else straight from the library
+// (`columns` with the result's fields, then `rawRow` with each row's cells
+// and lengths). Whole or an error: the rows ended, or the link did, and
+// only the first is a result.
+template <class QtRow, class Columns, class RawRow>
+void readRows(DbConnection& connection, const QString& sql, const QVariantList& binds, QtRow qtRow,
+              Columns columns, RawRow rawRow) {
+    MYSQL* mysql = connection.Handle();
+    if (!mysql) {
+        QSqlQuery q(connection.Db());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        run(connection, q, sql, binds);
+        const int n = q.record().count();
+        while (q.next()) qtRow(q, n);
+        ThrowIfResultCut(q);
+        return;
+    }
+    send(mysql, textOf(connection, sql, binds));
+    Result res(mysql_use_result(mysql));
+    if (!res) {
+        // A statement without rows reads as none; a link lost before
+        // the columns came is the failure it is.
+        if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
+        finish(mysql);
+        return;
+    }
+    const unsigned n = mysql_num_fields(res.get());
+    columns(mysql_fetch_fields(res.get()), n);
+    while (MYSQL_ROW row = mysql_fetch_row(res.get())) rawRow(row, mysql_fetch_lengths(res.get()), n);
+    if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
+    res.reset();
+    finish(mysql);
+}
+
+} // namespace
+
 std::vector<Row> Statement::Rows() {
     return m_connection.Run([this] {
         std::vector<Row> rows;
-        MYSQL* mysql = m_connection.Handle();
-        if (!mysql) {
-            QSqlQuery q(m_connection.Db());
-            q.setForwardOnly(true);
-            q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-            run(m_connection, q, m_sql, m_binds);
-            const int n = q.record().count();
-            while (q.next()) {
+        std::vector<QMetaType::Type> types;
+        readRows(
+            m_connection, m_sql, m_binds,
+            [&](const QSqlQuery& q, int n) {
                 QVariantList values;
                 values.reserve(n);
                 for (int i = 0; i < n; ++i) values.append(q.value(i));
                 rows.emplace_back(std::move(values));
-            }
-            // The rows ended, or the link did: only the first is a result.
-            ThrowIfResultCut(q);
-            return rows;
-        }
-        send(mysql, textOf(m_connection, m_sql, m_binds));
-        Result res(mysql_use_result(mysql));
-        if (!res) {
-            // A statement without rows reads as none; a link lost before
-            // the columns came is the failure it is.
-            if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
-            finish(mysql);
-            return rows;
-        }
-        const unsigned n = mysql_num_fields(res.get());
-        const MYSQL_FIELD* fields = mysql_fetch_fields(res.get());
-        std::vector<QMetaType::Type> types(n);
-        for (unsigned i = 0; i < n; ++i) types[i] = RawType(fields[i]);
-        while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
-            const unsigned long* lengths = mysql_fetch_lengths(res.get());
-            QVariantList values;
-            values.reserve(n);
-            for (unsigned i = 0; i < n; ++i) values.append(RawValue(row[i], qsizetype(lengths[i]), types[i]));
-            rows.emplace_back(std::move(values));
-        }
-        // The rows ended, or the link did: only the first is a result.
-        if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
-        res.reset();
-        finish(mysql);
+            },
+            [&](const MYSQL_FIELD* fields, unsigned n) {
+                types.resize(n);
+                for (unsigned i = 0; i < n; ++i) types[i] = RawType(fields[i]);
+            },
+            [&](MYSQL_ROW row, const unsigned long* lengths, unsigned n) {
+                QVariantList values;
+                values.reserve(n);
+                for (unsigned i = 0; i < n; ++i) values.append(RawValue(row[i], qsizetype(lengths[i]), types[i]));
+                rows.emplace_back(std::move(values));
+            });
         return rows;
     });
+}
+
+std::optional<Row> Statement::First() {
+    std::vector<Row> rows = Rows();
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
 }
 
 void RawRows::add(const char* bytes, qsizetype length, bool null) {
@@ -234,48 +259,24 @@ qint64 RawRows::Hundredths(int row, int column) const {
 RawRows Statement::ReadRaw() {
     return m_connection.Run([this] {
         RawRows rows;
-        MYSQL* mysql = m_connection.Handle();
-        if (!mysql) {
-            QSqlQuery q(m_connection.Db());
-            q.setForwardOnly(true);
-            run(m_connection, q, m_sql, m_binds);
-            rows.m_columns = q.record().count();
-            while (q.next()) {
-                for (int i = 0; i < rows.m_columns; ++i) {
+        readRows(
+            m_connection, m_sql, m_binds,
+            [&](const QSqlQuery& q, int n) {
+                rows.m_columns = n;
+                for (int i = 0; i < n; ++i) {
                     const QVariant v = q.value(i);
                     const QByteArray text = v.toString().toUtf8();
                     rows.add(text.constData(), text.size(), v.isNull());
                 }
                 ++rows.m_rows;
-            }
-            ThrowIfResultCut(q);
-            return rows;
-        }
-        send(mysql, textOf(m_connection, m_sql, m_binds));
-        Result res(mysql_use_result(mysql));
-        if (!res) {
-            if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
-            finish(mysql);
-            return rows;
-        }
-        rows.m_columns = int(mysql_num_fields(res.get()));
-        while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
-            const unsigned long* lengths = mysql_fetch_lengths(res.get());
-            for (int i = 0; i < rows.m_columns; ++i) rows.add(row[i], qsizetype(lengths[i]), row[i] == nullptr);
-            ++rows.m_rows;
-        }
-        // The rows ended, or the link did: only the first is a result.
-        if (mysql_errno(mysql) != 0) throw ErrorOf(mysql);
-        res.reset();
-        finish(mysql);
+            },
+            [&](const MYSQL_FIELD*, unsigned n) { rows.m_columns = int(n); },
+            [&](MYSQL_ROW row, const unsigned long* lengths, unsigned n) {
+                for (unsigned i = 0; i < n; ++i) rows.add(row[i], qsizetype(lengths[i]), row[i] == nullptr);
+                ++rows.m_rows;
+            });
         return rows;
     });
-}
-
-std::optional<Row> Statement::First() {
-    std::vector<Row> rows = Rows();
-    if (rows.empty()) return std::nullopt;
-    return std::move(rows.front());
 }
 
 } // namespace zelko

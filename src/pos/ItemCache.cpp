@@ -81,6 +81,15 @@ Taken store(LocalDb& db, const std::vector<Row>& rows) {
     return taken;
 }
 
+// A page of the own stock after this Nr: the primary key's range.
+std::vector<Row> itemsAfter(DbConnection& server, qint64 nr, int page) {
+    return Statement(server, u"select "_s + QString::fromLatin1(kColumns) +
+                                 u" from stock_db where Nr > ? and BranchNo is null order by Nr limit ?"_s)
+        .Bind(nr)
+        .Bind(page)
+        .Rows();
+}
+
 } // namespace
 
 ItemCache::ItemCache(const QString& path) : m_db(openCache(path)) {
@@ -109,13 +118,7 @@ bool ItemCache::Follow(DbConnection& server, int page) {
             setInfo(*m_db, "FillDay", DateToInt(QDate::currentDate()));
             work.Commit();
         }
-        // The primary key's range after the last page.
-        const std::vector<Row> rows =
-            Statement(server, u"select "_s + columns +
-                                  u" from stock_db where Nr > ? and BranchNo is null order by Nr limit ?"_s)
-                .Bind(info(*m_db, "FillFrom"))
-                .Bind(page)
-                .Rows();
+        const std::vector<Row> rows = itemsAfter(server, info(*m_db, "FillFrom"), page);
         LocalWork work(*m_db);
         const Taken taken = store(*m_db, rows);
         if (taken.count > 0) setInfo(*m_db, "FillFrom", taken.lastNr);
@@ -129,13 +132,8 @@ bool ItemCache::Follow(DbConnection& server, int page) {
         work.Commit();
         return more;
     }
-    // Items added since: the primary key's range above the highest taken.
-    const std::vector<Row> added =
-        Statement(server, u"select "_s + columns +
-                              u" from stock_db where Nr > ? and BranchNo is null order by Nr limit ?"_s)
-            .Bind(info(*m_db, "HighestNr"))
-            .Bind(page)
-            .Rows();
+    // Items added since: above the highest taken.
+    const std::vector<Row> added = itemsAfter(server, info(*m_db, "HighestNr"), page);
     if (!added.empty()) {
         LocalWork work(*m_db);
         const Taken taken = store(*m_db, added);

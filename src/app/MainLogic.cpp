@@ -9,6 +9,7 @@
 #include "core/Registry.h"
 #include "core/Schema.h"
 #include "core/UserAction.h"
+#include "pos/OfflineJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -199,6 +200,7 @@ bool MainLogic::UserLogin() {
         // Users added by another workstation since start-up count too.
         users.Refresh();
     } catch (const DatabaseError& e) {
+        if (e.ConnectionLost()) return offlineLogin(e);
         m_prompts.Message(e.message());
         return false;
     }
@@ -225,16 +227,48 @@ bool MainLogic::UserLogin() {
         });
     }
     const QString name = users.Text(u"UserName"_s);
-    m_data.LoggedInRights = users.Integer(u"Rights"_s);
-    m_data.LoggedInUserNr = users.Integer(u"Nr"_s);
+    // The till remembers who logged in here, so they may log in while the
+    // server is away.
+    RunAction(m_prompts, [&] {
+        const QString hash = users.Text(u"Password"_s);
+        OpenTillJournal(m_data)->RememberUser(
+            {users.Value(u"Nr"_s).toLongLong(), name,
+             IsPasswordHash(hash) ? hash : HashPassword(m_view.userPassword), users.Integer(u"Rights"_s)});
+    });
+    loggedIn(users.Integer(u"Nr"_s), name, users.Integer(u"Rights"_s), u" Logged In"_s);
+    return true;
+}
+
+bool MainLogic::offlineLogin(const DatabaseError& away) {
+    std::optional<TillUser> user;
+    if (QFileInfo::exists(OfflineJournalPath(m_data))) {
+        if (!RunAction(m_prompts, [&] { user = OpenTillJournal(m_data)->RememberedUser(m_view.userLogin); }))
+            return false;
+    }
+    if (!user) {
+        m_prompts.Message(away.message() +
+                          u"\n\nWhile the server is away, only users who logged in at this till before can log in."_s);
+        return false;
+    }
+    if (CheckPassword(user->passwordHash, m_view.userPassword) == PasswordMatch::No) {
+        m_prompts.Message(u"Password not Correct!"_s);
+        m_view.focusUserPassword = true;
+        return false;
+    }
+    loggedIn(int(user->nr), user->name, user->rights, u" Logged In (the server is away)"_s);
+    return true;
+}
+
+void MainLogic::loggedIn(int nr, const QString& name, int rights, const QString& status) {
+    m_data.LoggedInRights = rights;
+    m_data.LoggedInUserNr = nr;
     m_data.LoggedInUser = name;
     m_view.showUserLogin = u"No"_s;
     m_view.focusUserPassword = false;
     writeRegistry(u"LastLogin"_s, name);
     writeRegistry(u"LoggedIn"_s, name);
     RunAction(m_prompts, [&] { m_data.Settings->WriteString(kLogin, u"ULogin"_s, name); });
-    m_view.statusUser = name + u" Logged In"_s;
-    return true;
+    m_view.statusUser = name + status;
 }
 
 void MainLogic::LogOut() {

@@ -12,6 +12,7 @@
 namespace zelko {
 
 class TDataForm2;
+class DatabaseError;
 class Prompts;
 
 // Opens the windows of the toolbar and menu. The program opens real windows;
@@ -107,6 +108,10 @@ private:
     void openLocalTables();
     void upgradeSchema();
     QString lastLogin() const;
+    // A login while the server is away: a user who logged in at this till
+    // before, with the password and rights of then.
+    bool offlineLogin(const DatabaseError& away);
+    void loggedIn(int nr, const QString& name, int rights, const QString& status);
 
     TDataForm2& m_data;
     Prompts& m_prompts;

@@ -56,6 +56,8 @@ constexpr const char* kJournalSchema =
     " CostPrice integer not null, LMStockNo text, Comment text, ModelNo text,"
     " ExtraDescr text, Barcode text,"
     " primary key (Seq, LineNo));"
+    "create table if not exists till_user (UserName text primary key, Nr integer not null,"
+    " Password text not null, Rights integer not null);"
     "insert or ignore into journal_info (Key, Value) values ('NextId', 1);";
 
 } // namespace
@@ -110,6 +112,24 @@ void OfflineJournal::Store(OfflineSale& sale) {
     sale.seq = seq;
     sale.offlineId = id;
     sale.offlineKey = key;
+}
+
+void OfflineJournal::RememberUser(const TillUser& user) {
+    LocalWork work(*m_db);
+    LocalStatement(*m_db, "insert or replace into till_user (UserName, Nr, Password, Rights) values (?, ?, ?, ?)")
+        .Bind(user.name)
+        .Bind(user.nr)
+        .Bind(QString(user.passwordHash.isNull() ? u""_s : user.passwordHash))
+        .Bind(qint64(user.rights))
+        .Run();
+    work.Commit();
+}
+
+std::optional<TillUser> OfflineJournal::RememberedUser(const QString& name) {
+    LocalStatement read(*m_db, "select Nr, Password, Rights from till_user where UserName = ?");
+    read.Bind(name);
+    if (!read.Step()) return std::nullopt;
+    return TillUser{read.Long(0), name, read.Text(1), int(read.Long(2))};
 }
 
 int OfflineJournal::Waiting() {
@@ -373,6 +393,10 @@ QString OfflineWorkstation(const TDataForm2& data) {
     // characters without blanks.
     name.replace(u' ', u'_');
     return name.isEmpty() ? u"TILL"_s : name.left(20);
+}
+
+std::unique_ptr<OfflineJournal> OpenTillJournal(const TDataForm2& data) {
+    return std::make_unique<OfflineJournal>(OfflineJournalPath(data), OfflineWorkstation(data));
 }
 
 int StoreWaitingOfflineSales(TDataForm2& data) {

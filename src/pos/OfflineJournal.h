@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zelko {
@@ -41,6 +42,15 @@ struct OfflineSale {
     std::vector<OfflineLine> lines;
 };
 
+// A user who logged in at this till, as the server held them then: the
+// password's hash (or empty for none) and rights, for a login while the
+// server is away.
+struct TillUser {
+    qint64 nr = 0;
+    QString name, passwordHash;
+    int rights = 0;
+};
+
 class OfflineJournal {
 public:
     // Opens the journal, making it (owner-only) when it is not there yet.
@@ -59,6 +69,10 @@ public:
     static QString ProvisionalNumber(const QString& offlineId) {
         return QStringLiteral("Offline ") + offlineId;
     }
+
+    // Users who logged in here, by their exact names.
+    void RememberUser(const TillUser& user);
+    std::optional<TillUser> RememberedUser(const QString& name);
 
     // Sales not yet committed by the server.
     int Waiting();
@@ -104,5 +118,7 @@ QString OfflineWorkstation(const TDataForm2& data);
 // offline, or all are stored). Throws when the server fails otherwise
 // than by being away.
 int StoreWaitingOfflineSales(TDataForm2& data);
+// This till's journal, made when it is not there yet.
+std::unique_ptr<OfflineJournal> OpenTillJournal(const TDataForm2& data);
 
 } // namespace zelko

@@ -6,9 +6,12 @@
 #include "core/Registry.h"
 #include "core/Schema.h"
 #include "core/Statement.h"
+#include "support/Relay.h"
 #include "support/TestDb.h"
 
 #include <QFile>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -205,6 +208,46 @@ TEST_F(MainLogicTest, UserLoginRules) {
     EXPECT_EQ(registry(u"LoggedIn"_s), u"O\"Neil"_s);
     EXPECT_EQ(data->Settings->ReadString(u"Login"_s, u"ULogin"_s, QString()), u"O\"Neil"_s);
     EXPECT_EQ(data->User_db.Text(u"UserName"_s), u"O\"Neil"_s); // stays on this user
+}
+
+TEST_F(MainLogicTest, AUserWhoLoggedInAtThisTillLogsInWhileTheServerIsAway) {
+    addUser(u"Anna"_s, u"pw1"_s, 3);
+    addUser(u"Ben"_s, u"pw2"_s, 4);
+    // The till reaches the server through a link the test cuts.
+    const int pid = int(::getpid());
+    test::Relay link(u"127.33.%1.%2"_s.arg((pid >> 8) & 0xff).arg(1 + pid % 250), test::TestServer().host);
+    storeDatabaseLogin();
+    data->Settings->WriteString(u"Login"_s, u"Ip"_s, link.Host());
+    ASSERT_TRUE(logic->Show());
+    logic->view().userLogin = u"Anna"_s;
+    logic->view().userPassword = u"pw1"_s;
+    ASSERT_TRUE(logic->UserLogin());
+    logic->LogOut();
+
+    link.CutAfter(0);
+    struct Case {
+        QString name, password, message;
+    };
+    const Case refused[] = {
+        {u"Anna"_s, u"PW1"_s, u"Password not Correct!"_s},
+        // Never logged in here: the server's word, and why no login is possible.
+        {u"Ben"_s, u"pw2"_s, u"The database server at "_s + link.Host() + u" cannot be reached"_s},
+    };
+    for (const Case& c : refused) {
+        logic->view().userLogin = c.name;
+        logic->view().userPassword = c.password;
+        prompts.ExpectMessageStartingWith(c.message);
+        EXPECT_FALSE(logic->UserLogin()) << c.name.toStdString();
+        EXPECT_EQ(data->LoggedInRights, 0);
+    }
+    EXPECT_TRUE(prompts.shown.last().endsWith(
+        u"While the server is away, only users who logged in at this till before can log in."_s));
+    logic->view().userLogin = u"Anna"_s;
+    logic->view().userPassword = u"pw1"_s;
+    ASSERT_TRUE(logic->UserLogin());
+    EXPECT_EQ(logic->view().statusUser, u"Anna Logged In (the server is away)"_s);
+    EXPECT_EQ(data->LoggedInRights, 3);
+    EXPECT_EQ(data->LoggedInUser, u"Anna"_s);
 }
 
 TEST_F(MainLogicTest, LogOutLocksEveryCommand) {

@@ -5,8 +5,11 @@
 
 #include "BenchDb.h"
 #include "core/DataForm2.h"
+#include "core/Helpers.h"
+#include "pos/ItemCache.h"
 #include "pos/OfflineJournal.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -122,5 +125,94 @@ void BM_OfflineReplay_Floor(benchmark::State& state) {
     state.counters["sales"] = kSales;
 }
 BENCHMARK(BM_OfflineReplay_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+namespace {
+
+// The till's item cache over ZELKO_BENCH_ITEMS items: its first fill (all
+// pages, one Follow step each) and a refresh after 1,000 items changed,
+// each against the same server reads by the bare client and the same
+// inserts by the bare SQLite library.
+void BM_ItemCacheFirstFill(benchmark::State& state) {
+    zelko::TDataForm2& data = zelko::bench::StockDatabase(zelko::bench::ItemCount());
+    QTemporaryDir dir;
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = dir.filePath(u"items%1.db"_s.arg(++run));
+        state.ResumeTiming();
+        zelko::ItemCache cache(path);
+        while (cache.Follow(data.Connection)) {}
+        if (cache.Count() != zelko::bench::ItemCount()) state.SkipWithError("not every item cached");
+    }
+    state.counters["items"] = zelko::bench::ItemCount();
+}
+BENCHMARK(BM_ItemCacheFirstFill)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ItemCacheFirstFill_Floor(benchmark::State& state) {
+    zelko::TDataForm2& data = zelko::bench::StockDatabase(zelko::bench::ItemCount());
+    zelko::bench::BareClient bare(data.Connection.Database());
+    QTemporaryDir dir;
+    int run = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open(dir.filePath(u"floor%1.db"_s.arg(++run)).toUtf8().constData(), &db);
+        sqlite3_exec(db, "pragma journal_mode = wal; pragma synchronous = normal; "
+                         "create table item (Nr integer primary key, Description text, Barcode text, "
+                         "LMStockNo text, ModelNo text, SalesPrice integer, SalesPrice2 integer, CostPrice integer, "
+                         "Qty integer, NonStock integer); create index item_barcode on item (Barcode collate nocase, Nr); "
+                         "create index item_lmstockno on item (LMStockNo collate nocase, Nr)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* put = nullptr;
+        sqlite3_prepare_v2(db, "insert or replace into item values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &put, nullptr);
+        long long after = 0;
+        for (;;) {
+            // The page's rows: as many as the bare client reads, each stored.
+            const long long rows = bare.Query(
+                "select Nr, Description, Barcode, LMStockNo, ModelNo, SalesPrice, SalesPrice2, CostPrice, Qty, "
+                "NonStockItem from stock_db where Nr > " + QByteArray::number(after) +
+                " and BranchNo is null order by Nr limit 5000");
+            sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+            for (long long i = 0; i < rows; ++i) {
+                sqlite3_bind_int64(put, 1, after + i + 1);
+                sqlite3_bind_text(put, 2, "Item description", -1, SQLITE_STATIC);
+                sqlite3_bind_text(put, 3, "6001000000001", -1, SQLITE_STATIC);
+                sqlite3_bind_text(put, 4, "IT1", -1, SQLITE_STATIC);
+                sqlite3_bind_text(put, 5, "M1", -1, SQLITE_STATIC);
+                for (int c = 6; c <= 10; ++c) sqlite3_bind_int64(put, c, 125);
+                sqlite3_step(put);
+                sqlite3_reset(put);
+            }
+            sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+            after += rows;
+            if (rows < 5000) break;
+        }
+        sqlite3_finalize(put);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_ItemCacheFirstFill_Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1,000 items changed today, taken by one refresh (steps until none waits).
+void BM_ItemCacheRefresh(benchmark::State& state) {
+    zelko::TDataForm2& data = zelko::bench::StockDatabase(zelko::bench::ItemCount());
+    zelko::bench::BareClient bare(data.Connection.Database());
+    QTemporaryDir dir;
+    zelko::ItemCache cache(dir.filePath(u"items.db"_s));
+    while (cache.Follow(data.Connection)) {}
+    const QByteArray today = QByteArray::number(zelko::DateToInt(QDate::currentDate()));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        while (cache.Follow(data.Connection)) {} // today's earlier changes seen
+        bare.Query("update stock_db set SalesPrice = SalesPrice + 1, DateChanged = " + today +
+                   " where Nr % 1000 = " + QByteArray::number(round % 1000));
+        state.ResumeTiming();
+        while (cache.Follow(data.Connection)) {}
+    }
+}
+BENCHMARK(BM_ItemCacheRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/Prompts.h"
 #include "core/Sql.h"
 #include "pos/InvoiceLogic.h"
+#include "pos/ItemCache.h"
 #include "app/AppWindows.h"
 #include "pos/ui/InvoiceForm.h"
 #include "support/TestServer.h"
@@ -129,6 +130,30 @@ void BM_ScanToLine(benchmark::State& state) {
     state.counters["statements"] = double(statements) / double(scans);
 }
 BENCHMARK(BM_ScanToLine)->Unit(benchmark::kMillisecond);
+
+// The same while the till's item cache fills from the server on its own
+// thread and connection (a fresh cache each repetition).
+void BM_ScanToLine_WhileCacheFills(benchmark::State& state) {
+    Till& t = till();
+    QTemporaryDir dir;
+    zelko::ItemCacheFollower follower(dir.filePath(u"items.db"_s), t.data.Connection, std::chrono::seconds(1));
+    t.newSale();
+    int onSale = 0;
+    for (auto _ : state) {
+        if (onSale == 50) {
+            state.PauseTiming();
+            t.newSale();
+            onSale = 0;
+            state.ResumeTiming();
+        }
+        t.scan();
+        ++onSale;
+    }
+    if (!t.prompts.last.isEmpty()) state.SkipWithError(t.prompts.last.toUtf8().constData());
+    state.counters["fill_steps"] = follower.Steps();
+    state.counters["filled"] = follower.Filled() ? 1 : 0;
+}
+BENCHMARK(BM_ScanToLine_WhileCacheFills)->Unit(benchmark::kMillisecond);
 
 // One sale closed before the measured ones, so they show the steady state;
 // BM_FirstCloseOfATill shows the first close after the till opens.

@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QThread>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
@@ -82,6 +84,24 @@ TEST_F(ItemCacheTest, ARefreshTakesOnlyWhatChangedOrWasAddedSince) {
     exec(u"update stock_db set Description = 'Renamed', DateChanged = "_s + today() + u" where Nr = 4"_s);
     followAll(cache, 100);
     EXPECT_EQ(cache.ByNr(4)->description, u"Renamed"_s);
+}
+
+TEST_F(ItemCacheTest, TheFollowerFillsOnAThreadOfItsOwnAndTakesWhatChangesAfter) {
+    for (int i = 1; i <= 30; ++i) addStock({u"Item %1"_s.arg(i), u"B%1"_s.arg(i), 10});
+    ItemCache reader(path()); // the till's own look-ups, beside the follower's writes
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) QThread::msleep(20);
+        return done();
+    };
+    {
+        ItemCacheFollower follower(path(), data->Connection, std::chrono::milliseconds(20), 7);
+        ASSERT_TRUE(waitFor([&] { return follower.Filled(); })) << follower.LastError().toStdString();
+        EXPECT_EQ(reader.Count(), 30);
+        addStock({u"Added"_s, u"NEW"_s, 3});
+        EXPECT_TRUE(waitFor([&] { return reader.Find(u"Barcode"_s, u"NEW"_s).has_value(); }));
+        EXPECT_TRUE(follower.LastError().isEmpty());
+    }
+    EXPECT_EQ(reader.Count(), 31);
 }
 
 TEST_F(ItemCacheTest, ACacheThatCannotBeReadIsMadeAnew) {

@@ -300,14 +300,18 @@ qint64 storeSale(DbConnection& server, const OfflineSale& sale) {
         insert.Execute();
         nr = insert.LastInsertId().toLongLong();
     }
-    if (!sale.lines.empty()) {
-        // The lines in one statement.
+    // The lines in one statement, or a few for a sale of very many, so no
+    // statement outgrows what the server takes in one packet.
+    constexpr std::size_t kLinesPerInsert = 500;
+    for (std::size_t from = 0; from < sale.lines.size(); from += kLinesPerInsert) {
+        const std::size_t to = std::min(sale.lines.size(), from + kLinesPerInsert);
         QString sql = u"insert into invoiceitem_db (LinkId, StockNo, Description, Price, Price2, Qty, "
                       "Discount, CostPrice, LMStockNo, Comment, ModelNo, ExtraDescr, Barcode) values "_s;
-        for (size_t i = 0; i < sale.lines.size(); ++i)
-            sql += (i ? u", "_s : QString()) + u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+        for (std::size_t i = from; i < to; ++i)
+            sql += (i > from ? u", "_s : QString()) + u"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
         Statement lines(server, sql);
-        for (const OfflineLine& l : sale.lines) {
+        for (std::size_t i = from; i < to; ++i) {
+            const OfflineLine& l = sale.lines[i];
             lines.Bind(nr).Bind(l.stockNo).Bind(l.description).Bind(Decimal(l.price));
             lines.Bind(Decimal(l.price2)).Bind(Decimal(l.qty)).Bind(Decimal(l.discount));
             lines.Bind(Decimal(l.costPrice)).Bind(l.lmStockNo).Bind(l.comment).Bind(l.modelNo);

@@ -139,6 +139,15 @@ TEST_F(OfflineReplayTest, EachSaleIsStoredOnceNumberedWithItsLinesTenderAndStock
     EXPECT_DOUBLE_EQ(qtyOf(socks), 33.5);
 }
 
+TEST_F(OfflineReplayTest, ASaleOfVeryManyLinesIsStoredWhole) {
+    OfflineJournal journal(journalPath(), u"TILL1"_s);
+    OfflineSale s = sale(std::vector<std::pair<int, qint64>>(1201, {socks, 100}), u"Cash"_s, 2000000);
+    journal.Store(s);
+    ASSERT_EQ(ReplayOfflineSales(data->Connection, journal), 1);
+    EXPECT_EQ(scalar(u"select count(*) from invoiceitem_db"_s).toInt(), 1201);
+    EXPECT_DOUBLE_EQ(qtyOf(socks), 40 - 1201);
+}
+
 TEST_F(OfflineReplayTest, AJournalMadeAnewNeverTakesAnotherSaleForItsOwn) {
     {
         OfflineJournal first(journalPath(u"lost"_s), u"TILL1"_s);

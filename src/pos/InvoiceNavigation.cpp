@@ -67,6 +67,14 @@ void InvoiceLogic::FindInvoice() {
         if (first < 0) first = row;
         if (branchOk && inv.ValueAt(row, u"BranchNo"_s).toLongLong() == branch) both = row;
     }
+    // A sale rung up while the server was away is found by the provisional
+    // number on its receipt too ("Offline TILL1-3", or "TILL1-3").
+    QString offlineId = m_view.searchInvNo.trimmed();
+    if (offlineId.startsWith(u"Offline "_s, Qt::CaseInsensitive)) offlineId = offlineId.mid(8).trimmed();
+    for (int row = 0; !numberOk && !offlineId.isEmpty() && inv.HasField(u"OfflineId"_s) &&
+                      row < inv.RecordCount() && first < 0;
+         ++row)
+        if (inv.ValueAt(row, u"OfflineId"_s).toString().compare(offlineId, Qt::CaseInsensitive) == 0) first = row;
     if (const int row = both >= 0 ? both : first; row >= 0) inv.MoveTo(row);
     showCurrent();
 }

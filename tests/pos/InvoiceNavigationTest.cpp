@@ -81,7 +81,7 @@ TEST_F(InvoiceNavigationTest, ASupervisorUnlocksTheWindowForOneSale) {
 
 TEST_F(InvoiceNavigationTest, PreviousNextAndFindMoveThroughTheList) {
     sale(10, 1);
-    sale(11, 2);
+    exec(u"update invoice_db set OfflineId = 'TILL1-3' where Nr = "_s + QString::number(sale(11, 2)));
     sale(11, 3);
     sale(12, 1);
     LoginAs(u"manager"_s, 4);
@@ -98,6 +98,12 @@ TEST_F(InvoiceNavigationTest, PreviousNextAndFindMoveThroughTheList) {
         {{u"11"_s, u"9"_s}, u"2/11"_s}, // no such branch: the first with the number
         {{u"99"_s, u"1"_s}, u"2/11"_s}, // no such number: stays
         {{u"x"_s, u""_s}, u"2/11"_s},   // no number at all: stays
+        // A sale rung up offline, by the provisional number on its receipt.
+        {{u"12"_s, u""_s}, u"1/12"_s},
+        {{u"Offline TILL1-3"_s, u""_s}, u"2/11"_s},
+        {{u"12"_s, u""_s}, u"1/12"_s},
+        {{u"till1-3"_s, u"7"_s}, u"2/11"_s},
+        {{u"Offline TILL1-4"_s, u""_s}, u"2/11"_s}, // no such sale: stays
         {{u"10"_s, u""_s}, u"1/10"_s},
     };
     for (const auto& [typed, shown] : finds) {

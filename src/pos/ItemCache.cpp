@@ -224,53 +224,11 @@ void ItemCache::TakeOff(qint64 nr, qint64 hundredths) {
 
 ItemCacheFollower::ItemCacheFollower(const QString& cachePath, const DbConnection& server,
                                      std::chrono::milliseconds pause, int page)
-    : m_path(cachePath), m_host(server.Server()), m_database(server.Database()), m_user(server.User()),
-      m_password(server.Password()), m_connectTimeout(server.Timeouts().connect),
-      m_readTimeout(server.Timeouts().read), m_writeTimeout(server.Timeouts().write), m_pause(pause),
-      m_page(page) {
-    m_thread = std::thread([this] { run(); });
-}
-
-ItemCacheFollower::~ItemCacheFollower() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
-}
-
-QString ItemCacheFollower::LastError() const {
-    const std::lock_guard lock(m_mutex);
-    return m_error;
-}
-
-void ItemCacheFollower::run() {
-    static std::atomic<int> followers{0};
-    // The connection is made, used and let go on this thread.
-    DbConnection server(u"item-cache-"_s + QString::number(++followers));
-    server.SetTimeouts({m_connectTimeout, m_readTimeout, m_writeTimeout});
-    std::unique_ptr<ItemCache> cache;
-    for (;;) {
-        bool more = false;
-        try {
-            if (!cache) cache = std::make_unique<ItemCache>(m_path);
-            if (!server.Connected() && !server.Open(m_host, m_database, m_user, m_password))
-                throw DatabaseError(server.LastError());
-            more = cache->Follow(server, m_page);
-            m_filled = cache->Filled();
-            ++m_steps;
-            const std::lock_guard lock(m_mutex);
-            m_error.clear();
-        } catch (const std::exception& e) {
-            const std::lock_guard lock(m_mutex);
-            m_error = QString::fromUtf8(e.what());
-        }
-        std::unique_lock lock(m_mutex);
-        if (m_stop) return;
-        if (!more) m_wake.wait_for(lock, m_pause, [this] { return m_stop; });
-        if (m_stop) return;
-    }
-}
+    : m_path(cachePath), m_page(page), m_worker(server, pause, [this](DbConnection& connection) {
+          if (!m_cache) m_cache = std::make_unique<ItemCache>(m_path);
+          const bool more = m_cache->Follow(connection, m_page);
+          m_filled = m_cache->Filled();
+          return more;
+      }) {}
 
 } // namespace zelko

@@ -5,14 +5,13 @@
 // last refresh (the stock_datechanged index) and the items added since.
 // Quantities are as last seen; an offline sale lowers them here too.
 
+#include "pos/ServerWorker.h"
+
 #include <QString>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace zelko {
 
@@ -57,36 +56,24 @@ private:
     std::unique_ptr<LocalDb> m_db;
 };
 
-// Follows the server into the cache on a thread of its own, over a
-// connection of its own to the same server and database, so the till never
-// waits for it: step after step while the first fill has more to take,
-// then a step each `pause`. A failure (the server away) is kept as the
-// last error and the next step tries again after the pause.
+// Follows the server into the cache beside the cashier (a ServerWorker):
+// step after step while the first fill has more to take, then a step each
+// `pause`.
 class ItemCacheFollower {
 public:
     ItemCacheFollower(const QString& cachePath, const DbConnection& server,
                       std::chrono::milliseconds pause = std::chrono::seconds(30), int page = 5000);
-    ~ItemCacheFollower(); // stops the thread and waits for it
-    ItemCacheFollower(const ItemCacheFollower&) = delete;
-    ItemCacheFollower& operator=(const ItemCacheFollower&) = delete;
 
     bool Filled() const { return m_filled; }
-    int Steps() const { return m_steps; }
-    QString LastError() const;
+    int Steps() const { return m_worker.Steps(); }
+    QString LastError() const { return m_worker.LastError(); }
 
 private:
-    void run();
-    QString m_path, m_host, m_database, m_user, m_password;
-    int m_connectTimeout, m_readTimeout, m_writeTimeout;
-    std::chrono::milliseconds m_pause;
+    QString m_path;
     int m_page;
     std::atomic<bool> m_filled{false};
-    std::atomic<int> m_steps{0};
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false; // under m_mutex
-    QString m_error;     // under m_mutex
-    std::thread m_thread;
+    std::unique_ptr<ItemCache> m_cache; // the worker's own
+    ServerWorker m_worker;              // last: started last, stopped first
 };
 
 } // namespace zelko

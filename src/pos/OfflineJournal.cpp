@@ -385,6 +385,28 @@ void CatchUpOfflineIds(DbConnection& server, OfflineJournal& journal) {
     journal.CatchUp(highestServerId(server, journal));
 }
 
+OfflineReplayer::OfflineReplayer(const QString& journalPath, const QString& workstation, const DbConnection& server,
+                                 std::chrono::milliseconds pause)
+    : m_path(journalPath), m_workstation(workstation),
+      m_worker(
+          server, pause,
+          [this](DbConnection& connection) {
+              try {
+                  m_stored += ReplayOfflineSales(connection, journal());
+              } catch (...) {
+                  m_waiting = journal().Waiting();
+                  throw;
+              }
+              m_waiting = journal().Waiting();
+              return false;
+          },
+          [this] { m_waiting = journal().Waiting(); }) {}
+
+OfflineJournal& OfflineReplayer::journal() {
+    if (!m_journal) m_journal = std::make_unique<OfflineJournal>(m_path, m_workstation);
+    return *m_journal;
+}
+
 QString OfflineJournalPath(const TDataForm2& data) {
     const QString path = data.Settings->ReadString(u"Offline"_s, u"Journal"_s, QString()).trimmed();
     return path.isEmpty() ? QDir(data.ProgramDir).filePath(u"OfflineSales.db"_s) : path;

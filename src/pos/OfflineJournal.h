@@ -5,7 +5,11 @@
 // its receipt prints, under a provisional number "Offline <workstation>-<n>",
 // and stays until the server has committed it (ReplayOfflineSales).
 
+#include "pos/ServerWorker.h"
+
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +111,31 @@ int ReplayOfflineSales(DbConnection& server, OfflineJournal& journal,
 // A journal made anew (the till's earlier one lost) starts its ids above
 // those of its workstation the server holds.
 void CatchUpOfflineIds(DbConnection& server, OfflineJournal& journal);
+
+// Stores what waits in a till's journal on the server beside the cashier
+// (a ServerWorker): a try each `pause` and at each Nudge (the till's next
+// action), so selling goes on while the server is away or the replay runs.
+class OfflineReplayer {
+public:
+    OfflineReplayer(const QString& journalPath, const QString& workstation, const DbConnection& server,
+                    std::chrono::milliseconds pause = std::chrono::seconds(5));
+
+    void Nudge() { m_worker.Nudge(); }
+    // The sales waiting after the last try (-1 before the first), and those
+    // this replayer stored.
+    int Waiting() const { return m_waiting; }
+    int Stored() const { return m_stored; }
+    int Tries() const { return m_worker.Tries(); }
+    // Why the last try failed (the server away); empty when it went well.
+    QString LastError() const { return m_worker.LastError(); }
+
+private:
+    OfflineJournal& journal(); // on the worker's thread
+    QString m_path, m_workstation;
+    std::atomic<int> m_waiting{-1}, m_stored{0};
+    std::unique_ptr<OfflineJournal> m_journal; // the worker's own
+    ServerWorker m_worker;                     // last: started last, stopped first
+};
 
 // This till's journal as its settings place it: [Offline] Journal (by
 // default "OfflineSales.db" in the program's directory), its ids made

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,6 +252,66 @@ TEST_F(OfflineReplayTest, ALinkCutAtAnyPacketOfTheReplayNeverDoublesOrLosesASale
         EXPECT_DOUBLE_EQ(qtyOf(shoes), 20 - sales);
         EXPECT_DOUBLE_EQ(qtyOf(socks), 40 - 2 * sales);
     }
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) QThread::msleep(10);
+    return done();
+}
+
+TEST_F(OfflineReplayTest, TheReplayerWaitsForTheServerAndStoresWhatWaitsOnceItAnswers) {
+    {
+        OfflineJournal journal(journalPath(), u"TILL1"_s);
+        for (int i = 0; i < 3; ++i) {
+            OfflineSale s = sale({{shoes, 100}}, u"Cash"_s, 25000);
+            journal.Store(s);
+        }
+    }
+    const int pid = int(::getpid());
+    test::Relay link(u"127.34.%1.%2"_s.arg((pid >> 8) & 0xff).arg(1 + pid % 250), test::TestServer().host);
+    auto till = connectedVia(link.Host());
+    link.CutAfter(0);
+    OfflineReplayer replayer(journalPath(), u"TILL1"_s, till->Connection, std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitFor([&] { return replayer.Tries() >= 2; }));
+    EXPECT_EQ(replayer.Waiting(), 3);
+    EXPECT_TRUE(replayer.LastError().contains(u"cannot be reached"_s)) << replayer.LastError().toStdString();
+    // The till sells on meanwhile, into the same journal.
+    {
+        OfflineJournal journal(journalPath(), u"TILL1"_s);
+        OfflineSale s = sale({{socks, 100}}, u"Cash"_s, 1550);
+        journal.Store(s);
+    }
+    link.Restore();
+    replayer.Nudge();
+    ASSERT_TRUE(waitFor([&] { return replayer.Waiting() == 0; })) << replayer.LastError().toStdString();
+    EXPECT_EQ(replayer.Stored(), 4);
+    EXPECT_EQ(scalar(u"select count(distinct InvNo) from invoice_db where OfflineId like 'TILL1-%'"_s).toInt(), 4);
+    EXPECT_DOUBLE_EQ(qtyOf(shoes), 17);
+}
+
+TEST_F(OfflineReplayTest, TwoReplaysOfOneJournalAtOnceStoreEachSaleOnce) {
+    {
+        OfflineJournal journal(journalPath(), u"TILL1"_s);
+        for (int i = 0; i < 30; ++i) {
+            OfflineSale s = sale({{shoes, 100}, {socks, 100}}, u"Cash"_s, 26550);
+            journal.Store(s);
+        }
+    }
+    // The till's own replay and a cash-up's, say: the id's unique index
+    // stops the second insert of a sale, which is then looked at again.
+    {
+        OfflineReplayer one(journalPath(), u"TILL1"_s, data->Connection, std::chrono::milliseconds(10));
+        OfflineReplayer two(journalPath(), u"TILL1"_s, data->Connection, std::chrono::milliseconds(10));
+        ASSERT_TRUE(waitFor([&] { return one.Waiting() == 0 && two.Waiting() == 0; }))
+            << one.LastError().toStdString() << two.LastError().toStdString();
+    }
+    EXPECT_EQ(scalar(u"select concat(count(*), ' ', count(distinct InvNo), ' ', count(distinct OfflineId)) "
+                     "from invoice_db"_s)
+                  .toString(),
+              u"30 30 30"_s);
+    EXPECT_EQ(scalar(u"select count(*) from invoiceitem_db"_s).toInt(), 60);
+    EXPECT_DOUBLE_EQ(qtyOf(shoes), 20 - 30);
+    EXPECT_DOUBLE_EQ(qtyOf(socks), 40 - 30);
 }
 
 // The replay program run on a journal; `killAfterMs` >= 0 kills it that

@@ -106,11 +106,10 @@ Till& till() {
     return t;
 }
 
-void BM_ScanToLine(benchmark::State& state) {
-    Till& t = till();
+// Scans for as long as the benchmark runs, on a new sale every 50 lines.
+void scanOnSales(benchmark::State& state, Till& t) {
     t.newSale();
     int onSale = 0;
-    qlonglong statements = 0, scans = 0;
     for (auto _ : state) {
         if (onSale == 50) {
             state.PauseTiming();
@@ -121,6 +120,12 @@ void BM_ScanToLine(benchmark::State& state) {
         t.scan();
         ++onSale;
     }
+}
+
+void BM_ScanToLine(benchmark::State& state) {
+    Till& t = till();
+    qlonglong statements = 0, scans = 0;
+    scanOnSales(state, t);
     for (int i = 0; i < 20; ++i, ++scans) {
         const qlonglong before = zelko::bench::Questions(t.data);
         t.scan();
@@ -137,18 +142,7 @@ void BM_ScanToLine_WhileCacheFills(benchmark::State& state) {
     Till& t = till();
     QTemporaryDir dir;
     zelko::ItemCacheFollower follower(dir.filePath(u"items.db"_s), t.data.Connection, std::chrono::seconds(1));
-    t.newSale();
-    int onSale = 0;
-    for (auto _ : state) {
-        if (onSale == 50) {
-            state.PauseTiming();
-            t.newSale();
-            onSale = 0;
-            state.ResumeTiming();
-        }
-        t.scan();
-        ++onSale;
-    }
+    scanOnSales(state, t);
     if (!t.prompts.last.isEmpty()) state.SkipWithError(t.prompts.last.toUtf8().constData());
     state.counters["fill_steps"] = follower.Steps();
     state.counters["filled"] = follower.Filled() ? 1 : 0;
@@ -484,19 +478,8 @@ private:
 
 void BM_ScanToLine_DuringBackup(benchmark::State& state) {
     Till& t = till();
-    t.newSale();
     BackupsRunning backups(t.data.Connection);
-    int onSale = 0;
-    for (auto _ : state) {
-        if (onSale == 50) {
-            state.PauseTiming();
-            t.newSale();
-            onSale = 0;
-            state.ResumeTiming();
-        }
-        t.scan();
-        ++onSale;
-    }
+    scanOnSales(state, t);
     backups.Report(state);
 }
 BENCHMARK(BM_ScanToLine_DuringBackup)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -77,14 +77,26 @@ const QString& OfflineJournal::Path() const {
     return m_db->Path();
 }
 
-void OfflineJournal::Store(OfflineSale& sale) {
-    LocalWork work(*m_db);
+// The next id of this workstation, taken in the caller's unit of work.
+QString OfflineJournal::takeId() {
     LocalStatement next(*m_db, "select Value from journal_info where Key = 'NextId'");
     next.Step();
-    const qint64 n = next.Long(0);
-    const QString id = m_workstation + u'-' + QString::number(n);
-    const QString key = QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
+    const QString id = m_workstation + u'-' + QString::number(next.Long(0));
     LocalStatement(*m_db, "update journal_info set Value = Value + 1 where Key = 'NextId'").Run();
+    return id;
+}
+
+// Ids from now on are above the server's highest, in the caller's unit of work.
+void OfflineJournal::raiseNextId(qint64 highestOnServer) {
+    LocalStatement(*m_db, "update journal_info set Value = max(Value, ?) where Key = 'NextId'")
+        .Bind(highestOnServer + 1)
+        .Run();
+}
+
+void OfflineJournal::Store(OfflineSale& sale) {
+    LocalWork work(*m_db);
+    const QString id = takeId();
+    const QString key = QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, u'0');
     LocalStatement insert(*m_db,
                  "insert into sale (OfflineId, OfflineKey, ServerNr, BranchNo, InvDate, InvBy,"
                  " ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientPCode,"
@@ -218,21 +230,14 @@ qint64 OfflineJournal::StoredNumber(const QString& offlineId) {
 
 void OfflineJournal::CatchUp(qint64 highestOnServer) {
     LocalWork work(*m_db);
-    LocalStatement(*m_db, "update journal_info set Value = max(Value, ?) where Key = 'NextId'")
-        .Bind(highestOnServer + 1)
-        .Run();
+    raiseNextId(highestOnServer);
     work.Commit();
 }
 
 QString OfflineJournal::Renumber(qint64 seq, qint64 highestOnServer) {
     LocalWork work(*m_db);
-    LocalStatement(*m_db, "update journal_info set Value = max(Value, ?) where Key = 'NextId'")
-        .Bind(highestOnServer + 1)
-        .Run();
-    LocalStatement next(*m_db, "select Value from journal_info where Key = 'NextId'");
-    next.Step();
-    const QString id = m_workstation + u'-' + QString::number(next.Long(0));
-    LocalStatement(*m_db, "update journal_info set Value = Value + 1 where Key = 'NextId'").Run();
+    raiseNextId(highestOnServer);
+    const QString id = takeId();
     LocalStatement(*m_db, "update sale set OfflineId = ? where Seq = ?").Bind(id).Bind(seq).Run();
     work.Commit();
     return id;

@@ -94,6 +94,8 @@ public:
     QString Renumber(qint64 seq, qint64 highestOnServer);
 
 private:
+    QString takeId();
+    void raiseNextId(qint64 highestOnServer);
     QString m_workstation;
     std::unique_ptr<LocalDb> m_db;
 };

@@ -140,6 +140,35 @@ TEST_F(OfflineReplayTest, EachSaleIsStoredOnceNumberedWithItsLinesTenderAndStock
     EXPECT_DOUBLE_EQ(qtyOf(socks), 33.5);
 }
 
+TEST_F(OfflineReplayTest, ASaleTheServerRefusesHalfwayLeavesNothingAndWaitsInTheJournal) {
+    OfflineJournal journal(journalPath(), u"TILL1"_s);
+    OfflineSale first = sale({{shoes, 100}}, u"Cash"_s, 25000);
+    journal.Store(first);
+    ASSERT_EQ(ReplayOfflineSales(data->Connection, journal), 1);
+    // The second's invoice is stored, then its lines are refused.
+    OfflineSale second = sale({{socks, 200}, {shoes, 100}}, u"Cash"_s, 28100);
+    journal.Store(second);
+    test::RefuseOnTestDb(u"invoiceitem_db"_s, u"insert"_s);
+    try {
+        ReplayOfflineSales(data->Connection, journal);
+        ADD_FAILURE() << "a refused sale was taken as stored";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"refused by test"_s)) << e.message().toStdString();
+    }
+    EXPECT_EQ(journal.Waiting(), 1);
+    EXPECT_EQ(scalar(u"select count(*) from invoice_db"_s).toInt(), 1);
+    EXPECT_EQ(scalar(u"select count(*) from invoiceitem_db"_s).toInt(), 1);
+    EXPECT_DOUBLE_EQ(qtyOf(shoes), 19);
+    EXPECT_DOUBLE_EQ(qtyOf(socks), 40);
+    // Allowed again, it is stored with the next number, not one lost to the refusal.
+    test::AllowOnTestDb(u"invoiceitem_db"_s, u"insert"_s);
+    ASSERT_EQ(ReplayOfflineSales(data->Connection, journal), 1);
+    EXPECT_EQ(storedSale(u"TILL1-2"_s), u"2|Close|Cash|281.00|0.00|"_s + QString::number(socks) + u"x2.00,"_s +
+                                            QString::number(shoes) + u"x1.00"_s);
+    EXPECT_DOUBLE_EQ(qtyOf(shoes), 18);
+    EXPECT_DOUBLE_EQ(qtyOf(socks), 38);
+}
+
 TEST_F(OfflineReplayTest, ASaleOfVeryManyLinesIsStoredWhole) {
     OfflineJournal journal(journalPath(), u"TILL1"_s);
     OfflineSale s = sale(std::vector<std::pair<int, qint64>>(1201, {socks, 100}), u"Cash"_s, 2000000);

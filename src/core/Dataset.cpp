@@ -131,6 +131,7 @@ void Dataset::ExecSql() {
 void Dataset::Refresh() {
     if (!Active()) return;
     CheckBrowseMode();
+    if (m_held) return;
     const int key = keyIndex();
     if (Windowed()) {
         // The rows around the current record, read again.

@@ -75,6 +75,14 @@ public:
     // Read-only locking for display-only datasets.
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool ReadOnly() const { return m_readOnly; }
+    // A held dataset keeps what it is given in memory and never meets the
+    // database: the till's sale while the server is away. Stores and deletes
+    // act on the rows held (a new record takes a key below zero), re-reads
+    // keep the rows as they are, and a held detail shows, as its master
+    // moves, only the rows it holds of the master's record. Letting go keeps
+    // the rows; the next Open or Refresh reads the table again.
+    void SetHeld(bool held) { m_held = held; }
+    bool Held() const { return m_held; }
 
     // --- life -------------------------------------------------------------
     void Open(); // throws DatabaseError
@@ -258,6 +266,9 @@ private:
     QStringList m_sql;
     QString m_table;
     bool m_readOnly = false;
+    bool m_held = false;
+    qlonglong m_heldKey = 0; // the last key given to a record made while held
+    void keepHeldRows(); // a held detail following its master
     // A guarded store runs in a transaction of its own: a store the server
     // refuses then stays in edit as an unguarded one does.
     bool m_keepEditOnRollback = false;

@@ -71,7 +71,10 @@ void Dataset::followMaster() {
         }
     }
     try {
-        load();
+        if (m_held)
+            keepHeldRows();
+        else
+            load();
     } catch (const DatabaseError&) {
         // The lines of the record left behind are not shown under the new one.
         Q_EMIT aboutToReset();
@@ -91,6 +94,18 @@ void Dataset::followMaster() {
     Q_EMIT currentChanged(m_cur);
     throwDetailFailure(); // of this detail's own details
     if (unstored) throw *unstored;
+}
+
+void Dataset::keepHeldRows() {
+    Q_EMIT aboutToReset();
+    const int link = FieldIndex(m_detailField);
+    const QVariant master = m_master && m_master->Active() && !m_master->IsEmpty()
+                                ? m_master->Value(m_masterField)
+                                : QVariant();
+    for (int row = RecordCount() - 1; row >= 0; --row)
+        if (master.isNull() || link < 0 || m_rows.value(row, link).toLongLong() != master.toLongLong())
+            m_rows.erase(row);
+    keysChanged();
 }
 
 void Dataset::throwDetailFailure() {

@@ -122,6 +122,7 @@ QHash<qlonglong, QVariantList> Dataset::readStored(const QList<qlonglong>& keys)
 }
 
 void Dataset::rereadRow(int row) {
+    if (m_held) return;
     const qlonglong nr = m_rows.value(row, keyIndex()).toLongLong();
     QHash<qlonglong, QVariantList> fresh = readStored({nr});
     if (auto it = fresh.find(nr); it != fresh.end()) m_rows.setRow(row, std::move(*it));
@@ -138,6 +139,7 @@ void Dataset::RefreshRecords(const QList<qlonglong>& keys) {
     const int key = keyIndex();
     if (!Active() || key < 0 || keys.isEmpty() || m_rows.empty()) return;
     CheckBrowseMode();
+    if (m_held) return;
     QHash<qlonglong, QVariantList> fresh = readStored(keys);
     for (auto it = fresh.begin(); it != fresh.end(); ++it) {
         const qlonglong nr = it.key();
@@ -181,7 +183,7 @@ void Dataset::cancelOnRollback() {
 }
 
 void Dataset::guarded(void (Dataset::*write)()) {
-    if (!BeforeStore) return (this->*write)();
+    if (!BeforeStore || m_held) return (this->*write)();
     const bool own = !connection().InTransaction();
     try {
         Transaction work(connection());
@@ -209,7 +211,7 @@ void Dataset::Post() {
 
 void Dataset::PostLocked() {
     if (!Editing()) return;
-    if (!connection().InTransaction())
+    if (!m_held && !connection().InTransaction())
         throw DatabaseError(m_name + u": a record is stored without its check only inside a transaction"_s);
     postRow();
 }
@@ -228,7 +230,9 @@ void Dataset::postRow() {
         }
     }
     try {
-        if (inserting) {
+        if (m_held) {
+            if (inserting && m_buffer[key].isNull()) m_buffer[key] = convert(key, --m_heldKey);
+        } else if (inserting) {
             QString sql = u"insert into "_s + table;
             if (columns.isEmpty()) {
                 sql += u" () values ()"_s;
@@ -349,7 +353,8 @@ void Dataset::Delete() {
 
 void Dataset::deleteRow() {
     const QVariant nr = m_rows.value(m_cur, keyIndex());
-    Statement(connection(), u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s)
+    if (!m_held)
+        Statement(connection(), u"delete from "_s + backquoted(TableName()) + u" where Nr = ?"_s)
         .Bind(nr)
         .Execute(true);
     undoOnRollback([nr = nr.toLongLong(), old = m_rows.rowValues(m_cur), at = m_cur](Dataset& d) {

@@ -245,6 +245,62 @@ TEST_F(DatasetTest, ADetailShowsOnlyItsMastersLinesWhateverItsSelectSays) {
               2);
 }
 
+// The till's sale while the server is away: what is typed stays in memory,
+// nothing is sent, and the guard that reads the stored state is not asked.
+TEST_F(DatasetTest, AHeldMasterAndDetailKeepTheirChangesInMemoryAndSendNothing) {
+    test::ExecOnTestDb(u"insert into invoice_db (Nr, InvClose) values (1, 'Open')"_s);
+    test::ExecOnTestDb(u"insert into invoiceitem_db (Nr, LinkId, Description) values (10, 1, 'a'), (11, 1, 'b')"_s);
+    Dataset& inv = data->InvoiceTable;
+    Dataset& lines = data->InvoiceItemTable;
+    inv.SetSql(u"select * from invoice_db order by Nr"_s);
+    inv.Open();
+    lines.Open();
+    ASSERT_EQ(lines.RecordCount(), 2);
+    int guards = 0;
+    lines.BeforeStore = [&](Dataset&) { ++guards; };
+    QStringList sent;
+    data->Connection.SetStatementObserver([&](const QString& text) { sent << text; });
+    inv.SetHeld(true);
+    lines.SetHeld(true);
+
+    // The sale on screen goes on: a line changed, one deleted, one added.
+    lines.First();
+    lines.Edit();
+    lines.SetValue(u"Qty"_s, 3);
+    lines.Post();
+    lines.Next();
+    lines.Delete();
+    lines.Append();
+    lines.SetValue(u"Description"_s, u"c"_s);
+    lines.Post();
+    EXPECT_EQ(lines.Integer(u"Nr"_s), -1);
+    EXPECT_EQ(lines.Integer(u"LinkId"_s), 1);
+    lines.RefreshRecord();
+    lines.Refresh();
+    ASSERT_EQ(lines.RecordCount(), 2);
+    EXPECT_DOUBLE_EQ(lines.ValueAt(0, u"Qty"_s).toDouble(), 3);
+    EXPECT_EQ(lines.ValueAt(1, u"Description"_s).toString(), u"c"_s);
+
+    // A new sale starts with no lines and keys of its own below zero.
+    inv.Append();
+    inv.SetValue(u"InvClose"_s, u"Open"_s);
+    inv.Post();
+    EXPECT_LT(inv.Integer(u"Nr"_s), 0);
+    EXPECT_EQ(lines.RecordCount(), 0);
+    lines.Append();
+    lines.SetValue(u"Description"_s, u"d"_s);
+    lines.Post();
+    EXPECT_EQ(lines.Integer(u"LinkId"_s), inv.Integer(u"Nr"_s));
+    EXPECT_LT(lines.Integer(u"Nr"_s), -1);
+
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(u"\n"_s).toStdString();
+    EXPECT_EQ(guards, 0);
+    data->Connection.SetStatementObserver({});
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoiceitem_db"_s).Value<int>(), 2);
+    EXPECT_EQ(Statement(data->Connection, u"select Qty from invoiceitem_db where Nr = 10"_s).Value<double>(), 1);
+    EXPECT_EQ(Statement(data->Connection, u"select count(*) from invoice_db"_s).Value<int>(), 1);
+}
+
 TEST_F(DatasetTest, TheRawReaderAndThePreparedReaderGiveTheSameValues) {
     // Datasets read the client library's rows directly; with bound values
     // they read through Qt's prepared statements. Both must give the same

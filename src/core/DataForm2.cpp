@@ -256,6 +256,7 @@ void TDataForm2::track(Dataset& dataset, QString& stateText) {
 
 int TDataForm2::CurrentRights() {
     if (LoggedInUserNr == 0) return 0;
+    if (ServerAway) return LoggedInRights;
     // A user deleted in Setup since the login has no rights left.
     return Statement(Connection, u"select Rights from user_db where Nr = ?"_s)
         .Bind(LoggedInUserNr)

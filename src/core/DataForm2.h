@@ -55,6 +55,8 @@ public:
     int LoggedInRights = 0;
     QString LoggedInUser;
     int LoggedInUserNr = 0; // user_db Nr of the logged-in user, 0 when nobody
+    // The till sells while the server is away: rights are those of the login.
+    bool ServerAway = false;
 
     // Closes every dataset (the connection stays as it is).
     void CloseAll();

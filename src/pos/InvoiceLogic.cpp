@@ -13,6 +13,8 @@
 #include "core/Rights.h"
 #include "core/Sql.h"
 #include "core/Statement.h"
+#include "pos/OfflineJournal.h"
+#include "pos/OfflineTill.h"
 #include "stock/StockView.h"
 
 #include <QSet>
@@ -28,6 +30,8 @@ const QString kCreateFirst = u"Create new Invoice First!"_s;
 
 InvoiceLogic::InvoiceLogic(TDataForm2& data, Prompts& prompts, InvoiceWindows& windows)
     : m_data(data), m_prompts(prompts), m_windows(windows) {}
+
+InvoiceLogic::~InvoiceLogic() = default;
 
 QString InvoiceLogic::cashDebtor() const {
     return m_data.Settings->ReadString(u"LMSetup"_s, u"LMCashDebNo"_s, QString());
@@ -65,6 +69,16 @@ int InvoiceLogic::lineCount() const {
 
 void InvoiceLogic::Open() {
     SettingsFile& s = *m_data.Settings;
+    // The journal and the item cache open with the window, and the cache
+    // follows the server from then on, beside the cashier.
+    if (!m_till && m_offlineProblem.isEmpty()) {
+        try {
+            m_till = std::make_unique<OfflineTill>(m_data);
+        } catch (const DatabaseError& e) {
+            m_offlineProblem = e.message();
+        }
+    }
+    showServerState();
     m_view.additionsVisible = s.ReadBool(u"Settings"_s, u"ShowAdditions"_s, false);
     m_view.layBuyVisible = s.ReadBool(u"LayBuySetup"_s, u"Enable"_s, false);
     m_supervisor = false;
@@ -125,10 +139,16 @@ void InvoiceLogic::ShowInvoiceHeader() {
     m_view.headerReadOnly = !open;
     m_view.pickerEnabled = open;
     m_view.status = statusText();
-    m_view.invoiceNo = inv.Active() && !inv.IsEmpty()
-                           ? QString::number(inv.Integer(u"BranchNo"_s)) + u'/' +
-                                 QString::number(inv.Integer(u"InvNo"_s))
-                           : QString();
+    m_view.invoiceNo.clear();
+    if (inv.Active() && !inv.IsEmpty()) {
+        // A sale closed while the server was away has its provisional number
+        // until the server numbers it.
+        const QString offlineId = inv.HasField(u"OfflineId"_s) ? inv.Text(u"OfflineId"_s) : QString();
+        m_view.invoiceNo = inv.Integer(u"InvNo"_s) == 0 && !offlineId.isEmpty()
+                               ? OfflineJournal::ProvisionalNumber(offlineId)
+                               : QString::number(inv.Integer(u"BranchNo"_s)) + u'/' +
+                                     QString::number(inv.Integer(u"InvNo"_s));
+    }
 }
 
 void InvoiceLogic::ShowTotals() {
@@ -136,11 +156,12 @@ void InvoiceLogic::ShowTotals() {
                              ? m_data.InvoiceTable.Value(u"Nr"_s).toLongLong()
                              : 0;
     const double total =
-        Statement(m_data.Connection,
-                  u"SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total "
-                  "FROM invoiceitem_db\nwhere LinkId = ?"_s)
-            .Bind(nr)
-            .Value<double>(0);
+        Offline() ? HeldLinesTotal(m_data.InvoiceItemTable, true)
+                  : Statement(m_data.Connection,
+                              u"SELECT SUM(Round(Price * Qty,2) - (Round(Price * Qty,2) * (Discount / 100))) as Total "
+                              "FROM invoiceitem_db\nwhere LinkId = ?"_s)
+                        .Bind(nr)
+                        .Value<double>(0);
     m_invoiceTotal = RoundMoney(total);
     m_view.total = u"Total: "_s + FormatMoney(total);
     const double vat = m_data.Settings->ReadFloat(u"Settings"_s, u"Vat"_s, 14);
@@ -182,6 +203,10 @@ bool InvoiceLogic::CloseQuery() {
 void InvoiceLogic::Close() {
     m_data.InvoiceItemTable.Close();
     m_data.InvoiceTable.Close();
+    m_data.InvoiceItemTable.SetHeld(false);
+    m_data.InvoiceTable.SetHeld(false);
+    m_data.ServerAway = false;
+    if (m_till) m_till->SetAway(false);
     m_data.StockTable.Close();
     m_data.StockTable.SetReadOnly(false);
     m_view.displaysOn = true;
@@ -200,6 +225,14 @@ void InvoiceLogic::resetDisplays() {
 
 void InvoiceLogic::NewInvoice() {
     Save();
+    if (Offline()) {
+        // The journal keeps closed sales only: one left open would be lost.
+        if (saleUnderWay()) {
+            m_prompts.Message(u"Close this sale first: while the server is away, the till keeps only the sales it closes."_s);
+            return;
+        }
+        if (m_till->ServerAnswers()) comeBack();
+    }
     m_view.displaysOn = true;
     Dataset& inv = m_data.InvoiceTable;
     try {
@@ -244,6 +277,7 @@ void InvoiceLogic::Save() {
 }
 
 void InvoiceLogic::SetShowAllInvoices(bool on) {
+    if (refusedOffline(u"Showing all invoices"_s)) return;
     m_showAllInvoices = on;
     Save();
     OpenInvoiceList();
@@ -293,6 +327,7 @@ void InvoiceLogic::DatePicked(const QDate& date) {
 }
 
 void InvoiceLogic::DebtorSearch() {
+    if (refusedOffline(u"Choosing a debtor"_s)) return;
     if (Refused(m_prompts, Command::InvDebtorSearch, m_data.Rights())) return;
     if (status() == InvStatus::Close) {
         m_prompts.Message(u"Invoice already closed!"_s);
@@ -326,6 +361,7 @@ void InvoiceLogic::DebtorSearch() {
 }
 
 void InvoiceLogic::BarcodeLabels() {
+    if (refusedOffline(u"Printing labels"_s)) return;
     if (Refused(m_prompts, Command::InvBarcodeLabels, m_data.Rights())) return;
     m_windows.OpenBarcodeLabels();
 }
@@ -345,8 +381,7 @@ void InvoiceLogic::BarcodeEnter() {
     }
     if (code.isEmpty()) return; // Enter on an empty field adds nothing
     const bool byLMStockNo = m_data.Settings->ReadBool(u"LMSetup"_s, u"LMStockNoBarcode"_s, false);
-    const std::optional<StockItem> item =
-        FindOwnStockItem(m_data, byLMStockNo ? u"LMStockNo"_s : u"Barcode"_s, code);
+    const std::optional<StockItem> item = findItem(byLMStockNo ? u"LMStockNo"_s : u"Barcode"_s, code);
     if (!item) {
         m_prompts.Beep();
         m_prompts.Message(u"Can't find product!"_s);
@@ -395,6 +430,7 @@ void InvoiceLogic::insertItem(const StockItem& item) {
 }
 
 void InvoiceLogic::SearchStock() {
+    if (refusedOffline(u"The stock search"_s)) return;
     Save();
     if (!canAddLines()) {
         m_prompts.Message(kCreateFirst);
@@ -465,6 +501,10 @@ void InvoiceLogic::loadStockQty() {
     for (int row = 0; row < lines.RecordCount(); ++row)
         numbers.insert(lines.ValueAt(row, u"StockNo"_s).toInt());
     if (numbers.isEmpty()) return;
+    if (Offline()) {
+        m_stockQty = m_till->Quantities(numbers);
+        return;
+    }
     QStringList list;
     for (int n : numbers) list.append(QString::number(n));
     Dataset& q = m_data.Query3;
@@ -490,6 +530,111 @@ InvoiceLogic::LineColour InvoiceLogic::ColourOf(int row) {
         if (lines.ValueAt(row, u"Qty"_s).toDouble() > onHand) colour = LineColour::Green;
     }
     return colour;
+}
+
+// ------------------------------------------------------------ the server away
+
+std::optional<StockItem> InvoiceLogic::findItem(const QString& column, const QString& code) {
+    return Offline() ? m_till->Find(column, code) : FindOwnStockItem(m_data, column, code);
+}
+
+bool InvoiceLogic::Offline() const {
+    return m_till && m_till->Away();
+}
+
+bool InvoiceLogic::saleUnderWay() const {
+    return m_data.InvoiceTable.Editing() || m_data.InvoiceItemTable.Editing() ||
+           (status() == InvStatus::Open && lineCount() > 0);
+}
+
+bool InvoiceLogic::refusedOffline(const QString& what) {
+    if (!Offline()) return false;
+    m_prompts.Message(what + u" waits for the server: while it is away, this till only rings up and closes sales."_s);
+    return true;
+}
+
+bool InvoiceLogic::GoOffline() {
+    // Already away (this failure is another's to report), or no sale window
+    // to go on with.
+    if (!m_till || m_till->Away() || !m_data.InvoiceTable.Active() || !m_data.InvoiceItemTable.Active())
+        return false;
+    // The sale on screen goes on in memory: what was typed and not stored
+    // stays in edit and is kept with it.
+    m_data.InvoiceTable.SetHeld(true);
+    m_data.InvoiceItemTable.SetHeld(true);
+    m_data.ServerAway = true;
+    m_till->SetAway(true);
+    showServerState();
+    m_prompts.Message(u"The database server cannot be reached. This till goes on selling and keeps its "
+                      "sales until the server returns; repeat the last step."_s);
+    m_view.focus = Focus::Barcode;
+    return true;
+}
+
+void InvoiceLogic::ServerTick() {
+    if (!m_till) return;
+    if (Offline()) {
+        m_till->Nudge();
+        if (m_till->ServerAnswers() && !saleUnderWay()) comeBack();
+    }
+    showServerState();
+}
+
+void InvoiceLogic::comeBack() {
+    // The till's own link answers too before the held sale is let go.
+    try {
+        Statement(m_data.Connection, u"select 1"_s).Value<int>(0);
+    } catch (const DatabaseError& e) {
+        if (e.ConnectionLost()) return; // still away for this till: the next tick tries again
+        throw;
+    }
+    m_data.InvoiceTable.SetHeld(false);
+    m_data.InvoiceItemTable.SetHeld(false);
+    m_data.ServerAway = false;
+    m_till->SetAway(false);
+    OpenInvoiceList();
+    ShowInvoiceHeader();
+    if (status() != InvStatus::Open)
+        m_view.displaysOn = false;
+    else
+        ShowTotals();
+    showServerState();
+}
+
+void InvoiceLogic::showServerState() {
+    m_view.serverAway = Offline();
+    if (!m_till) {
+        m_view.serverState = m_offlineProblem.isEmpty()
+                                 ? QString()
+                                 : u"This till cannot sell without the server: "_s + m_offlineProblem;
+        return;
+    }
+    if (m_view.serverAway) {
+        m_view.serverState = u"Offline: sales are kept on this till"_s;
+        return;
+    }
+    const int waiting = m_till->Waiting();
+    m_view.serverState = waiting == 0 ? u"Online"_s
+                         : waiting == 1
+                             ? u"Online: 1 sale waits to be stored on the server"_s
+                             : u"Online: "_s + QString::number(waiting) + u" sales wait to be stored on the server"_s;
+}
+
+double HeldLinesTotal(const Dataset& lines, bool roundEachLine) {
+    // In ten-thousandths of a cent: a discount of d hundredths of a percent
+    // of an amount in cents is exact there.
+    __int128 sum = 0; // the columns' largest values multiplied outgrow 64 bits
+    for (int row = 0; lines.Active() && row < lines.RecordCount(); ++row) {
+        const double price = lines.ValueAt(row, u"Price"_s).toDouble();
+        const double qty = lines.ValueAt(row, u"Qty"_s).toDouble();
+        const __int128 discount = Cents(lines.ValueAt(row, u"Discount"_s).toDouble());
+        // Price and quantity have two places each: their product has four.
+        const __int128 amount = roundEachLine ? __int128(Cents(price * qty)) * 10000
+                                              : __int128(Cents(price)) * Cents(qty) * 100;
+        sum += amount - amount * discount / 10000;
+    }
+    const qint64 cents = qint64((sum >= 0 ? sum + 5000 : sum - 5000) / 10000);
+    return double(cents) / 100.0;
 }
 
 // ------------------------------------------------------------ keys

@@ -10,11 +10,14 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zelko {
 
+class Dataset;
 class DbConnection;
+class OfflineTill;
 class TDataForm2;
 class PageWriter;
 class Prompts;
@@ -79,9 +82,14 @@ public:
         // "Password" box of the supervisor login: "UserName:" and "Password:".
         bool passwordVisible = false;
         QString suUserName, suPassword;
+        // The status bar's word on the server: "Online", the sales waiting
+        // for it, or (red) "Offline: sales are kept on this till".
+        QString serverState;
+        bool serverAway = false;
     };
 
     InvoiceLogic(TDataForm2& data, Prompts& prompts, InvoiceWindows& windows);
+    ~InvoiceLogic();
 
     View& view() { return m_view; }
     TDataForm2& data() { return m_data; }
@@ -159,6 +167,17 @@ public:
     void SupervisorLogin();     // confirming the "Password" box
     void SupervisorDisable();   // "Su Disable (F9)"
 
+    // --- the server away -----------------------------------------------------
+    // An action failed because the server cannot be reached: the till goes
+    // on selling by itself (true), or it cannot (false: the failure is
+    // reported as it is).
+    bool GoOffline();
+    bool Offline() const;
+    // Every few seconds and at each action: the till comes back online when
+    // the server answers again and no sale is under way, and the status bar
+    // says how many sales still wait.
+    void ServerTick();
+
     // --- keys ---------------------------------------------------------------
     // A function key pressed anywhere in the window (Qt::Key_F1 ...);
     // inGrid: the lines grid had the focus. True when the key was used.
@@ -211,6 +230,12 @@ private:
     void moveInList(bool forward);
     void showCurrent();
     void loadStockQty();
+    std::optional<StockItem> findItem(const QString& column, const QString& code);
+    bool saleUnderWay() const;
+    bool refusedOffline(const QString& what);
+    void comeBack();
+    void closeOffline();
+    void showServerState();
 
     TDataForm2& m_data;
     Prompts& m_prompts;
@@ -231,7 +256,16 @@ private:
     QString m_invoiceUserFilter;
     bool m_enableSecondPrice = false;
     bool m_showAllInvoices = false;
+    // Selling while the server is away; null when this till cannot (its
+    // journal or item cache unusable: m_offlineProblem says why).
+    std::unique_ptr<OfflineTill> m_till;
+    QString m_offlineProblem;
 };
+
+// The sale's lines as the server sums them (each line's amount rounded to
+// the cent before its discount when roundEachLine), summed exactly and
+// rounded to the cent once: the total of a sale held on the till.
+double HeldLinesTotal(const Dataset& lines, bool roundEachLine);
 
 // Takes the lines of the invoice shown in InvoiceItemTable off stock, one
 // "set Qty = Qty - <n>" per line (non-stock items unchanged), and refreshes

@@ -24,6 +24,7 @@ void InvoiceLogic::showCurrent() {
 }
 
 void InvoiceLogic::moveInList(bool forward) {
+    if (refusedOffline(u"Moving through the invoices"_s)) return;
     if (Refused(m_prompts, forward ? Command::InvNext : Command::InvPrevious, m_data.Rights(m_supervisor)))
         return;
     PostInvoiceItem(); // a line being typed is stored, never dropped
@@ -51,6 +52,7 @@ void InvoiceLogic::ToggleFindBox() {
 }
 
 void InvoiceLogic::FindInvoice() {
+    if (refusedOffline(u"Finding an invoice"_s)) return;
     if (Refused(m_prompts, Command::InvFind, m_data.Rights(m_supervisor))) return;
     PostInvoiceItem();
     m_view.displaysOn = true;
@@ -80,6 +82,7 @@ void InvoiceLogic::FindInvoice() {
 }
 
 void InvoiceLogic::DeleteInvoice() {
+    if (refusedOffline(u"Deleting an invoice"_s)) return;
     Dataset& inv = m_data.InvoiceTable;
     if (!inv.Active() || inv.IsEmpty()) return;
     if (status() != InvStatus::Open &&
@@ -120,6 +123,7 @@ void InvoiceLogic::DeleteInvoice() {
 }
 
 void InvoiceLogic::ClearAllInvoices() {
+    if (refusedOffline(u"Clearing the invoices"_s)) return;
     if (Refused(m_prompts, Command::InvClearAll, m_data.Rights(m_supervisor))) return;
     if (!m_prompts.YesNo(u"Are you sure you want to Delete ALL INVOICES including purchase invoices!"_s))
         return;
@@ -139,6 +143,7 @@ void InvoiceLogic::ClearAllInvoices() {
 }
 
 void InvoiceLogic::MarkNotShifted() {
+    if (refusedOffline(u"Marking an invoice"_s)) return;
     Dataset& inv = m_data.InvoiceTable;
     if (Refused(m_prompts, Command::InvMarkNotShifted, m_data.Rights(m_supervisor))) return;
     if (!m_prompts.YesNo(u"Are you sure you want to Mark Current invoice as not end of shifted!"_s)) return;
@@ -166,6 +171,7 @@ void InvoiceLogic::ToggleSupervisorBox() {
 }
 
 void InvoiceLogic::SupervisorLogin() {
+    if (refusedOffline(u"The supervisor login"_s)) return;
     const QString name = m_view.suUserName;
     const QString password = m_view.suPassword;
     m_view.suUserName.clear();

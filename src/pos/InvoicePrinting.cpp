@@ -73,6 +73,7 @@ void InvoiceLogic::PrintCurrentAs(const QString& printKind) {
 }
 
 void InvoiceLogic::PrintQuote() {
+    if (refusedOffline(u"A quote"_s)) return;
     Save();
     Dataset& inv = m_data.InvoiceTable;
     if (!inv.Active() || inv.IsEmpty()) return;

@@ -10,6 +10,8 @@
 #include "core/Sql.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
+#include "pos/OfflineJournal.h"
+#include "pos/OfflineTill.h"
 
 #include <QLocale>
 #include <optional>
@@ -240,6 +242,12 @@ void InvoiceLogic::NumberAndCloseInvoice() {
     // Details typed into the header are stored first, as a change of their
     // own; the close below starts from the stored row.
     Save();
+    if (Offline()) {
+        closeOffline();
+        showChange();
+        m_coloursLoaded = false;
+        return;
+    }
     // The sale is numbered, closed and taken off stock together or not at
     // all. Tills closing at the same moment may pick each other as deadlock
     // victims: the whole work is done again a few times before the cashier
@@ -297,7 +305,63 @@ void InvoiceLogic::NumberAndCloseInvoice() {
     }
 }
 
+// The server away: the sale is stored in the till's journal for good
+// before anything else happens, then shown closed under its provisional
+// number. A journal that fails it leaves the sale open as it was.
+void InvoiceLogic::closeOffline() {
+    Dataset& inv = m_data.InvoiceTable;
+    const Dataset& lines = m_data.InvoiceItemTable;
+    OfflineSale sale;
+    // The server's own copy of a sale begun before it went away is replaced by this one.
+    sale.serverNr = std::max<qlonglong>(inv.Value(u"Nr"_s).toLongLong(), 0);
+    sale.branchNo = inv.Integer(u"BranchNo"_s);
+    sale.invDate = inv.Integer(u"InvDate"_s);
+    sale.invBy = inv.Text(u"InvBy"_s);
+    const std::pair<QString*, const char16_t*> texts[] = {
+        {&sale.clientName, u"ClientName"},   {&sale.clientTelW, u"ClientTelW"}, {&sale.clientTelC, u"ClientTelC"},
+        {&sale.clientAdr1, u"ClientAdr1"},   {&sale.clientAdr2, u"ClientAdr2"}, {&sale.clientAdr3, u"ClientAdr3"},
+        {&sale.clientPCode, u"ClientPCode"}, {&sale.clientVatNo, u"ClientVatNo"},
+        {&sale.clientEMail, u"ClientEMail"}, {&sale.glDebNo, u"GLDebNo"},       {&sale.refNo, u"RefNo"}};
+    for (const auto& [text, field] : texts) {
+        const QString name = QString::fromUtf16(field);
+        if (inv.HasField(name)) *text = inv.Text(name);
+    }
+    sale.total = Cents(m_invoiceTotal);
+    sale.firstTender = Cents(m_firstTender);
+    sale.secondTender = Cents(m_secondTender);
+    sale.invoiceType = m_tenderCode;
+    for (int row = 0; row < lines.RecordCount(); ++row) {
+        auto text = [&](const char16_t* field) { return lines.ValueAt(row, QString::fromUtf16(field)).toString(); };
+        auto cents = [&](const char16_t* field) { return Cents(lines.ValueAt(row, QString::fromUtf16(field)).toDouble()); };
+        OfflineLine l;
+        l.stockNo = lines.ValueAt(row, u"StockNo"_s).toLongLong();
+        l.description = text(u"Description");
+        l.price = cents(u"Price");
+        l.price2 = cents(u"Price2");
+        l.qty = cents(u"Qty");
+        l.discount = cents(u"Discount");
+        l.costPrice = cents(u"CostPrice");
+        l.lmStockNo = text(u"LMStockNo");
+        l.comment = text(u"Comment");
+        l.modelNo = text(u"ModelNo");
+        l.extraDescr = text(u"ExtraDescr");
+        l.barcode = text(u"Barcode");
+        sale.lines.push_back(std::move(l));
+    }
+    m_till->Store(sale);
+    inv.Edit();
+    inv.SetValue(u"InvClose"_s, u"Close"_s);
+    inv.SetValue(u"InvTotal"_s, m_invoiceTotal);
+    inv.SetValue(u"AmmTendered"_s, m_firstTender);
+    inv.SetValue(u"Premium"_s, m_secondTender);
+    inv.SetValue(u"InvoiceType"_s, m_tenderCode);
+    inv.SetValue(u"InvNo"_s, 0);
+    inv.SetValue(u"OfflineId"_s, sale.offlineId);
+    inv.Post(); // held: in memory
+}
+
 void InvoiceLogic::LayBuy() {
+    if (refusedOffline(u"A lay-buy"_s)) return;
     // A closed sale or a paid-up lay-buy has left the shop: it is no lay-buy.
     if (status() == InvStatus::Close || status() == InvStatus::LaybC) {
         m_prompts.Message(u"Invoice already closed!"_s);

@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "core/DataForm2.h"
+#include "core/Helpers.h"
 #include "core/SettingsFile.h"
 #include "core/DatabaseError.h"
 #include "core/InvStatus.h"
@@ -268,13 +269,26 @@ qint64 storeSale(DbConnection& server, const OfflineSale& sale) {
         // a lay-buy at another till meanwhile is left as it is, and the
         // money taken here is stored as a sale of its own.
         const std::optional<Row> open =
-            Statement(server, u"select InvClose, InvNo from invoice_db where Nr = ? and BranchNo <=> ? for update"_s)
+            Statement(server, u"select InvClose, InvNo, InvTotal, AmmTendered, Premium, InvoiceType, OfflineId "
+                              "from invoice_db where Nr = ? and BranchNo <=> ? for update"_s)
                 .Bind(sale.serverNr)
                 .Bind(sale.branchNo)
                 .First();
         if (open && InvStatusOf(open->Text(0)) == InvStatus::Open) {
             nr = sale.serverNr;
             invNo = open->Long(1); // a quote printed earlier keeps its number
+        } else if (open && InvStatusOf(open->Text(0)) == InvStatus::Close && open->IsNull(6) &&
+                   Cents(open->Number(2)) == sale.total && Cents(open->Number(3)) == sale.firstTender &&
+                   Cents(open->Number(4)) == sale.secondTender && open->Text(5) == sale.invoiceType) {
+            // Closed by this till's own close, whose answer the lost link
+            // took: the till closed it again offline with the same money.
+            // It is that sale, stored once, and now known by its id too.
+            Statement(server, u"update invoice_db set OfflineId = ?, OfflineKey = ? where Nr = ?"_s)
+                .Bind(sale.offlineId)
+                .Bind(sale.offlineKey)
+                .Bind(sale.serverNr)
+                .Execute();
+            return open->Long(1);
         }
     }
     if (invNo == 0) invNo = NextSalesNumber(server);
@@ -397,6 +411,9 @@ OfflineReplayer::OfflineReplayer(const QString& journalPath, const QString& work
           server, pause,
           [this](DbConnection& connection) {
               try {
+                  // Asked even when nothing waits: a step that ends well
+                  // says the server answers (the till comes back online).
+                  Statement(connection, u"select 1"_s).Value<int>(0);
                   m_stored += ReplayOfflineSales(connection, journal());
               } catch (...) {
                   m_waiting = journal().Waiting();

@@ -5,6 +5,8 @@
 #include "core/SettingsFile.h"
 #include "core/Statement.h"
 #include "devices/Ports.h"
+#include "pos/InvoiceLogic.h"
+#include "pos/OfflineJournal.h"
 #include "print/DocumentHeading.h"
 #include "print/PageWriter.h"
 
@@ -64,14 +66,19 @@ QStringList receiptLines(const SaleDoc& s, bool narrow) {
         // Receipts always show 14 % VAT, whatever the VAT setting.
         << u"VAT: "_s + FormatMoney(s.total * 14 / 114) << u"Paid: "_s + FormatMoney(paid)
         << u"Change: "_s + FormatMoney(paid - s.invoiceTotal) << dash34 << QString()
-        << u"Inv Date: "_s + IntToDateText(s.invDate) + u"  Inv No: "_s + QString::number(s.branchNo) +
-               u" / "_s + QString::number(s.invNo)
-        << QString();
+        << u"Inv Date: "_s + IntToDateText(s.invDate) + u"  Inv No: "_s + s.NumberText();
+    if (!s.offlineId.isEmpty()) out << u"Numbered when the server returns."_s;
+    out << QString();
     out << s.footer;
     return out;
 }
 
 } // namespace
+
+QString SaleDoc::NumberText() const {
+    return offlineId.isEmpty() ? QString::number(branchNo) + u" / "_s + QString::number(invNo)
+                               : OfflineJournal::ProvisionalNumber(offlineId);
+}
 
 SaleDoc ReadSale(TDataForm2& data) {
     SaleDoc s;
@@ -108,9 +115,12 @@ SaleDoc ReadSale(TDataForm2& data) {
         l.discount = lines.ValueAt(row, u"Discount"_s).toDouble();
         s.lines.push_back(l);
     }
-    s.total = scalar(data.Query1,
-                     u"SELECT SUM(Price * Qty - (Price * Qty * (Discount / 100))) as Total FROM invoiceitem_db"_s,
-                     u"where LinkId = "_s + QString::number(s.nr));
+    if (s.invNo == 0 && inv.HasField(u"OfflineId"_s)) s.offlineId = inv.Text(u"OfflineId"_s);
+    // A sale held on the till while the server is away is summed where it is.
+    s.total = lines.Held() ? HeldLinesTotal(lines, false)
+                           : scalar(data.Query1,
+                                    u"SELECT SUM(Price * Qty - (Price * Qty * (Discount / 100))) as Total FROM invoiceitem_db"_s,
+                                    u"where LinkId = "_s + QString::number(s.nr));
     if (s.invoiceType == u"LayBuy") {
         // The lay-buy's deposit and payments: its number and its branch.
         qint64 paid = 0, refunded = 0;
@@ -241,7 +251,7 @@ private:
                                s.clientPCode, s.clientTelW, s.clientTelC, quote ? u"Quote By:"_s : u"Invoice By:"_s,
                                s.invBy, quote ? u"Quote Date:"_s : u"Invoice Date:"_s, IntToDateText(s.invDate),
                                quote ? u"Quote No:"_s : u"Invoice No:"_s,
-                               QString::number(s.branchNo) + u" / "_s + QString::number(s.invNo)});
+                               s.NumberText()});
         p.SetFont(u"Arial"_s, 10, true);
         p.GotoXY(0.25, 3.4);
         p.NewLine();

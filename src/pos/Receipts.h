@@ -29,6 +29,11 @@ struct SaleDoc {
         int nr = 0;
     };
     int nr = 0, invNo = 0, branchNo = 0, invDate = 0;
+    // A sale closed while the server was away: its id on the till, until
+    // the server numbers it.
+    QString offlineId;
+    // "<branch> / <number>", or the provisional "Offline <workstation>-<n>".
+    QString NumberText() const;
     QString clientName, clientVatNo, clientAdr1, clientAdr2, clientAdr3, clientPCode, clientTelW,
         clientTelC, invBy, invoiceType;
     double invTotal = 0, ammTendered = 0, premium = 0;

@@ -32,6 +32,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,6 +73,15 @@ TInvoiceForm::TInvoiceForm(TDataForm2& dataForm, Prompts& prompts, TillWindows& 
     StatusBar = new QStatusBar;
     StatusBar->setObjectName(u"StatusBar"_s);
     StatusBar->setSizeGripEnabled(false);
+    ServerLabel = new QLabel;
+    ServerLabel->setObjectName(u"ServerLabel"_s);
+    StatusBar->addPermanentWidget(ServerLabel);
+    // The till tries the server every few seconds while it is away, and
+    // comes back by itself between sales.
+    auto* serverTimer = new QTimer(this);
+    serverTimer->setInterval(2000);
+    connect(serverTimer, &QTimer::timeout, this, &TInvoiceForm::serverTick);
+    serverTimer->start();
 
     for (QWidget* w : {static_cast<QWidget*>(prices), static_cast<QWidget*>(paid),
                        static_cast<QWidget*>(AdditionsBox)})
@@ -556,8 +566,38 @@ int TInvoiceForm::tenderOf(QObject* watched) const {
 }
 
 void TInvoiceForm::act(const std::function<void()>& action) {
-    RunAction(m_prompts, action);
+    const bool outer = !m_acting;
+    m_acting = true;
+    RunAction(m_prompts, [&] {
+        try {
+            action();
+        } catch (const DatabaseError& e) {
+            // The server cannot be reached: the till sells on by itself,
+            // and says so once; otherwise the failure is reported as it is.
+            if (!e.ConnectionLost() || !m_logic.GoOffline()) throw;
+        }
+    });
+    if (outer) m_acting = false;
     ApplyView();
+}
+
+void TInvoiceForm::serverTick() {
+    if (m_acting || !isVisible()) return;
+    const bool away = m_logic.Offline();
+    m_acting = true;
+    RunAction(m_prompts, [this] { m_logic.ServerTick(); });
+    m_acting = false;
+    // Fields being typed are shown again only when the till came back.
+    if (away != m_logic.Offline())
+        ApplyView();
+    else
+        showServerState();
+}
+
+void TInvoiceForm::showServerState() {
+    const InvoiceLogic::View& v = m_logic.view();
+    ServerLabel->setText(v.serverState);
+    ServerLabel->setStyleSheet(v.serverAway ? u"color: red; font-weight: bold"_s : QString());
 }
 
 void TInvoiceForm::readFields() {
@@ -575,6 +615,7 @@ void TInvoiceForm::ApplyView() {
     setWindowTitle(v.caption);
     InvoiceNoLabel->setText(v.displaysOn ? v.invoiceNo : QString());
     StatusBar->showMessage(u"Inv Status: "_s + (v.displaysOn ? v.status : QString()));
+    showServerState();
     TotalLabel->setText(v.total);
     VatLabel->setText(v.vat);
     VatLabel->setVisible(v.vatVisible);

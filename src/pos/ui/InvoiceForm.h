@@ -59,6 +59,7 @@ public:
     QLabel* DescDisp = nullptr;
     QLabel* InvoiceNoLabel = nullptr;
     QStatusBar* StatusBar = nullptr;
+    QLabel* ServerLabel = nullptr; // "Online", or red "Offline: sales are kept on this till"
     // "Search for Invoice" and the supervisor's "Password" box.
     QGroupBox* SearchBox = nullptr;
     QLineEdit* SearchInvNoEdit = nullptr;
@@ -94,6 +95,8 @@ private:
     void buildSearchAndPassword();
     void buildKeys();
     void act(const std::function<void()>& action);
+    void serverTick();
+    void showServerState();
     void readFields();
     int tenderOf(QObject* watched) const;
 
@@ -104,6 +107,7 @@ private:
     FieldBinder* m_binder = nullptr;
     TStockSearchForm* m_search = nullptr;
     QMetaObject::Connection m_focusWatch;
+    bool m_acting = false; // an action runs (its message box may be open)
 };
 
 } // namespace zelko

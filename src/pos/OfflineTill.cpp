@@ -1,0 +1,78 @@
+#include "pos/OfflineTill.h"
+
+#include "core/DataForm2.h"
+#include "pos/ItemCache.h"
+#include "pos/OfflineJournal.h"
+#include "stock/StockView.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace zelko {
+
+QString ItemCachePath(const TDataForm2& data) {
+    const QString path = data.Settings->ReadString(u"Offline"_s, u"ItemCache"_s, QString()).trimmed();
+    return path.isEmpty() ? QDir(data.ProgramDir).filePath(u"ItemCache.db"_s) : path;
+}
+
+OfflineTill::OfflineTill(TDataForm2& data)
+    : m_journal(OpenTillJournal(data)), m_cache(std::make_unique<ItemCache>(ItemCachePath(data))),
+      m_follower(std::make_unique<ItemCacheFollower>(ItemCachePath(data), data.Connection)),
+      m_replayer(std::make_unique<OfflineReplayer>(m_journal->Path(), m_journal->Workstation(),
+                                                   data.Connection)) {}
+
+OfflineTill::~OfflineTill() = default;
+
+void OfflineTill::SetAway(bool away) {
+    m_away = away;
+    m_triesWhenAway = m_replayer->Tries();
+    if (away) m_replayer->Nudge();
+}
+
+bool OfflineTill::ServerAnswers() const {
+    // A try begun after the till went away, and ended well.
+    return m_replayer->Tries() > m_triesWhenAway + 1 && m_replayer->LastError().isEmpty();
+}
+
+void OfflineTill::Nudge() {
+    m_replayer->Nudge();
+}
+
+std::optional<StockItem> OfflineTill::Find(const QString& column, const QString& code) {
+    const std::optional<CachedItem> c = m_cache->Find(column, code);
+    if (!c) return std::nullopt;
+    StockItem item;
+    item.nr = c->nr;
+    item.description = c->description;
+    item.salesPrice = double(c->salesPrice) / 100.0;
+    item.salesPrice2 = double(c->salesPrice2) / 100.0;
+    item.costPrice = double(c->costPrice) / 100.0;
+    item.lmStockNo = c->lmStockNo;
+    item.modelNo = c->modelNo;
+    return item;
+}
+
+QHash<int, double> OfflineTill::Quantities(const QSet<int>& items) {
+    QHash<int, double> qty;
+    for (int nr : items)
+        if (const std::optional<CachedItem> c = m_cache->ByNr(nr)) qty.insert(nr, double(c->qty) / 100.0);
+    return qty;
+}
+
+void OfflineTill::Store(OfflineSale& sale) {
+    m_journal->Store(sale);
+    // The sale is kept; the quantities as last seen are only a guide for
+    // the next sales' stock check.
+    try {
+        for (const OfflineLine& l : sale.lines) m_cache->TakeOff(l.stockNo, l.qty);
+    } catch (const std::exception&) {
+    }
+    m_replayer->Nudge();
+}
+
+int OfflineTill::Waiting() {
+    return m_journal->Waiting();
+}
+
+} // namespace zelko

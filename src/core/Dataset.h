@@ -83,6 +83,14 @@ public:
     // the rows; the next Open or Refresh reads the table again.
     void SetHeld(bool held) { m_held = held; }
     bool Held() const { return m_held; }
+    // The shape of the view's rows (columns, their kinds and text widths),
+    // as a till keeps it to open the view held when the server is away:
+    // "<name>\t<type id>\t<width>" a line each. Shape reads the widths from
+    // the server the first time.
+    QString Shape() const;
+    // Opens the view held, empty, in this shape; throws DatabaseError when
+    // the text is no shape.
+    void OpenHeld(const QString& shape);
 
     // --- life -------------------------------------------------------------
     void Open(); // throws DatabaseError

@@ -13,6 +13,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 #include <mysql.h>
 
@@ -216,9 +217,55 @@ QVariant Dataset::convert(int fieldIndex, const QVariant& value) const {
 }
 
 
+QString Dataset::Shape() const {
+    QString shape;
+    for (int i = 0; i < m_dataFieldCount; ++i)
+        shape += m_fields[i].name + u'\t' + QString::number(int(m_fields[i].type)) + u'\t' +
+                 QString::number(FieldWidth(m_fields[i].name)) + u'\n';
+    return shape;
+}
+
+void Dataset::OpenHeld(const QString& shape) {
+    if (Active()) return;
+    std::vector<FieldInfo> fields;
+    QHash<QString, int> widths;
+    std::vector<QMetaType::Type> types;
+    for (const QString& line : shape.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u'\t');
+        bool typeOk = false, widthOk = false;
+        const int type = parts.size() == 3 ? parts[1].toInt(&typeOk) : 0;
+        const int width = parts.size() == 3 ? parts[2].toInt(&widthOk) : 0;
+        if (!typeOk || !widthOk || parts[0].isEmpty() || !QMetaType(type).isValid() || width < 0)
+            throw DatabaseError(m_name + u": the kept shape of its rows cannot be read: "_s + line.left(80));
+        FieldInfo f;
+        f.name = parts[0];
+        f.type = QMetaType::Type(type);
+        fields.push_back(f);
+        types.push_back(f.type);
+        if (width > 0) widths.insert(f.name.toLower(), width);
+    }
+    if (std::none_of(fields.begin(), fields.end(),
+                     [](const FieldInfo& f) { return f.name.compare(u"Nr"_s, Qt::CaseInsensitive) == 0; }))
+        throw DatabaseError(m_name + u": the kept shape of its rows has no key."_s);
+    adoptFields(std::move(fields));
+    m_rows.reset(std::move(types));
+    keysChanged();
+    m_widths = widths;
+    m_held = true;
+    m_buffer.clear();
+    m_state = DataState::Browse;
+    m_cur = -1;
+    m_bof = m_eof = true;
+    Q_EMIT dataReset();
+    Q_EMIT stateChanged(m_state);
+    Q_EMIT currentChanged(m_cur);
+}
+
 int Dataset::FieldWidth(const QString& field) const {
     const QString table = TableName();
     if (table.isEmpty()) return 0;
+    // Held, the widths are those kept with its shape, or none known.
+    if (m_widths.isEmpty() && m_held) return 0;
     if (m_widths.isEmpty()) {
         for (const Row& row :
              Statement(connection(), u"select COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH from "

@@ -88,7 +88,16 @@ void InvoiceLogic::Open() {
     m_view.commentTitle = s.ReadString(u"Settings"_s, u"CommentDescr"_s, u"Comment"_s);
     m_view.focus = Focus::NewInv;
     m_quoteMode.clear();
-    OpenInvoiceList();
+    try {
+        OpenInvoiceList();
+        if (m_till) m_till->KeepShapes(m_data.InvoiceTable, m_data.InvoiceItemTable);
+    } catch (const DatabaseError& e) {
+        // The server away as the window opens (a till started, or its user
+        // logged in, without it): the till sells by itself from the start.
+        if (!e.ConnectionLost() || !m_till || !m_till->OpenHeld(m_data.InvoiceTable, m_data.InvoiceItemTable))
+            throw;
+        holdSale();
+    }
     ShowInvoiceHeader();
     // The last sale of the list is not shown when it is closed: the
     // cashier starts a new invoice or moves to one.
@@ -558,17 +567,21 @@ bool InvoiceLogic::GoOffline() {
     // to go on with.
     if (!m_till || m_till->Away() || !m_data.InvoiceTable.Active() || !m_data.InvoiceItemTable.Active())
         return false;
-    // The sale on screen goes on in memory: what was typed and not stored
-    // stays in edit and is kept with it.
+    holdSale();
+    m_prompts.Message(u"The database server cannot be reached. This till goes on selling and keeps its "
+                      "sales until the server returns; repeat the last step."_s);
+    m_view.focus = Focus::Barcode;
+    return true;
+}
+
+// The sale on screen goes on in memory: what was typed and not stored
+// stays in edit and is kept with it.
+void InvoiceLogic::holdSale() {
     m_data.InvoiceTable.SetHeld(true);
     m_data.InvoiceItemTable.SetHeld(true);
     m_data.ServerAway = true;
     m_till->SetAway(true);
     showServerState();
-    m_prompts.Message(u"The database server cannot be reached. This till goes on selling and keeps its "
-                      "sales until the server returns; repeat the last step."_s);
-    m_view.focus = Focus::Barcode;
-    return true;
 }
 
 void InvoiceLogic::ServerTick() {

@@ -59,6 +59,8 @@ constexpr const char* kJournalSchema =
     " primary key (Seq, LineNo));"
     "create table if not exists till_user (UserName text primary key, Nr integer not null,"
     " Password text not null, Rights integer not null);"
+    // The shape of the sale window's views, to open them when the server is away.
+    "create table if not exists view_shape (View text primary key, Shape text not null);"
     "insert or ignore into journal_info (Key, Value) values ('NextId', 1);";
 
 } // namespace
@@ -125,6 +127,19 @@ void OfflineJournal::Store(OfflineSale& sale) {
     sale.seq = seq;
     sale.offlineId = id;
     sale.offlineKey = key;
+}
+
+void OfflineJournal::RememberShape(const QString& view, const QString& shape) {
+    if (Shape(view) == shape) return;
+    LocalWork work(*m_db);
+    LocalStatement(*m_db, "insert or replace into view_shape (View, Shape) values (?, ?)").Bind(view).Bind(shape).Run();
+    work.Commit();
+}
+
+QString OfflineJournal::Shape(const QString& view) {
+    LocalStatement find(*m_db, "select Shape from view_shape where View = ?");
+    find.Bind(view);
+    return find.Step() ? find.Text(0) : QString();
 }
 
 void OfflineJournal::RememberUser(const TillUser& user) {

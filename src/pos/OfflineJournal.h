@@ -74,6 +74,11 @@ public:
         return QStringLiteral("Offline ") + offlineId;
     }
 
+    // The shape of a view of the sale window (Dataset::Shape), kept while
+    // the server answers; empty when never kept.
+    void RememberShape(const QString& view, const QString& shape);
+    QString Shape(const QString& view);
+
     // Users who logged in here, by their exact names.
     void RememberUser(const TillUser& user);
     std::optional<TillUser> RememberedUser(const QString& name);

@@ -1,6 +1,7 @@
 #include "pos/OfflineTill.h"
 
 #include "core/DataForm2.h"
+#include "core/Dataset.h"
 #include "pos/ItemCache.h"
 #include "pos/OfflineJournal.h"
 #include "stock/StockView.h"
@@ -37,6 +38,22 @@ bool OfflineTill::ServerAnswers() const {
 
 void OfflineTill::Nudge() {
     m_replayer->Nudge();
+}
+
+void OfflineTill::KeepShapes(const Dataset& invoices, const Dataset& lines) {
+    if (m_shapesKept) return;
+    m_journal->RememberShape(u"invoice"_s, invoices.Shape());
+    m_journal->RememberShape(u"invoiceitem"_s, lines.Shape());
+    m_shapesKept = true;
+}
+
+bool OfflineTill::OpenHeld(Dataset& invoices, Dataset& lines) {
+    const QString invoiceShape = m_journal->Shape(u"invoice"_s);
+    const QString lineShape = m_journal->Shape(u"invoiceitem"_s);
+    if (invoiceShape.isEmpty() || lineShape.isEmpty()) return false;
+    invoices.OpenHeld(invoiceShape);
+    lines.OpenHeld(lineShape);
+    return true;
 }
 
 std::optional<StockItem> OfflineTill::Find(const QString& column, const QString& code) {

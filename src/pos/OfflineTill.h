@@ -14,6 +14,7 @@
 
 namespace zelko {
 
+class Dataset;
 class ItemCache;
 class ItemCacheFollower;
 class OfflineJournal;
@@ -37,6 +38,13 @@ public:
     // A try of the server now (the till's next action), not after the pause.
     void Nudge();
 
+    // The invoice views' shapes, kept while the server answers (once a
+    // window), so the window can open held when it is away.
+    void KeepShapes(const Dataset& invoices, const Dataset& lines);
+    // Opens the views held and empty in their kept shapes; false when this
+    // till never kept them (never opened the window with the server).
+    bool OpenHeld(Dataset& invoices, Dataset& lines);
+
     // The own-stock item of this code as last seen.
     std::optional<StockItem> Find(const QString& column, const QString& code);
     // Quantities on hand as last seen, by item.
@@ -53,6 +61,7 @@ private:
     std::unique_ptr<ItemCacheFollower> m_follower;
     std::unique_ptr<OfflineReplayer> m_replayer;
     bool m_away = false;
+    bool m_shapesKept = false;
     int m_triesWhenAway = 0;
 };
 

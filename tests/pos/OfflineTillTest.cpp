@@ -9,6 +9,7 @@
 #include "pos/OfflineJournal.h"
 #include "pos/OfflineTill.h"
 #include "pos/PosFixture.h"
+#include "pos/Receipts.h"
 #include "pos/ui/InvoiceForm.h"
 #include "support/Relay.h"
 
@@ -207,6 +208,43 @@ TEST_F(OfflineTillTest, ACloseWhoseAnswerWasLostIsNotStoredAgainByTheReplay) {
     EXPECT_EQ(server(u"select count(*) from invoice_db"_s).toInt(), 1);
     EXPECT_EQ(server(u"select concat_ws('|', InvNo, OfflineId) from invoice_db"_s).toString(), u"41|TILL1-1"_s);
     EXPECT_DOUBLE_EQ(server(u"select Qty from stock_db where Nr = "_s + QString::number(bread)).toDouble(), 9);
+}
+
+// A till whose server is away as its sale window opens (started after a
+// power cut, its user logged in offline) sells from the start, in the shape
+// of the views it kept the last time it opened with the server.
+TEST_F(OfflineTillTest, AWindowOpenedWhileTheServerIsAwaySellsFromTheStart) {
+    logic->Open();
+    ASSERT_TRUE(cacheFilled());
+    logic->Close();
+    relay->CutAfter(0);
+    logic = std::make_unique<InvoiceLogic>(*data, prompts, windows);
+    ASSERT_TRUE(act([&] { logic->Open(); }));
+    EXPECT_TRUE(logic->Offline());
+    EXPECT_EQ(logic->view().serverState, u"Offline: sales are kept on this till"_s);
+    EXPECT_TRUE(act([&] {
+        logic->NewInvoice();
+        logic->BarcodeFocused();
+    }));
+    scan(u"6002"_s);
+    scan(u"6002"_s);
+    EXPECT_EQ(logic->view().total, u"Total: R 40.00"_s);
+    pay(Tender::Cash, u"40"_s);
+    EXPECT_EQ(status(), u"Close"_s);
+    EXPECT_EQ(logic->view().invoiceNo, u"Offline TILL1-1"_s);
+    // The receipt carries the provisional number and says what it is.
+    const QString receipt = QString::fromLatin1(RawReceipt(logic->Sale(), false));
+    EXPECT_TRUE(receipt.contains(u"Inv No: Offline TILL1-1\r\nNumbered when the server returns."_s))
+        << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains(u"Total: R 40.00"_s));
+
+    relay->Restore();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StoreWaitingOfflineSales(*data) == 0; }, 10000));
+    EXPECT_EQ(server(u"select concat_ws('|', InvClose, InvTotal, (select count(*) from invoiceitem_db l "
+                     "where l.LinkId = i.Nr)) from invoice_db i where OfflineId = 'TILL1-1'"_s)
+                  .toString(),
+              u"Close|40.00|2"_s);
+    EXPECT_DOUBLE_EQ(server(u"select Qty from stock_db where Nr = "_s + QString::number(milk)).toDouble(), 8);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "core/Helpers.h"
 #include "core/SettingsFile.h"
+#include "pos/ItemCache.h"
+#include "pos/OfflineTill.h"
 #include "support/Relay.h"
 #include "support/TestServer.h"
 
@@ -131,6 +133,14 @@ TDataForm2& Database(const QString& tag, const std::function<void(const QString&
             throw std::runtime_error(form->Connection.LastError().toStdString());
     }
     return *form;
+}
+
+void FillTillCache(TDataForm2& data, const QString& dir) {
+    data.Settings->WriteString(u"Offline"_s, u"ItemCache"_s, dir + u"/ItemCache.db"_s);
+    data.Settings->WriteString(u"Offline"_s, u"Journal"_s, dir + u"/OfflineSales.db"_s);
+    data.Settings->WriteString(u"Offline"_s, u"Workstation"_s, u"BENCH"_s);
+    ItemCache cache(ItemCachePath(data));
+    while (cache.Follow(data.Connection)) {}
 }
 
 TDataForm2& StockDatabase(int count) {

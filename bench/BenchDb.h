@@ -29,6 +29,10 @@ TDataForm2& Database(const QString& tag, const std::function<void(const QString&
 QString DatabaseName(int count);
 TDataForm2& StockDatabase(int count);
 
+// Points the till's journal and item cache ([Offline]) into `dir` and
+// fills the cache from the form's database, as a till that has run a while.
+void FillTillCache(TDataForm2& data, const QString& dir);
+
 // The floor of a benchmark: the same statements sent over the bare client
 // library, on a connection of its own to the same database.
 class BareClient {

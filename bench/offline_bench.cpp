@@ -6,8 +6,14 @@
 #include "BenchDb.h"
 #include "core/DataForm2.h"
 #include "core/Helpers.h"
+#include "pos/InvoiceLogic.h"
 #include "pos/ItemCache.h"
 #include "pos/OfflineJournal.h"
+#include "pos/OfflineTill.h"
+#include "support/Relay.h"
+#include "support/TestServer.h"
+
+#include <QCoreApplication>
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -214,5 +220,121 @@ void BM_ItemCacheRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ItemCacheRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+namespace {
+
+// The till while the server is away, over ZELKO_BENCH_ITEMS items: a scan
+// looked up in its filled item cache onto the sale held in memory (a line,
+// the totals), a new sale every 50 lines, each closed into the journal
+// unmeasured. Its floor: the same look-ups by the bare SQLite library in the
+// same cache file, a statement prepared once.
+struct OfflineWindows : zelko::InvoiceWindows {
+    void OpenStockSearch() override {}
+    double ChooseSalesPrice(double p, double) override { return p; }
+    bool ChooseAccount(zelko::AccountSearch&) override { return false; }
+    void OpenBarcodeLabels() override {}
+    void OpenLayBuy() override {}
+    void PrintPages(const QString&, const std::function<void(zelko::PageWriter&)>&) override {}
+};
+
+struct AwayTill {
+    // The till reaches the server through a link that is cut once its
+    // cache is filled and its views opened: away for good.
+    zelko::test::Relay relay{u"127.251.%1.%2"_s.arg((QCoreApplication::applicationPid() >> 8) & 0xff)
+                                 .arg(1 + QCoreApplication::applicationPid() % 250),
+                             zelko::test::TestServer().host};
+    zelko::TDataForm2 data{u"bench_away_till"_s};
+    QTemporaryDir dir;
+    zelko::bench::SilentPrompts prompts;
+    OfflineWindows windows;
+    std::unique_ptr<zelko::InvoiceLogic> logic;
+    int next = 0;
+    AwayTill() {
+        zelko::bench::StockDatabase(zelko::bench::ItemCount()); // made and filled
+        const zelko::test::ServerInfo s = zelko::test::TestServer();
+        if (!data.Connection.Open(relay.Host(), zelko::bench::DatabaseName(zelko::bench::ItemCount()), s.user,
+                                  s.password))
+            throw std::runtime_error(data.Connection.LastError().toStdString());
+        data.Settings = std::make_unique<zelko::SettingsFile>(dir.filePath(u"zelkopos.ini"_s));
+        data.ProgramDir = dir.path();
+        data.LoggedInUser = u"bench"_s;
+        data.LoggedInRights = 3;
+        zelko::bench::FillTillCache(data, dir.path());
+        logic = std::make_unique<zelko::InvoiceLogic>(data, prompts, windows);
+        logic->Open();
+        relay.CutAfter(0);
+        if (!logic->GoOffline()) throw std::runtime_error("the till cannot sell offline");
+    }
+    QString nextBarcode() {
+        next = int((qint64(next) * 7919 + 13) % zelko::bench::ItemCount());
+        return u"6001%1"_s.arg(next + 1, 9, 10, QChar(u'0'));
+    }
+    void scan() {
+        logic->view().barcode = nextBarcode();
+        logic->BarcodeEnter();
+    }
+    void closeSale() {
+        logic->CloseInvoice();
+        logic->TenderEntered(zelko::Tender::Cash);
+        logic->TenderReturn(zelko::Tender::Cash);
+    }
+    void newSale() {
+        logic->NewInvoice();
+        logic->BarcodeFocused();
+    }
+};
+
+AwayTill& awayTill() {
+    static AwayTill t;
+    return t;
+}
+
+void BM_OfflineScanToLine(benchmark::State& state) {
+    AwayTill& t = awayTill();
+    t.newSale();
+    int onSale = 0;
+    for (auto _ : state) {
+        if (onSale == 50) {
+            state.PauseTiming();
+            t.closeSale();
+            t.newSale();
+            onSale = 0;
+            state.ResumeTiming();
+        }
+        t.scan();
+        ++onSale;
+    }
+    // After the loop, unmeasured: the last sale closed into the journal.
+    if (onSale > 0) t.closeSale();
+    if (t.data.InvoiceTable.Text(u"InvClose"_s) != u"Close" || !t.logic->Offline())
+        state.SkipWithError((u"the offline sale did not close: "_s + t.prompts.last).toUtf8().constData());
+}
+BENCHMARK(BM_OfflineScanToLine)->Unit(benchmark::kMillisecond);
+
+void BM_OfflineScanToLine_Floor(benchmark::State& state) {
+    AwayTill& t = awayTill();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(zelko::ItemCachePath(t.data).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(db, "select Nr, Description, Barcode, LMStockNo, ModelNo, SalesPrice, SalesPrice2, CostPrice, "
+                           "Qty, NonStock from item where Barcode = ? collate nocase order by Nr limit 1",
+                       -1, &find, nullptr);
+    int found = 0;
+    for (auto _ : state) {
+        const QByteArray code = t.nextBarcode().toUtf8();
+        sqlite3_bind_text(find, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(find) == SQLITE_ROW) {
+            ++found;
+            benchmark::DoNotOptimize(sqlite3_column_text(find, 1));
+        }
+        sqlite3_reset(find);
+    }
+    if (found != int(state.iterations())) state.SkipWithError("an item was not found");
+    sqlite3_finalize(find);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_OfflineScanToLine_Floor)->Unit(benchmark::kMillisecond);
 
 } // namespace

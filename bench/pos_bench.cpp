@@ -64,6 +64,9 @@ struct Till {
         data.Settings = std::make_unique<zelko::SettingsFile>(dir.filePath(u"zelkopos.ini"_s));
         data.LoggedInUser = u"bench"_s;
         data.LoggedInRights = 3;
+        // The till as a shop runs it: its item cache filled, followed from
+        // then on by a refresh now and then.
+        zelko::bench::FillTillCache(data, dir.path());
         logic = std::make_unique<zelko::InvoiceLogic>(data, prompts, windows);
         logic->Open();
     }

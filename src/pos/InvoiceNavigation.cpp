@@ -11,6 +11,8 @@
 #include "core/Statement.h"
 #include "core/Transaction.h"
 #include "pos/InvoiceLogic.h"
+#include "pos/OfflineJournal.h"
+#include "pos/OfflineTill.h"
 
 using namespace Qt::StringLiterals;
 
@@ -171,7 +173,6 @@ void InvoiceLogic::ToggleSupervisorBox() {
 }
 
 void InvoiceLogic::SupervisorLogin() {
-    if (refusedOffline(u"The supervisor login"_s)) return;
     const QString name = m_view.suUserName;
     const QString password = m_view.suPassword;
     m_view.suUserName.clear();
@@ -179,12 +180,20 @@ void InvoiceLogic::SupervisorLogin() {
     // The typed name is a bound value, whatever it holds; the server's
     // comparison ignores case, the login does not.
     bool ok = false;
-    for (const Row& row : Statement(m_data.Connection,
-                                    u"Select UserName, Password, Rights from user_db\nwhere UserName = ?"_s)
-                              .Bind(name)
-                              .Rows())
-        ok = ok || (row.Text(0) == name && row.Int(2) > 4 &&
-                    CheckPassword(row.Text(1), password) != PasswordMatch::No);
+    if (Offline()) {
+        // While the server is away: a supervisor who logged in at this till
+        // before, as the server held them then.
+        if (const std::optional<TillUser> user = m_till->RememberedUser(name))
+            ok = user->name == name && user->rights > 4 &&
+                 CheckPassword(user->passwordHash, password) != PasswordMatch::No;
+    } else {
+        for (const Row& row : Statement(m_data.Connection,
+                                        u"Select UserName, Password, Rights from user_db\nwhere UserName = ?"_s)
+                                  .Bind(name)
+                                  .Rows())
+            ok = ok || (row.Text(0) == name && row.Int(2) > 4 &&
+                        CheckPassword(row.Text(1), password) != PasswordMatch::No);
+    }
     m_supervisor = ok;
     if (!ok) {
         m_prompts.Message(u"Wrong Password"_s);

@@ -88,6 +88,10 @@ void OfflineTill::Store(OfflineSale& sale) {
     m_replayer->Nudge();
 }
 
+std::optional<TillUser> OfflineTill::RememberedUser(const QString& name) {
+    return m_journal->RememberedUser(name);
+}
+
 int OfflineTill::Waiting() {
     return m_journal->Waiting();
 }

@@ -21,6 +21,7 @@ class OfflineJournal;
 class OfflineReplayer;
 class TDataForm2;
 struct OfflineSale;
+struct TillUser;
 struct StockItem;
 
 class OfflineTill {
@@ -52,6 +53,8 @@ public:
     // Stores the sale in the journal for good (its id and sequence given)
     // and takes it off the quantities as last seen.
     void Store(OfflineSale& sale);
+    // A user who logged in at this till before, as the server held them then.
+    std::optional<TillUser> RememberedUser(const QString& name);
     // Sales in the journal waiting for the server.
     int Waiting();
 

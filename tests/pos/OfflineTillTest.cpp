@@ -3,6 +3,7 @@
 // all of it stored once when the link comes back.
 
 #include "app/AppWindows.h"
+#include "core/Passwords.h"
 #include "core/Statement.h"
 #include "core/ui/DatasetGrid.h"
 #include "pos/ItemCache.h"
@@ -226,6 +227,23 @@ TEST_F(OfflineTillTest, AWindowOpenedWhileTheServerIsAwaySellsFromTheStart) {
         logic->NewInvoice();
         logic->BarcodeFocused();
     }));
+    // A supervisor who logged in here before is known offline; a cashier is not a supervisor.
+    {
+        auto journal = OpenTillJournal(*data);
+        journal->RememberUser({7, u"boss"_s, HashPassword(u"s3cret"_s), 5});
+        journal->RememberUser({8, u"tom"_s, HashPassword(u"pw"_s), 3});
+    }
+    for (const auto& [name, password, ok] : {std::tuple{u"boss"_s, u"s3cret"_s, true},
+                                              std::tuple{u"boss"_s, u"wrong"_s, false},
+                                              std::tuple{u"tom"_s, u"pw"_s, false},
+                                              std::tuple{u"nobody"_s, QString(), false}}) {
+        logic->view().suUserName = name;
+        logic->view().suPassword = password;
+        if (!ok) prompts.ExpectMessage(u"Wrong Password"_s);
+        EXPECT_TRUE(act([&] { logic->SupervisorLogin(); }));
+        EXPECT_EQ(logic->SupervisorMode(), ok) << name.toStdString();
+    }
+    logic->SetSupervisorMode(false);
     scan(u"6002"_s);
     scan(u"6002"_s);
     EXPECT_EQ(logic->view().total, u"Total: R 40.00"_s);

@@ -88,16 +88,7 @@ void InvoiceLogic::Open() {
     m_view.commentTitle = s.ReadString(u"Settings"_s, u"CommentDescr"_s, u"Comment"_s);
     m_view.focus = Focus::NewInv;
     m_quoteMode.clear();
-    try {
-        OpenInvoiceList();
-        if (m_till) m_till->KeepShapes(m_data.InvoiceTable, m_data.InvoiceItemTable);
-    } catch (const DatabaseError& e) {
-        // The server away as the window opens (a till started, or its user
-        // logged in, without it): the till sells by itself from the start.
-        if (!e.ConnectionLost() || !m_till || !m_till->OpenHeld(m_data.InvoiceTable, m_data.InvoiceItemTable))
-            throw;
-        holdSale();
-    }
+    openList();
     ShowInvoiceHeader();
     // The last sale of the list is not shown when it is closed: the
     // cashier starts a new invoice or moves to one.
@@ -136,6 +127,20 @@ void InvoiceLogic::OpenInvoiceList() {
     inv.Last();
     m_data.InvoiceItemTable.Open();
     m_coloursLoaded = false;
+}
+
+// The invoice list, or while the server is away (a till started without
+// it, or the server gone again as the till came back) the views held and
+// empty: the till sells by itself from there.
+void InvoiceLogic::openList() {
+    try {
+        OpenInvoiceList();
+        if (m_till) m_till->KeepShapes(m_data.InvoiceTable, m_data.InvoiceItemTable);
+    } catch (const DatabaseError& e) {
+        if (!e.ConnectionLost() || !m_till || !m_till->OpenHeld(m_data.InvoiceTable, m_data.InvoiceItemTable))
+            throw;
+        holdSale();
+    }
 }
 
 void InvoiceLogic::ShowInvoiceHeader() {
@@ -605,7 +610,7 @@ void InvoiceLogic::comeBack() {
     m_data.InvoiceItemTable.SetHeld(false);
     m_data.ServerAway = false;
     m_till->SetAway(false);
-    OpenInvoiceList();
+    openList();
     ShowInvoiceHeader();
     if (status() != InvStatus::Open)
         m_view.displaysOn = false;

@@ -233,6 +233,7 @@ private:
     std::optional<StockItem> findItem(const QString& column, const QString& code);
     bool saleUnderWay() const;
     bool refusedOffline(const QString& what);
+    void openList();
     void holdSale();
     void comeBack();
     void closeOffline();

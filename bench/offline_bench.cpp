@@ -236,6 +236,9 @@ struct OfflineWindows : zelko::InvoiceWindows {
     bool ChooseAccount(zelko::AccountSearch&) override { return false; }
     void OpenBarcodeLabels() override {}
     void OpenLayBuy() override {}
+    qint64 ChooseCachedItem(const std::function<std::vector<zelko::CachedItem>(const QString&)>&) override {
+        return 0;
+    }
     void PrintPages(const QString&, const std::function<void(zelko::PageWriter&)>&) override {}
 };
 

@@ -13,6 +13,7 @@
 #include "core/Rights.h"
 #include "core/Sql.h"
 #include "core/Statement.h"
+#include "pos/ItemCache.h"
 #include "pos/OfflineJournal.h"
 #include "pos/OfflineTill.h"
 #include "stock/StockView.h"
@@ -444,10 +445,15 @@ void InvoiceLogic::insertItem(const StockItem& item) {
 }
 
 void InvoiceLogic::SearchStock() {
-    if (refusedOffline(u"The stock search"_s)) return;
     Save();
     if (!canAddLines()) {
         m_prompts.Message(kCreateFirst);
+        return;
+    }
+    if (Offline()) {
+        const qint64 nr =
+            m_windows.ChooseCachedItem([this](const QString& start) { return m_till->Search(start); });
+        if (const std::optional<StockItem> item = nr != 0 ? m_till->ByNr(nr) : std::nullopt) insertItem(*item);
         return;
     }
     Dataset& stock = m_data.StockTable;

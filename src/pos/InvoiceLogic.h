@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zelko {
 
@@ -21,6 +22,7 @@ class OfflineTill;
 class TDataForm2;
 class PageWriter;
 class Prompts;
+struct CachedItem;
 struct SaleDoc;
 struct StockItem;
 
@@ -39,6 +41,10 @@ public:
     virtual bool ChooseAccount(AccountSearch& search) = 0;
     virtual void OpenBarcodeLabels() = 0; // labels of the invoice's lines
     virtual void OpenLayBuy() = 0;        // hand the open sale to the lay-buy window
+    // "Stock Search" while the server is away, over the items as the till
+    // last saw them: `search` gives those whose description starts with the
+    // text typed. The Nr of the item chosen, 0 when none was.
+    virtual qint64 ChooseCachedItem(const std::function<std::vector<CachedItem>(const QString&)>& search) = 0;
     // Pages through the printer driver: the output choice, a preview, the
     // printer; render draws them.
     virtual void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) = 0;

@@ -26,6 +26,7 @@ constexpr const char* kCacheSchema =
     " Qty integer not null, NonStock integer not null);"
     "create index if not exists item_barcode on item (Barcode collate nocase, Nr);"
     "create index if not exists item_lmstockno on item (LMStockNo collate nocase, Nr);"
+    "create index if not exists item_description on item (Description collate nocase, Nr);"
     // FillFrom: the last Nr of the first fill; Filled: 1 once it ended;
     // FillDay: the day it began; ChangedDay/ChangedNr: where the refresh of
     // changed items goes on; HighestNr: the highest Nr taken.
@@ -183,6 +184,25 @@ std::optional<CachedItem> ItemCache::one(const char* sql, const QString& code, q
     else
         read.Bind(code);
     if (!read.Step()) return std::nullopt;
+    return itemOf(read);
+}
+
+std::vector<CachedItem> ItemCache::Search(const QString& start, int limit) {
+    // A range of the description's index: any case, as fast with a million
+    // items as with a hundred. The bound above is the start followed by the
+    // highest character there is.
+    LocalStatement read(*m_db, "select Nr, Description, Barcode, LMStockNo, ModelNo, SalesPrice, SalesPrice2, "
+                               "CostPrice, Qty, NonStock from item where Description >= ? collate nocase "
+                               "and Description < ? collate nocase order by Description collate nocase, Nr limit ?");
+    char32_t highest = 0x10FFFF;
+    const QString from = start.isNull() ? u""_s : start; // nothing typed: from the first
+    read.Bind(from).Bind(from + QString::fromUcs4(&highest, 1)).Bind(qint64(std::clamp(limit, 1, 1000)));
+    std::vector<CachedItem> items;
+    while (read.Step()) items.push_back(itemOf(read));
+    return items;
+}
+
+CachedItem ItemCache::itemOf(LocalStatement& read) {
     CachedItem item;
     item.nr = read.Long(0);
     item.description = read.Text(1);

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zelko {
 
 class DbConnection;
 class LocalDb;
+class LocalStatement;
 
 struct CachedItem {
     qint64 nr = 0;
@@ -48,11 +50,15 @@ public:
     // case; the first by Nr when several match.
     std::optional<CachedItem> Find(const QString& column, const QString& code);
     std::optional<CachedItem> ByNr(qint64 nr);
+    // Own-stock items whose description starts with `start` in any case, in
+    // the order of their descriptions, at most `limit`.
+    std::vector<CachedItem> Search(const QString& start, int limit);
     // An offline sale took `hundredths` of the item (a non-stock item keeps its quantity).
     void TakeOff(qint64 nr, qint64 hundredths);
 
 private:
     std::optional<CachedItem> one(const char* sql, const QString& code, qint64 nr);
+    static CachedItem itemOf(LocalStatement& read);
     std::unique_ptr<LocalDb> m_db;
 };
 

@@ -56,8 +56,9 @@ bool OfflineTill::OpenHeld(Dataset& invoices, Dataset& lines) {
     return true;
 }
 
-std::optional<StockItem> OfflineTill::Find(const QString& column, const QString& code) {
-    const std::optional<CachedItem> c = m_cache->Find(column, code);
+namespace {
+
+std::optional<StockItem> stockItem(const std::optional<CachedItem>& c) {
     if (!c) return std::nullopt;
     StockItem item;
     item.nr = c->nr;
@@ -68,6 +69,20 @@ std::optional<StockItem> OfflineTill::Find(const QString& column, const QString&
     item.lmStockNo = c->lmStockNo;
     item.modelNo = c->modelNo;
     return item;
+}
+
+} // namespace
+
+std::optional<StockItem> OfflineTill::Find(const QString& column, const QString& code) {
+    return stockItem(m_cache->Find(column, code));
+}
+
+std::optional<StockItem> OfflineTill::ByNr(qint64 nr) {
+    return stockItem(m_cache->ByNr(nr));
+}
+
+std::vector<CachedItem> OfflineTill::Search(const QString& start) {
+    return m_cache->Search(start, 50);
 }
 
 QHash<int, double> OfflineTill::Quantities(const QSet<int>& items) {

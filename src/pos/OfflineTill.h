@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zelko {
 
@@ -20,6 +21,7 @@ class ItemCacheFollower;
 class OfflineJournal;
 class OfflineReplayer;
 class TDataForm2;
+struct CachedItem;
 struct OfflineSale;
 struct TillUser;
 struct StockItem;
@@ -48,6 +50,9 @@ public:
 
     // The own-stock item of this code as last seen.
     std::optional<StockItem> Find(const QString& column, const QString& code);
+    std::optional<StockItem> ByNr(qint64 nr);
+    // The first items whose description starts with `start`, in any case.
+    std::vector<CachedItem> Search(const QString& start);
     // Quantities on hand as last seen, by item.
     QHash<int, double> Quantities(const QSet<int>& items);
     // Stores the sale in the journal for good (its id and sequence given)

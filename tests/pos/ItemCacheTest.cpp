@@ -7,6 +7,7 @@
 #include "pos/PosFixture.h"
 
 #include <QDate>
+#include <sqlite3.h>
 #include <QFile>
 #include <QThread>
 #include <functional>
@@ -59,6 +60,43 @@ TEST_F(ItemCacheTest, TheFirstFillTakesTheOwnStockInPagesAndFindsAsTheScanDoes) 
     cache.TakeOff(fitting, 100);
     EXPECT_EQ(cache.ByNr(b7->nr)->qty, 450);
     EXPECT_EQ(cache.ByNr(fitting)->qty, 0);
+}
+
+// The offline stock search: descriptions starting with the typed text, in
+// any case, in order; wildcards and characters beyond the basic plane are
+// taken as they are.
+TEST_F(ItemCacheTest, TheSearchFindsDescriptionsByTheirStartInAnyCase) {
+    for (const QString& d : {u"milk 1l"_s, u"Milk 2l"_s, u"MILKSHAKE"_s, u"Mi\U0001F95B jug"_s, u"Bread"_s,
+                             u"Mi%x"_s, u"Semi milk"_s})
+        addStock({d, d.left(5)});
+    ItemCache cache(path());
+    followAll(cache, 100);
+    auto found = [&](const QString& start, int limit = 50) {
+        QStringList names;
+        for (const CachedItem& i : cache.Search(start, limit)) names << i.description;
+        return names.join(u'|');
+    };
+    EXPECT_EQ(found(u"mil"_s), u"milk 1l|Milk 2l|MILKSHAKE"_s);
+    EXPECT_EQ(found(u"MI"_s, 2), u"Mi%x|milk 1l"_s);
+    EXPECT_EQ(found(u"Mi\U0001F95B"_s), u"Mi\U0001F95B jug"_s);
+    EXPECT_EQ(found(u"Mi%"_s), u"Mi%x"_s);
+    EXPECT_EQ(found(u"%"_s), QString());
+    EXPECT_EQ(found(QString()).count(u'|'), 6); // nothing typed: all, in order
+
+    // The search is a range of the description's index, ordered by it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* plan = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "explain query plan select Nr from item where Description >= 'a' collate nocase "
+                                     "and Description < 'b' collate nocase order by Description collate nocase, Nr limit 50",
+                                 -1, &plan, nullptr),
+              SQLITE_OK);
+    QString steps;
+    while (sqlite3_step(plan) == SQLITE_ROW) steps += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3))) + u';';
+    sqlite3_finalize(plan);
+    sqlite3_close(db);
+    EXPECT_TRUE(steps.contains(u"INDEX item_description (Description>? AND Description<?)"_s)) << steps.toStdString();
+    EXPECT_FALSE(steps.contains(u"TEMP B-TREE"_s)) << steps.toStdString();
 }
 
 TEST_F(ItemCacheTest, ARefreshTakesOnlyWhatChangedOrWasAddedSince) {

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <unistd.h>
@@ -105,8 +107,29 @@ TEST_F(OfflineTillTest, TheWindowSellsThroughALostLinkAndStoresEachSaleOnceWhenI
     QTest::keyClick(form.BarcodeEdit, Qt::Key_Return);
     EXPECT_EQ(form.ServerLabel->text(), u"Offline: sales are kept on this till"_s);
     EXPECT_TRUE(form.ServerLabel->styleSheet().contains(u"red"_s));
-    QTest::keyClicks(form.BarcodeEdit, u"6002"_s);
-    QTest::keyClick(form.BarcodeEdit, Qt::Key_Return);
+    // F3 searches the items as last seen: typing narrows, Enter takes one.
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == u"CachedItemSearch"_s) dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* edit = dialog->findChild<QLineEdit*>(u"SearchEdit"_s);
+        auto* list = dialog->findChild<QListWidget*>(u"ItemList"_s);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }));
+        EXPECT_EQ(list->count(), 2);
+        QTest::keyClicks(edit, u"mI"_s);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_TRUE(list->item(0)->text().startsWith(u"Milk   R 20.00"_s));
+        QTest::keyClick(edit, Qt::Key_Return);
+        chosen = true;
+    });
+    QTest::keyClick(form.BarcodeEdit, Qt::Key_F3);
+    EXPECT_TRUE(chosen);
+    form.activateWindow(); // back from the dialog
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::focusWidget(), form.BarcodeEdit);
     EXPECT_EQ(form.Grid->model()->rowCount(), 2);
     EXPECT_EQ(form.TotalLabel->text(), u"Total: R 35.25"_s);
 

@@ -6,6 +6,7 @@
 #include "core/UserAction.h"
 #include "accounting/AccountSearch.h"
 #include "pos/InvoiceLogic.h"
+#include "pos/ItemCache.h"
 #include "print/PageWriter.h"
 #include "support/TestDb.h"
 
@@ -29,6 +30,12 @@ struct RecordingInvoiceWindows : InvoiceWindows {
     QString chooseCode;
     void OpenBarcodeLabels() override { ++labels; }
     void OpenLayBuy() override { ++layBuy; }
+    // The offline search: the first item found for cachedSearchText.
+    qint64 ChooseCachedItem(const std::function<std::vector<CachedItem>(const QString&)>& search) override {
+        const std::vector<CachedItem> found = search(cachedSearchText);
+        return found.empty() ? 0 : found.front().nr;
+    }
+    QString cachedSearchText;
     // Pages go to a record of every text, one record per print.
     void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override {
         titles.append(title);

@@ -36,6 +36,7 @@ struct PrintOnlyWindows : InvoiceWindows {
     bool ChooseAccount(zelko::AccountSearch&) override { return false; }
     void OpenBarcodeLabels() override {}
     void OpenLayBuy() override {}
+    qint64 ChooseCachedItem(const std::function<std::vector<CachedItem>(const QString&)>&) override { return 0; }
     void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override {
         PrintWithOutputChoice(parent, prompts, title, render);
     }

@@ -4,10 +4,12 @@
 #include "core/DataForm2.h"
 #include "core/Prompts.h"
 #include "core/Rights.h"
+#include "core/Helpers.h"
 #include "core/UserAction.h"
 #include "core/ui/Commands.h"
 #include "core/ui/DatasetGrid.h"
 #include "core/ui/FieldBinder.h"
+#include "pos/ItemCache.h"
 #include "pos/ui/PriceChooseForm.h"
 #include "print/PageWriter.h"
 #include "print/ui/PrintOutput.h"
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -734,6 +737,42 @@ void TInvoiceForm::reject() {
 
 void TInvoiceForm::OpenStockSearch() {
     m_search->Run(u"Invoice"_s);
+}
+
+qint64 TInvoiceForm::ChooseCachedItem(const std::function<std::vector<CachedItem>(const QString&)>& search) {
+    // Typing narrows the list; Down goes into it, Enter takes the item marked.
+    QDialog dialog(this);
+    dialog.setObjectName(u"CachedItemSearch"_s);
+    dialog.setWindowTitle(u"Stock Search (the server is away: items as last seen)"_s);
+    auto* edit = new QLineEdit;
+    edit->setObjectName(u"SearchEdit"_s);
+    auto* list = new QListWidget;
+    list->setObjectName(u"ItemList"_s);
+    list->setFocusPolicy(Qt::ClickFocus); // the typing stays in the edit; Down goes to the list
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(u"Description:"_s, edit);
+    form->addRow(list);
+    auto fill = [&] {
+        list->clear();
+        for (const CachedItem& item : search(edit->text())) {
+            auto* row = new QListWidgetItem(item.description + u"   "_s + FormatMoney(double(item.salesPrice) / 100.0) +
+                                            u"   "_s + item.barcode);
+            row->setData(Qt::UserRole, item.nr);
+            list->addItem(row);
+        }
+        list->setCurrentRow(list->count() > 0 ? 0 : -1);
+    };
+    connect(edit, &QLineEdit::textChanged, &dialog, fill);
+    connect(edit, &QLineEdit::returnPressed, &dialog, [&] {
+        if (list->currentItem()) dialog.accept();
+    });
+    connect(list, &QListWidget::itemActivated, &dialog, [&] { dialog.accept(); });
+    auto* down = new QShortcut(QKeySequence(Qt::Key_Down), edit, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(down, &QShortcut::activated, list, [list] { list->setFocus(); });
+    fill();
+    edit->setFocus();
+    if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return 0;
+    return list->currentItem()->data(Qt::UserRole).toLongLong();
 }
 
 double TInvoiceForm::ChooseSalesPrice(double price1, double price2) {

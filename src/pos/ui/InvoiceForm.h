@@ -79,6 +79,7 @@ private:
     bool ChooseAccount(AccountSearch& search) override;
     void OpenBarcodeLabels() override;
     void OpenLayBuy() override;
+    qint64 ChooseCachedItem(const std::function<std::vector<CachedItem>(const QString&)>& search) override;
     void PrintPages(const QString& title, const std::function<void(PageWriter&)>& render) override;
     // StockSearchOpener
     void InsertProduct() override;

@@ -5,12 +5,15 @@
 #include "core/Statement.h"
 #include "pos/OfflineJournal.h"
 #include "pos/PosFixture.h"
+#include "support/PrivateServer.h"
 #include "support/ProcessRun.h"
 #include "support/Relay.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <functional>
 #include <sqlite3.h>
@@ -437,6 +440,65 @@ TEST_F(OfflineReplayTest, TwoTillsReplayingAtOnceGetDistinctNumbersAndLowerStock
               u"40 40 1 40"_s);
     EXPECT_DOUBLE_EQ(qtyOf(shoes), 20 - 40);
     EXPECT_DOUBLE_EQ(qtyOf(socks), 40 - 40);
+}
+
+} // namespace
+
+namespace {
+
+// The shop's server itself killed in the middle of a replay and started
+// again on its data (commits on disk, as a shop runs it): each sale once.
+TEST(OfflineReplayServerTest, TheServerKilledInAReplayAndRestartedOnItsDataHoldsEachSaleOnce) {
+    test::PrivateServer server(true);
+    server.Start();
+    TDataForm2 data(u"private-replay"_s);
+    data.Connection.SetTimeouts({2, 5, 5});
+    ASSERT_TRUE(data.Connection.Open(server.Host(), u"zelko"_s, u"zelko"_s, u"zelko"_s))
+        << data.Connection.LastError().toStdString();
+    Statement(data.Connection, u"insert into stock_db (Nr, Description, Barcode, Qty, NonStockItem) values "
+                               "(1, 'Tea', 'T1', 1000, 'False'), (2, 'Cup', 'C1', 1000, 'False')"_s)
+        .Execute();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"journal.db"_s);
+    constexpr int kSales = 400;
+    {
+        OfflineJournal journal(path, u"K1"_s);
+        for (int i = 0; i < kSales; ++i) {
+            OfflineSale s;
+            s.invDate = 20261213;
+            s.invBy = u"anna"_s;
+            s.invoiceType = u"Cash"_s;
+            for (auto [item, qty] : {std::pair{1, 100}, std::pair{2, 200}}) {
+                OfflineLine l;
+                l.stockNo = item;
+                l.price = 500;
+                l.qty = qty;
+                s.lines.push_back(l);
+                s.total += 5 * qty;
+            }
+            s.firstTender = s.total;
+            journal.Store(s);
+        }
+    }
+    {
+        OfflineReplayer replayer(path, u"K1"_s, data.Connection, std::chrono::milliseconds(100));
+        OfflineJournal watch(path, u"K1"_s);
+        ASSERT_TRUE(waitFor([&] { return watch.Waiting() <= kSales - 20; })) << replayer.LastError().toStdString();
+        server.Kill();
+        EXPECT_GT(watch.Waiting(), 0);
+        server.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return replayer.Waiting() == 0; }, 60000))
+            << replayer.LastError().toStdString();
+    }
+    DbConnection check(u"private-check"_s);
+    ASSERT_TRUE(check.Open(server.Host(), u"zelko"_s, u"zelko"_s, u"zelko"_s));
+    EXPECT_EQ(Statement(check, u"select concat_ws('|', count(*), count(distinct OfflineId), count(distinct InvNo)) "
+                               "from invoice_db where InvClose = 'Close'"_s)
+                  .Value<QString>(),
+              u"%1|%1|%1"_s.arg(kSales));
+    EXPECT_EQ(Statement(check, u"select count(*) from invoiceitem_db"_s).Value<int>(), 2 * kSales);
+    EXPECT_EQ(Statement(check, u"select group_concat(Qty order by Nr) from stock_db"_s).Value<QString>(),
+              u"%1.00,%2.00"_s.arg(1000 - kSales).arg(1000 - 2 * kSales));
 }
 
 } // namespace

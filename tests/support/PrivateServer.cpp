@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace zelko::test {
 
-PrivateServer::PrivateServer() {
+PrivateServer::PrivateServer(bool durable) : m_durable(durable) {
     const QByteArray host = qgetenv("ZELKO_PRIVATE_DB_HOST");
     // A loopback address of this process's own, so two test runs on one
     // machine never meet: 127.<100..199>.<pid bits>.<pid bits>.
@@ -35,8 +35,10 @@ PrivateServer::~PrivateServer() {
 void PrivateServer::script(const QString& command) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(u"bash"_s, {QStringLiteral(ZELKO_SOURCE_DIR) + u"/scripts/db.sh"_s, command,
-                        u"--addr"_s, m_host, u"--datadir"_s, m_datadir, u"--fast"_s});
+    QStringList args{QStringLiteral(ZELKO_SOURCE_DIR) + u"/scripts/db.sh"_s, command, u"--addr"_s, m_host,
+                     u"--datadir"_s, m_datadir};
+    if (!m_durable) args << u"--fast"_s;
+    p.start(u"bash"_s, args);
     p.waitForFinished(120000);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error("private test server " + m_host.toStdString() + ": db.sh " +
@@ -57,6 +59,13 @@ int PrivateServer::pid() const {
     if (!f.open(QIODevice::ReadOnly)) return 0;
     const int n = f.readAll().trimmed().toInt();
     return n > 0 && ::kill(n, 0) == 0 ? n : 0;
+}
+
+void PrivateServer::Kill() {
+    const int p = pid();
+    if (p <= 0) return;
+    ::kill(p, SIGKILL);
+    for (int i = 0; i < 200 && ::kill(p, 0) == 0; ++i) QThread::msleep(25);
 }
 
 void PrivateServer::Freeze() {

@@ -11,12 +11,15 @@ class PrivateServer {
 public:
     // A loopback address of this process (127.1xx.x.x) unless
     // ZELKO_PRIVATE_DB_HOST says otherwise.
-    PrivateServer();
+    // durable: commits reach the disk (the shop's setting), so a server
+    // killed keeps what it committed; otherwise the tests' faster one.
+    explicit PrivateServer(bool durable = false);
     ~PrivateServer(); // stops the server and removes its data
 
     QString Host() const { return m_host; }
     void Start(); // throws std::runtime_error when the server does not come up
     void Stop();
+    void Kill(); // the process killed (SIGKILL), its data left as it was
     void Freeze(); // the process stops answering (SIGSTOP)
     void Thaw();
 
@@ -24,6 +27,7 @@ private:
     int pid() const;
     void script(const QString& command);
     QString m_host, m_datadir;
+    bool m_durable = false;
 };
 
 } // namespace zelko::test

@@ -4,6 +4,7 @@
 #include "core/DataForm2.h"
 #include "core/Progress.h"
 #include "core/Prompts.h"
+#include "pos/InvoiceLogic.h"
 
 #include <functional>
 #include <memory>
@@ -60,6 +61,17 @@ struct SilentPrompts : Prompts {
     void Beep() override {}
     bool answer;
     QString last;
+};
+
+// The sale window's other windows, none of them opened.
+struct NoInvoiceWindows : InvoiceWindows {
+    void OpenStockSearch() override {}
+    double ChooseSalesPrice(double p, double) override { return p; }
+    bool ChooseAccount(AccountSearch&) override { return false; }
+    void OpenBarcodeLabels() override {}
+    void OpenLayBuy() override {}
+    qint64 ChooseCachedItem(const std::function<std::vector<CachedItem>(const QString&)>&) override { return 0; }
+    void PrintPages(const QString&, const std::function<void(PageWriter&)>&) override {}
 };
 
 // A progress window nobody sees; the last position is kept.

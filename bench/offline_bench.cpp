@@ -230,17 +230,6 @@ namespace {
 // the totals), a new sale every 50 lines, each closed into the journal
 // unmeasured. Its floor: the same look-ups by the bare SQLite library in the
 // same cache file, a statement prepared once.
-struct OfflineWindows : zelko::InvoiceWindows {
-    void OpenStockSearch() override {}
-    double ChooseSalesPrice(double p, double) override { return p; }
-    bool ChooseAccount(zelko::AccountSearch&) override { return false; }
-    void OpenBarcodeLabels() override {}
-    void OpenLayBuy() override {}
-    qint64 ChooseCachedItem(const std::function<std::vector<zelko::CachedItem>(const QString&)>&) override {
-        return 0;
-    }
-    void PrintPages(const QString&, const std::function<void(zelko::PageWriter&)>&) override {}
-};
 
 struct AwayTill {
     // The till reaches the server through a link that is cut once its
@@ -251,7 +240,7 @@ struct AwayTill {
     zelko::TDataForm2 data{u"bench_away_till"_s};
     QTemporaryDir dir;
     zelko::bench::SilentPrompts prompts;
-    OfflineWindows windows;
+    zelko::bench::NoInvoiceWindows windows;
     std::unique_ptr<zelko::InvoiceLogic> logic;
     int next = 0;
     AwayTill() {

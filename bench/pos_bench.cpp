@@ -39,24 +39,13 @@ using zelko::bench::SilentPrompts;
 
 int kStock = 0, kInvoices = 0; // set by Till from the benchmark sizes
 
-struct NoWindows : zelko::InvoiceWindows {
-    void OpenStockSearch() override {}
-    double ChooseSalesPrice(double p, double) override { return p; }
-    bool ChooseAccount(zelko::AccountSearch&) override { return false; }
-    void OpenBarcodeLabels() override {}
-    void OpenLayBuy() override {}
-    qint64 ChooseCachedItem(const std::function<std::vector<zelko::CachedItem>(const QString&)>&) override {
-        return 0;
-    }
-    void PrintPages(const QString&, const std::function<void(zelko::PageWriter&)>&) override {}
-};
 
 
 struct Till {
     zelko::TDataForm2& data;
     QTemporaryDir dir;
     SilentPrompts prompts;
-    NoWindows windows;
+    zelko::bench::NoInvoiceWindows windows;
     std::unique_ptr<zelko::InvoiceLogic> logic;
     int next = 0;
 

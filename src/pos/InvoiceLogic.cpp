@@ -89,14 +89,7 @@ void InvoiceLogic::Open() {
     m_view.commentTitle = s.ReadString(u"Settings"_s, u"CommentDescr"_s, u"Comment"_s);
     m_view.focus = Focus::NewInv;
     m_quoteMode.clear();
-    openList();
-    ShowInvoiceHeader();
-    // The last sale of the list is not shown when it is closed: the
-    // cashier starts a new invoice or moves to one.
-    if (status() != InvStatus::Open)
-        m_view.displaysOn = false;
-    else
-        ShowTotals();
+    showList();
     // The stock view is read only when the stock search needs it: a scan
     // looks its code up on the server, so the till opens as fast with a
     // million items as with a hundred.
@@ -142,6 +135,17 @@ void InvoiceLogic::openList() {
             throw;
         holdSale();
     }
+}
+
+void InvoiceLogic::showList() {
+    openList();
+    ShowInvoiceHeader();
+    // The last sale of the list is not shown when it is closed: the
+    // cashier starts a new invoice or moves to one.
+    if (status() != InvStatus::Open)
+        m_view.displaysOn = false;
+    else
+        ShowTotals();
 }
 
 void InvoiceLogic::ShowInvoiceHeader() {
@@ -218,10 +222,7 @@ bool InvoiceLogic::CloseQuery() {
 void InvoiceLogic::Close() {
     m_data.InvoiceItemTable.Close();
     m_data.InvoiceTable.Close();
-    m_data.InvoiceItemTable.SetHeld(false);
-    m_data.InvoiceTable.SetHeld(false);
-    m_data.ServerAway = false;
-    if (m_till) m_till->SetAway(false);
+    releaseSale();
     m_data.StockTable.Close();
     m_data.StockTable.SetReadOnly(false);
     m_view.displaysOn = true;
@@ -612,17 +613,17 @@ void InvoiceLogic::comeBack() {
         if (e.ConnectionLost()) return; // still away for this till: the next tick tries again
         throw;
     }
+    releaseSale();
+    showList();
+    showServerState();
+}
+
+// The invoice views let go of what they held: the server's rows count again.
+void InvoiceLogic::releaseSale() {
     m_data.InvoiceTable.SetHeld(false);
     m_data.InvoiceItemTable.SetHeld(false);
     m_data.ServerAway = false;
-    m_till->SetAway(false);
-    openList();
-    ShowInvoiceHeader();
-    if (status() != InvStatus::Open)
-        m_view.displaysOn = false;
-    else
-        ShowTotals();
-    showServerState();
+    if (m_till) m_till->SetAway(false);
 }
 
 void InvoiceLogic::showServerState() {

@@ -240,7 +240,9 @@ private:
     bool saleUnderWay() const;
     bool refusedOffline(const QString& what);
     void openList();
+    void showList(); // the list opened, its last sale shown when open
     void holdSale();
+    void releaseSale();
     void comeBack();
     void closeOffline();
     void showServerState();

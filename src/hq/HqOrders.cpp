@@ -58,35 +58,26 @@ std::optional<qlonglong> EnsureLocalMasterStock(DbConnection& local, TDataForm& 
             .Execute(true);
         return keep;
     }
-    // Head office's own item of the code, with nothing of it in stock here yet.
+    // Head office's own item of the code, with nothing of it in stock here
+    // yet: its code is the one asked for, its quantity here none.
+    static constexpr CarriedColumn kItem[] = {
+        {u"Description", Carried::Text}, {u"CostPrice", Carried::Number}, {u"SalesPrice", Carried::Number},
+        {u"Barcode", Carried::Text},     {u"NonStockItem", Carried::Text}, {u"AlertQty", Carried::Number},
+        {u"StartingQty", Carried::Number}, {u"`Group`", Carried::Text},   {u"ExtraDescr", Carried::Text},
+        {u"ModelNo", Carried::Text},
+    };
     const std::optional<Row> item =
-        Statement(
-            hq.Connection,
-            u"select Description, CostPrice, SalesPrice, Barcode, NonStockItem, LMStockNo, "
-            "AlertQty, StartingQty, `Group`, ExtraDescr, ModelNo from stock_db where LMStockNo = ? "
-            "and BranchNo is null order by Nr limit 1"_s)
+        Statement(hq.Connection, u"select "_s + ColumnNames(kItem) +
+                                     u" from stock_db where LMStockNo = ? and BranchNo is null order by Nr limit 1"_s)
             .Bind(code)
             .First();
     if (!item) return std::nullopt;
-    Statement insert(
-        local,
-        u"insert into stock_db (Description, DateCreated, DateChanged, CostPrice, SalesPrice, "
-        "Barcode, NonStockItem, LMStockNo, Qty, AlertQty, StartingQty, `Group`, ExtraDescr, "
-        "ModelNo) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?)"_s);
-    insert.Bind(TextOrEmpty(*item, 0))
-        .Bind(today)
-        .Bind(today)
-        .Bind(NumberOrZero(*item, 1))
-        .Bind(NumberOrZero(*item, 2))
-        .Bind(TextOrEmpty(*item, 3))
-        .Bind(TextOrEmpty(*item, 4))
-        .Bind(code)
-        .Bind(NumberOrZero(*item, 6))
-        .Bind(NumberOrZero(*item, 7))
-        .Bind(TextOrEmpty(*item, 8))
-        .Bind(TextOrEmpty(*item, 9))
-        .Bind(TextOrEmpty(*item, 10));
+    const QVariantList values = CarriedValues(&*item, kItem);
+    Statement insert(local, u"insert into stock_db ("_s + ColumnNames(kItem) +
+                                u", LMStockNo, DateCreated, DateChanged, Qty) values ("_s +
+                                QStringList(int(values.size()) + 3, u"?"_s).join(u", "_s) + u", 0)"_s);
+    for (const QVariant& v : values) insert.Bind(v);
+    insert.Bind(code).Bind(today).Bind(today);
     insert.Execute();
     return insert.LastInsertId().toLongLong();
 }

@@ -26,18 +26,39 @@ namespace {
 // requisition's the requisition (RecqC) of its number and branch.
 const QString kSales = u"('Open', 'Close', 'LaybO', 'LaybC', 'LaybX')"_s;
 
-constexpr const char16_t* kHeaderColumns =
-    u"ClientName, ClientTelW, ClientTelC, ClientAdr1, ClientAdr2, ClientAdr3, ClientEMail, "
-    u"ClientPCode, ClientVatNo, "
-    u"InvDate, InvBy, InvClose, AmmTendered, InvoiceType, GLDebNo, CUSet, InvTotal, InvNo, "
-    u"BranchNo, Days30, Days60, "
-    u"Days90, Days120, TermMonths, Premium, CancelDate";
-constexpr int kHeaderTexts = 9; // the first nine are texts, then InvDate (a number), ...
+using enum Carried;
 
-constexpr const char16_t* kStockColumns =
-    u"Description, CostPrice, SalesPrice, Barcode, NonStockItem, Changed, Qty, AlertQty, "
-    u"StartingQty, `Group`, "
-    u"SalesPrice2, ExtraDescr, ModelNo";
+constexpr CarriedColumn kHeaderColumns[] = {
+    {u"ClientName", Text},  {u"ClientTelW", Text},   {u"ClientTelC", Text},  {u"ClientAdr1", Text},
+    {u"ClientAdr2", Text},  {u"ClientAdr3", Text},   {u"ClientEMail", Text}, {u"ClientPCode", Text},
+    {u"ClientVatNo", Text}, {u"InvDate", Number},    {u"InvBy", Text},       {u"InvClose", Text},
+    {u"AmmTendered", Number}, {u"InvoiceType", Text}, {u"GLDebNo", Text},    {u"CUSet", Number},
+    {u"InvTotal", Number},  {u"InvNo", Number},      {u"BranchNo", Number},  {u"Days30", Number},
+    {u"Days60", Number},    {u"Days90", Number},     {u"Days120", Number},   {u"TermMonths", Number},
+    {u"Premium", Number},
+    {u"CancelDate", AsIs}, // none but a cancelled lay-buy's
+};
+// Sent as the branch's own cash-up, or the previous copy's.
+constexpr int kCUSet = ColumnIndex(kHeaderColumns, u"CUSet");
+static_assert(kCUSet >= 0);
+
+constexpr CarriedColumn kStockColumns[] = {
+    {u"Description", Text}, {u"CostPrice", Number},  {u"SalesPrice", Number}, {u"Barcode", Text},
+    {u"NonStockItem", Text}, {u"Changed", Text},     {u"Qty", Number},        {u"AlertQty", Number},
+    {u"StartingQty", Number}, {u"`Group`", Text},    {u"SalesPrice2", Number}, {u"ExtraDescr", Text},
+    {u"ModelNo", Text},
+};
+constexpr int kStockQty = ColumnIndex(kStockColumns, u"Qty");
+static_assert(kStockQty >= 0);
+
+constexpr CarriedColumn kCashUpColumns[] = {
+    {u"`Date`", Number},         {u"`User`", Text},           {u"RealCashTotal", Number},
+    {u"RealChequesTotal", Number}, {u"RealCreditCardTotal", Number}, {u"RealOtherTotal", Number},
+    {u"CountCashTotal", Number}, {u"CountChequesTotal", Number}, {u"CountCreditCardTotal", Number},
+    {u"CountOtherTotal", Number}, {u"TotalInvoices", Number},  {u"`TimeStamp`", Text},
+    {u"CUClosed", Text},         {u"FloatTotal", Number},     {u"PaidInTotal", Number},
+    {u"PaidOutTotal", Number},
+};
 
 } // namespace
 
@@ -59,11 +80,11 @@ void HqBlock::Run(DbConnection& hq) {
 }
 
 QString HqHeaderColumns() {
-    return QString::fromUtf16(kHeaderColumns);
+    return ColumnNames(kHeaderColumns);
 }
 
 QString BranchStockColumns() {
-    return QString::fromUtf16(kStockColumns);
+    return ColumnNames(kStockColumns);
 }
 
 void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
@@ -74,13 +95,8 @@ void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
               "stock_db WHERE LMStockNo = ? AND BranchNo = ?; END IF"_s,
               {code, branch, code, branch});
     QVariantList values{code, branch, code};
-    for (int i = 1; i <= 13; ++i) {
-        const bool isText = i == 1 || i == 4 || i == 5 || i == 6 || i == 10 || i == 12 || i == 13;
-        values.append(!own     ? (isText ? QVariant(u""_s) : QVariant(0))
-                      : isText ? TextOrEmpty(*own, i)
-                               : NumberOrZero(*own, i));
-    }
-    values[3 + 6] = values[3 + 6].toDouble() + unsent; // Qty
+    values += CarriedValues(own ? &*own : nullptr, kStockColumns, 1); // after the row's LMStockNo
+    values[3 + kStockQty] = values[3 + kStockQty].toDouble() + unsent;
     values << today << today << code << branch;
     // A missing row starts with the branch's own quantity as head office
     // has yet to learn it (the sales not delivered yet, which the branch
@@ -100,16 +116,11 @@ void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
 }
 
 void CopyInvoiceHeaderToHq(HqBlock& block, const Row& head, int today) {
-    QVariantList values;
-    for (int i = 0; i < 26; ++i)
-        values.append(i < kHeaderTexts || i == 10 || i == 11 || i == 13 || i == 14
-                          ? TextOrEmpty(head, i)
-                      : i == 25 ? head.Value(i) // CancelDate: none but a cancelled lay-buy's
-                                : NumberOrZero(head, i));
+    QVariantList values = CarriedValues(&head, kHeaderColumns);
     values << today;
     QStringList places;
-    for (int i = 0; i < 27; ++i)
-        places.append(i == 15 ? u"IF(IFNULL(@previous, 0) = 0, ?, @previous)"_s : u"?"_s); // CUSet
+    for (int i = 0; i < int(values.size()); ++i)
+        places.append(i == kCUSet ? u"IF(IFNULL(@previous, 0) = 0, ?, @previous)"_s : u"?"_s);
     block.Add(u"INSERT INTO invoice_db ("_s + HqHeaderColumns() +
                   u", SyncHQ, ShiftSet) VALUES ("_s + places.join(u", "_s) + u", '')"_s,
               values);
@@ -360,13 +371,7 @@ void SendToHq::CashUps(TDataForm& hq) {
     const int today = DateToInt(QDate::currentDate());
     for (const qlonglong nr : nrs) {
         const std::optional<Row> c =
-            Statement(
-                local,
-                u"select `Date`, `User`, RealCashTotal, RealChequesTotal, RealCreditCardTotal, "
-                "RealOtherTotal, CountCashTotal, CountChequesTotal, CountCreditCardTotal, "
-                "CountOtherTotal, "
-                "TotalInvoices, `TimeStamp`, CUClosed, FloatTotal, PaidInTotal, PaidOutTotal "
-                "from cashup_db where Nr = ?"_s)
+            Statement(local, u"select "_s + ColumnNames(kCashUpColumns) + u" from cashup_db where Nr = ?"_s)
                 .Bind(nr)
                 .First();
         if (!c) {
@@ -383,17 +388,10 @@ void SendToHq::CashUps(TDataForm& hq) {
             invNos.push_back(r.Long(0));
         RetryingLocks(hq.Connection, [&] {
             Transaction work(hq.Connection);
-            QVariantList values;
-            for (int i = 0; i < 16; ++i)
-                values.append(i == 1 || i == 11 || i == 12 ? TextOrEmpty(*c, i)
-                                                           : NumberOrZero(*c, i));
-            Statement insert(
-                hq.Connection,
-                u"insert into cashup_db (`Date`, `User`, RealCashTotal, RealChequesTotal, "
-                "RealCreditCardTotal, RealOtherTotal, CountCashTotal, CountChequesTotal, "
-                "CountCreditCardTotal, CountOtherTotal, TotalInvoices, `TimeStamp`, "
-                "CUClosed, FloatTotal, PaidInTotal, PaidOutTotal) values (?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ?, ?, ?, ?, ?)"_s);
+            const QVariantList values = CarriedValues(&*c, kCashUpColumns);
+            QStringList places(int(values.size()), u"?"_s);
+            Statement insert(hq.Connection, u"insert into cashup_db ("_s + ColumnNames(kCashUpColumns) +
+                                                u") values ("_s + places.join(u", "_s) + u')');
             for (const QVariant& v : values)
                 insert.Bind(v);
             insert.Execute();

@@ -7,6 +7,7 @@
 #   scripts/db.sh stop   [--addr 127.0.0.1] [--datadir DIR]
 #   scripts/db.sh status [--addr 127.0.0.1] [--datadir DIR]
 #   scripts/db.sh sql    [--addr 127.0.0.1] [--datadir DIR] [-- mariadb client args]
+#   scripts/db.sh tls    [--addr 127.0.0.1] [--datadir DIR] [--require]
 #
 # start creates the instance on first use, creates the `zelko` database from
 # schema/zelko.sql when it is missing, and the account $ZELKO_DB_USER
@@ -14,6 +15,11 @@
 # --fast trades durability for speed (the test server). With ZELKO_DB_SCRATCH
 # set, the account may also create the scratch databases of tests and
 # benchmarks (zt_*, zb_*).
+#
+# tls makes, beside the data directory (DIR.tls), a private CA (ca.pem: the
+# file a branch names as its HQ CA certificate; ca-key.pem stays here) and a
+# certificate for the server's address signed by it; the server takes them
+# from its next start on. --require makes it refuse connections without TLS.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -22,12 +28,14 @@ cmd="${1:-}"; shift || true
 addr=127.0.0.1
 datadir=""
 fast=0
+require=0
 client_args=()
 while (($#)); do
   case "$1" in
     --addr) addr="$2"; shift 2 ;;
     --datadir) datadir="$2"; shift 2 ;;
     --fast) fast=1; shift ;;
+    --require) require=1; shift ;;
     --) shift; client_args=("$@"); break ;;
     *) echo "db.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -35,6 +43,7 @@ done
 data_home="${XDG_DATA_HOME:-$HOME/.local/share}/zelkopos"
 datadir="${datadir:-$data_home/mariadb-$addr}"
 socket="$datadir/mysqld.sock"
+tlsdir="$datadir.tls"
 pidfile="$datadir/mysqld.pid"
 db_user="${ZELKO_DB_USER:-zelko}"
 db_password="${ZELKO_DB_PASSWORD:-zelko}"
@@ -74,6 +83,10 @@ start() {
           --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci
           --sql-mode=STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION
           --max-connections=200 --innodb-buffer-pool-size=256M)
+    if [[ -f "$tlsdir/server-cert.pem" ]]; then
+      opts+=(--ssl-ca="$tlsdir/ca.pem" --ssl-cert="$tlsdir/server-cert.pem" --ssl-key="$tlsdir/server-key.pem")
+      [[ -f "$tlsdir/require" ]] && opts+=(--require-secure-transport=ON)
+    fi
     if ((fast)); then
       opts+=(--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-binlog=0
              --skip-log-bin --innodb-log-file-size=64M --performance-schema=OFF)
@@ -117,6 +130,28 @@ SQL
   fi
 }
 
+tls() {
+  command -v openssl >/dev/null || { echo "db.sh: openssl not installed; run scripts/setup.sh" >&2; exit 1; }
+  mkdir -p "$tlsdir"
+  chmod 700 "$tlsdir"
+  # The name the branches type: an IP address goes into the certificate as
+  # one, anything else as a DNS name.
+  if [[ "$addr" =~ ^[0-9.]+$ || "$addr" == *:* ]]; then san="IP:$addr"; else san="DNS:$addr"; fi
+  if [[ ! -f "$tlsdir/ca.pem" ]]; then
+    openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=ZelkoPOS head office CA" \
+      -keyout "$tlsdir/ca-key.pem" -out "$tlsdir/ca.pem" 2>/dev/null
+  fi
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=$addr" -keyout "$tlsdir/server-key.pem" \
+    -out "$tlsdir/server.csr" 2>/dev/null
+  printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$san" >"$tlsdir/server.ext"
+  openssl x509 -req -in "$tlsdir/server.csr" -CA "$tlsdir/ca.pem" -CAkey "$tlsdir/ca-key.pem" \
+    -CAcreateserial -days 825 -extfile "$tlsdir/server.ext" -out "$tlsdir/server-cert.pem" 2>/dev/null
+  rm -f "$tlsdir/server.csr" "$tlsdir/server.ext"
+  chmod 600 "$tlsdir"/*-key.pem
+  if ((require)); then touch "$tlsdir/require"; else rm -f "$tlsdir/require"; fi
+  echo "db.sh: TLS for $addr in $tlsdir (CA: $tlsdir/ca.pem); restart the server to use it"
+}
+
 stop() {
   if running; then
     pid="$(cat "$pidfile")"
@@ -133,5 +168,6 @@ case "$cmd" in
   stop) stop ;;
   status) if running; then echo "running: $addr:3306 ($datadir)"; else echo "stopped: $addr ($datadir)"; exit 3; fi ;;
   sql) client "${client_args[@]}" ;;
-  *) sed -n '2,14p' "$0"; exit 2 ;;
+  tls) tls ;;
+  *) sed -n '2,21p' "$0"; exit 2 ;;
 esac

@@ -10,6 +10,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <mysql.h>
+// After mysql.h: the link's TLS session, to read the server's certificate.
+#define HAVE_TLS 1
+#include <ma_pvio.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -100,6 +105,30 @@ bool DbConnection::Open(const QString& server, const QString& database, const QS
     return m_wanted;
 }
 
+namespace {
+
+// Whether the certificate the server showed on this encrypted link names the
+// address typed (an IP address among its alternative names, or a host name).
+QString peerNameProblem(MYSQL* mysql, const QString& server) {
+    MARIADB_PVIO* pvio = mysql ? mysql->net.pvio : nullptr;
+    SSL* ssl = pvio && pvio->ctls ? static_cast<SSL*>(pvio->ctls->ssl) : nullptr;
+    X509* cert = ssl ? SSL_get0_peer_certificate(ssl) : nullptr;
+    if (!cert) return u"the server at "_s + server + u" showed no certificate"_s;
+    const QByteArray name = server.toUtf8();
+    // An address that is no IP address (-2) is a host name.
+    int match = X509_check_ip_asc(cert, name.constData(), 0);
+    if (match == -2) match = X509_check_host(cert, name.constData(), std::size_t(name.size()), 0, nullptr);
+    return match == 1 ? QString() : u"the server's certificate is not for "_s + server;
+}
+
+} // namespace
+
+QString DbConnection::Cipher() const {
+    MYSQL* mysql = Handle();
+    const char* cipher = mysql ? mysql_get_ssl_cipher(mysql) : nullptr;
+    return cipher ? QString::fromUtf8(cipher) : QString();
+}
+
 bool DbConnection::connect() {
     QSqlDatabase db = Db();
     if (db.isOpen()) db.close();
@@ -108,13 +137,34 @@ bool DbConnection::connect() {
     db.setDatabaseName(m_database);
     db.setUserName(m_user);
     db.setPassword(m_password);
-    db.setConnectOptions(u"MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
-                         "MYSQL_OPT_WRITE_TIMEOUT=%3"_s.arg(m_timeouts.connect)
-                             .arg(m_timeouts.read)
-                             .arg(m_timeouts.write));
+    QString options = u"MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
+                      "MYSQL_OPT_WRITE_TIMEOUT=%3"_s.arg(m_timeouts.connect)
+                          .arg(m_timeouts.read)
+                          .arg(m_timeouts.write);
+    if (!m_caFile.isEmpty()) {
+        // The options are one text of "name=value;" pairs: a path that
+        // cannot stand in it is refused, never cut short.
+        if (m_caFile.contains(u';') || m_caFile.contains(u'=')) {
+            m_error = u"The CA certificate's path may not hold ';' or '=': "_s + m_caFile;
+            return false;
+        }
+        options += u";SSL_CA="_s + m_caFile;
+    }
+    db.setConnectOptions(options);
     if (!db.open()) {
         m_error = db.lastError().text();
         return false;
+    }
+    if (!m_caFile.isEmpty()) {
+        // The client library checked the certificate against the CA; the
+        // name in it is checked here, before anything of ours is sent.
+        QString problem = Cipher().isEmpty() ? u"the server at "_s + m_server + u" offers no encryption"_s
+                                             : peerNameProblem(Handle(), m_server);
+        if (!problem.isEmpty()) {
+            m_error = problem;
+            db.close();
+            return false;
+        }
     }
     // Strict mode: a value too long for its column is refused, never cut.
     QSqlQuery q(db);

@@ -49,6 +49,12 @@ public:
     const QString& Name() const { return m_name; }
     void SetTimeouts(ConnectionTimeouts timeouts) { m_timeouts = timeouts; }
     ConnectionTimeouts Timeouts() const { return m_timeouts; }
+    // The CA certificate (a PEM file) the server's certificate must be
+    // signed by: with one, the connection is encrypted or not made.
+    void SetCaFile(const QString& path) { m_caFile = path; }
+    const QString& CaFile() const { return m_caFile; }
+    // The cipher of an encrypted connection; empty when it is not encrypted.
+    QString Cipher() const;
     // Opens the connection; on failure returns false and keeps the server's
     // message in LastError().
     bool Open(const QString& server, const QString& database, const QString& user,
@@ -122,6 +128,7 @@ private:
 
     QString m_name, m_error, m_server, m_database, m_user, m_password, m_text;
     ConnectionTimeouts m_timeouts;
+    QString m_caFile;
     bool m_wanted = false; // opened by the program and not closed by it
     QElapsedTimer m_idle;
     QElapsedTimer m_down; // since the server was last found down

@@ -8,9 +8,15 @@
 #include "core/Transaction.h"
 #include "core/UserAction.h"
 #include "support/PrivateServer.h"
+#include "support/Relay.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
@@ -229,6 +235,52 @@ TEST(PrivateServerTest, RestartDownAndFrozenServerEachGiveOneMessageAndComeBack)
     server.Thaw();
     QThread::msleep(1600);
     EXPECT_EQ(data.CurrentRights(), 4);
+}
+
+// The link encrypted and its server verified against the CA named: the
+// server's own CA gives an encrypted connection; another CA's, a certificate
+// for another address, or a server that offers no encryption gives none.
+TEST(PrivateServerTest, WithACaFileTheLinkIsEncryptedAndAServerOfAnotherCaIsRefused) {
+    test::PrivateServer server;
+    const QString ca = server.MakeTls();
+    server.Start();
+    auto connect = [&](const QString& caFile, QString* error = nullptr) {
+        DbConnection c(u"tls"_s);
+        c.SetTimeouts({3, 5, 5});
+        c.SetCaFile(caFile);
+        const bool ok = c.Open(server.Host(), u"zelko"_s, u"zelko"_s, u"zelko"_s);
+        if (error) *error = c.LastError();
+        return ok ? c.Cipher() : QString();
+    };
+    EXPECT_FALSE(connect(ca).isEmpty());
+
+    // A CA of its own, that signed nothing of this server's.
+    QTemporaryDir dir;
+    const QString other = dir.filePath(u"other-ca.pem"_s);
+    ASSERT_EQ(QProcess::execute(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+                                               u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=Other CA"_s, u"-keyout"_s,
+                                               dir.filePath(u"other-key.pem"_s), u"-out"_s, other}),
+              0);
+    QString error;
+    EXPECT_TRUE(connect(other, &error).isEmpty());
+    EXPECT_TRUE(error.contains(u"certificate"_s)) << error.toStdString();
+
+    // The right CA, but reached at an address its certificate does not name
+    // (a relay in between, as a server pretending to be head office would be).
+    const qint64 pid = QCoreApplication::applicationPid();
+    test::Relay relay(u"127.35.%1.%2"_s.arg((pid >> 8) & 0xff).arg(1 + pid % 250), server.Host());
+    DbConnection c(u"tls-name"_s);
+    c.SetTimeouts({3, 5, 5});
+    c.SetCaFile(ca);
+    EXPECT_FALSE(c.Open(relay.Host(), u"zelko"_s, u"zelko"_s, u"zelko"_s));
+    EXPECT_EQ(c.LastError(), u"the server's certificate is not for "_s + relay.Host());
+
+    // A server that offers no encryption is refused when a CA is named.
+    server.Stop();
+    ASSERT_TRUE(QFile::remove(QFileInfo(ca).dir().filePath(u"server-cert.pem"_s)));
+    server.Start();
+    EXPECT_TRUE(connect(ca, &error).isEmpty());
+    EXPECT_EQ(error, u"the server at "_s + server.Host() + u" offers no encryption"_s);
 }
 
 } // namespace

@@ -30,13 +30,14 @@ PrivateServer::~PrivateServer() {
     Stop();
     QDir(m_datadir).removeRecursively();
     QDir(m_datadir + u".tmp"_s).removeRecursively();
+    QDir(m_datadir + u".tls"_s).removeRecursively();
 }
 
 void PrivateServer::script(const QString& command) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args{QStringLiteral(ZELKO_SOURCE_DIR) + u"/scripts/db.sh"_s, command, u"--addr"_s, m_host,
-                     u"--datadir"_s, m_datadir};
+    QStringList args{QStringLiteral(ZELKO_SOURCE_DIR) + u"/scripts/db.sh"_s};
+    args << command.split(u' ') << u"--addr"_s << m_host << u"--datadir"_s << m_datadir;
     if (!m_durable) args << u"--fast"_s;
     p.start(u"bash"_s, args);
     p.waitForFinished(120000);
@@ -59,6 +60,11 @@ int PrivateServer::pid() const {
     if (!f.open(QIODevice::ReadOnly)) return 0;
     const int n = f.readAll().trimmed().toInt();
     return n > 0 && ::kill(n, 0) == 0 ? n : 0;
+}
+
+QString PrivateServer::MakeTls(bool require) {
+    script(require ? u"tls --require"_s : u"tls"_s);
+    return m_datadir + u".tls/ca.pem"_s;
 }
 
 void PrivateServer::Kill() {

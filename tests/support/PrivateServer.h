@@ -20,6 +20,9 @@ public:
     void Start(); // throws std::runtime_error when the server does not come up
     void Stop();
     void Kill(); // the process killed (SIGKILL), its data left as it was
+    // A private CA and a certificate for Host() (db.sh tls), taken from the
+    // next Start; require: connections without TLS refused. The CA's file.
+    QString MakeTls(bool require = false);
     void Freeze(); // the process stops answering (SIGSTOP)
     void Thaw();
 

@@ -95,7 +95,7 @@ bool MainLogic::Show() {
     m_view.userLogin = lastLogin();
     m_view.userPassword.clear();
     if (!m_view.dbLogin.isEmpty()) {
-        m_data.Connection.SetTimeouts(ReadConnectionTimeouts(s));
+        ConfigureShopConnection(m_data.Connection, s);
         if (!m_data.Connection.Open(m_view.dbIp, databaseName(), m_view.dbLogin,
                                     m_view.dbPassword)) {
             m_prompts.Message(u"Unable to connect to MySQL Server, make sure the Database exist"_s);
@@ -153,7 +153,7 @@ bool MainLogic::DatabaseLogin() {
         s.WriteString(kLogin, u"Password"_s, EncodePassword(m_view.dbPassword));
         s.WriteString(kLogin, u"Ip"_s, m_view.dbIp);
     });
-    m_data.Connection.SetTimeouts(ReadConnectionTimeouts(s));
+    ConfigureShopConnection(m_data.Connection, s);
     if (!m_data.Connection.Open(m_view.dbIp, databaseName(), m_view.dbLogin, m_view.dbPassword)) {
         m_prompts.Message(u"Unable to connect to MySQL, make sure the Database exists"_s);
         return false;

@@ -458,7 +458,7 @@ BackupResult ScheduledBackup(const QString& settingsPath, bool force) {
     const BackupSettings backup = BackupSettings::Read(settings);
     if (!backup.On()) return {false, {}, u"No backup folder is set in "_s + settingsPath + u" ([Backup] Folder)."_s};
     DbConnection connection(u"backup"_s);
-    connection.SetTimeouts(ReadConnectionTimeouts(settings));
+    ConfigureShopConnection(connection, settings);
     if (!connection.Open(settings.ReadString(u"Login"_s, u"Ip"_s, QString()),
                          settings.ReadString(u"Login"_s, u"DataBase"_s, u"zelko"_s),
                          settings.ReadString(u"Login"_s, u"UserName"_s, QString()),

@@ -50,6 +50,11 @@ ConnectionTimeouts ReadConnectionTimeouts(const SettingsFile& s) {
     return t;
 }
 
+void ConfigureShopConnection(DbConnection& connection, const SettingsFile& settings) {
+    connection.SetTimeouts(ReadConnectionTimeouts(settings));
+    connection.SetCaFile(settings.ReadString(u"Login"_s, u"CaFile"_s, QString()).trimmed());
+}
+
 DatabaseError ErrorOf(const QSqlError& error) {
     QString text = error.databaseText();
     if (text.isEmpty()) text = error.text().trimmed();

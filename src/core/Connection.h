@@ -19,6 +19,7 @@ class QSqlError;
 
 namespace zelko {
 
+class DbConnection;
 class SettingsFile;
 
 // Seconds. A till must not hang for minutes on a server that stopped
@@ -30,6 +31,9 @@ struct ConnectionTimeouts {
 };
 // Section [Connection], keys ConnectTimeout, ReadTimeout, WriteTimeout.
 ConnectionTimeouts ReadConnectionTimeouts(const SettingsFile& settings);
+// The shop's server as the settings file describes the link to it: the
+// timeouts ([Connection]) and the CA certificate ([Login] CaFile).
+void ConfigureShopConnection(DbConnection& connection, const SettingsFile& settings);
 
 // The error of a failed Qt statement, with the server's number.
 DatabaseError ErrorOf(const QSqlError& error);

@@ -118,7 +118,9 @@ LoginOptions::LoginOptions(const DbConnection& c) {
     const QByteArray text =
         (u"[client]\nhost="_s + quoted(c.Server()) + u"\nport="_s + QString::number(DbConnection::kPort) +
          u"\nuser="_s + quoted(c.User()) + u"\npassword="_s + quoted(c.Password()) +
-         u"\ndefault-character-set=utf8mb4\n"_s)
+         u"\ndefault-character-set=utf8mb4\n"_s +
+         // The dump and client programs verify the server as the program does.
+         (c.CaFile().isEmpty() ? QString() : u"ssl-ca="_s + quoted(c.CaFile()) + u"\nssl-verify-server-cert\n"_s))
             .toUtf8();
     // Not closed on exec: the programs started meanwhile inherit it and
     // open it by its number.

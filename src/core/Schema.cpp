@@ -83,6 +83,7 @@ void ApplySchemaSteps(const DbConnection& connection, const std::vector<SchemaSt
     // whose read timeout is for a till's quick answers.
     DbConnection own(connection.Name() + u"-upgrade"_s);
     own.SetTimeouts({5, 3600, 3600});
+    own.SetCaFile(connection.CaFile());
     if (!own.Open(connection.Server(), connection.Database(), connection.User(), connection.Password()))
         throw DatabaseError(u"The database could not be brought up to date: "_s + own.LastError());
     const auto files = upgradeFiles();

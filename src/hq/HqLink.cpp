@@ -57,6 +57,8 @@ bool OpenHqConnection(TDataForm& hq, TDataForm2& data, Prompts& prompts,
                       const QString& failureMessage) {
     const SettingsFile& s = *data.Settings;
     const QString address = s.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).trimmed();
+    // With head office's CA named, the link is encrypted and head office verified, or not made.
+    hq.Connection.SetCaFile(s.ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()).trimmed());
     if (!hq.Connection.Open(address, s.ReadString(u"Login"_s, u"DataBase"_s, QString()),
                             s.ReadString(u"Login"_s, u"UserName"_s, QString()),
                             DecodePassword(s.ReadString(u"Login"_s, u"Password"_s, QString())))) {

@@ -10,7 +10,7 @@ namespace zelko {
 ServerWorker::ServerWorker(const DbConnection& server, std::chrono::milliseconds pause, Step step,
                            std::function<void()> away)
     : m_host(server.Server()), m_database(server.Database()), m_user(server.User()),
-      m_password(server.Password()), m_connectTimeout(server.Timeouts().connect),
+      m_password(server.Password()), m_caFile(server.CaFile()), m_connectTimeout(server.Timeouts().connect),
       m_readTimeout(server.Timeouts().read), m_writeTimeout(server.Timeouts().write), m_pause(pause),
       m_step(std::move(step)), m_away(std::move(away)) {
     m_thread = std::thread([this] { run(); });
@@ -43,6 +43,7 @@ void ServerWorker::run() {
     // The connection is made, used and let go on this thread.
     DbConnection server(u"server-worker-"_s + QString::number(++workers));
     server.SetTimeouts({m_connectTimeout, m_readTimeout, m_writeTimeout});
+    server.SetCaFile(m_caFile);
     for (;;) {
         bool more = false;
         QString error;

@@ -36,7 +36,7 @@ public:
 
 private:
     void run();
-    QString m_host, m_database, m_user, m_password;
+    QString m_host, m_database, m_user, m_password, m_caFile;
     int m_connectTimeout, m_readTimeout, m_writeTimeout;
     std::chrono::milliseconds m_pause;
     Step m_step;

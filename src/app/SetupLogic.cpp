@@ -410,7 +410,8 @@ void SetupLogic::TestReceipt(const DriverPages& driverPages) {
 }
 
 void SetupLogic::TestConnection() {
-    TestHqConnection(*m_data.Settings, m_prompts);
+    // The line first; when head office answers, the database link over it.
+    if (TestHqConnection(*m_data.Settings, m_prompts) > 0) m_prompts.Message(DescribeHqLink(*m_data.Settings));
 }
 
 void SetupLogic::ImportUsers() {

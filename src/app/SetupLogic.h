@@ -78,7 +78,9 @@ public:
     // "Check Last Backup": the newest good backup restored into a scratch
     // database, said how it went.
     void CheckLastBackup();
-    // "Test Connection": pings HQAddress five times and says how many answered.
+    // "Test Connection": pings HQAddress five times and says how many
+    // answered; then whether the database link is made, encrypted and
+    // head office verified.
     void TestConnection();
     // "Import Users from Hq" checks its settings here; the import itself
     // comes with the head-office connection.

@@ -99,6 +99,26 @@ int TestHqConnection(const SettingsFile& settings, Prompts& prompts) {
     return replies;
 }
 
+QString DescribeHqLink(const SettingsFile& settings) {
+    TDataForm hq(u"hq-link-test"_s);
+    hq.Connection.SetTimeouts({5, 10, 10}); // a look, not a run
+    const QString ca = settings.ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()).trimmed();
+    hq.Connection.SetCaFile(ca);
+    if (!hq.Connection.Open(settings.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).trimmed(),
+                            settings.ReadString(u"Login"_s, u"DataBase"_s, QString()),
+                            settings.ReadString(u"Login"_s, u"UserName"_s, QString()),
+                            DecodePassword(settings.ReadString(u"Login"_s, u"Password"_s, QString()))))
+        return u"The link to head office could not be made: "_s + hq.Connection.LastError();
+    if (!ca.isEmpty())
+        return u"The link to head office is encrypted ("_s + hq.Connection.Cipher() +
+               u") and head office is verified against "_s + ca + u'.';
+    return hq.Connection.Cipher().isEmpty()
+               ? u"The link to head office is not encrypted and head office is not verified: name head "
+                 "office's CA certificate in Setup."_s
+               : u"The link to head office is encrypted ("_s + hq.Connection.Cipher() +
+                     u") but head office is not verified: name head office's CA certificate in Setup."_s;
+}
+
 bool ConfirmSlowConnection(const SettingsFile& settings, Prompts& prompts) {
     if (TestHqConnection(settings, prompts) >= 5) return true;
     return prompts.YesNo(u"You have a very slow connection do you want to continue?"_s);

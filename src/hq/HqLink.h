@@ -38,6 +38,10 @@ bool OpenHqConnection(TDataForm& hq, TDataForm2& data, Prompts& prompts,
 // one after the other, each waited for up to 3000 ms; shows how many were
 // answered and returns that number (PingReplies).
 int TestHqConnection(const SettingsFile& settings, Prompts& prompts);
+// The database link to head office as the runs make it: whether it is made,
+// encrypted, and head office verified against [BranchSetup] HQCaFile; one
+// sentence for "Test Connection".
+QString DescribeHqLink(const SettingsFile& settings);
 // The test, then "You have a very slow connection do you want to
 // continue?" when an echo was lost. False: the command ends quietly.
 bool ConfirmSlowConnection(const SettingsFile& settings, Prompts& prompts);

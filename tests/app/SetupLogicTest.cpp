@@ -11,6 +11,7 @@
 #include "print/PageWriter.h"
 #include "support/Pty.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -162,8 +163,14 @@ TEST_F(SetupLogicTest, HeadingFooterAndLastNumbers) {
     data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, u"no-such-host.invalid"_s);
     prompts.ExpectMessage(u"Hq Ping returned 0"_s + kPing);
     setup->TestConnection();
-    data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, u"127.0.0.1"_s);
+    // Head office's database here: the link is made, but not encrypted.
+    data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, test::TestServer().host);
+    data->Settings->WriteString(u"Login"_s, u"DataBase"_s, test::TestDatabaseName());
+    data->Settings->WriteString(u"Login"_s, u"UserName"_s, test::TestServer().user);
+    data->Settings->WriteString(u"Login"_s, u"Password"_s, EncodePassword(test::TestServer().password));
     prompts.ExpectMessage(u"Hq Ping returned 5"_s + kPing);
+    prompts.ExpectMessage(u"The link to head office is not encrypted and head office is not verified: name "
+                          "head office's CA certificate in Setup."_s);
     setup->TestConnection();
     data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, u"10.0.0.9"_s);
     prompts.ExpectMessage(u"No Branch No in setup!"_s);

@@ -9,6 +9,8 @@
 #include "core/Statement.h"
 #include "hq/HqLink.h"
 #include "hq/HqUsers.h"
+
+#include <QFileInfo>
 #include "pos/Receipts.h"
 
 #include <QDate>
@@ -119,6 +121,7 @@ const std::vector<SetupLogic::Option>& SetupLogic::Options() {
             {K::Check, standard, u"Disallow Negative Qty"_s, s, u"NegQty"_s, u"0"_s},
             {K::Check, standard, u"Show only User"_s, s, u"CurrentUser"_s, u"0"_s},
             {K::Text, branch, u"HQ Address:"_s, u"BranchSetup"_s, u"HQAddress"_s, QString()},
+            {K::File, branch, u"HQ CA certificate:"_s, u"BranchSetup"_s, u"HQCaFile"_s, QString()},
             {K::Integer,
              branch,
              u"HQ Assigned Branch No:"_s,
@@ -256,6 +259,13 @@ bool SetupLogic::Change(const Option& o, const QString& typed) {
                           u" characters a sale can store."_s);
         s.WriteString(o.section, o.key, typed);
         if (o.key == u"HQAddress") m_view.importEnabled = !text.isEmpty();
+        return true;
+    case K::File:
+        // Emptied: none. Otherwise a file this program can read, or the link
+        // it names would fail at every run.
+        if (!typed.trimmed().isEmpty() && !QFileInfo(typed.trimmed()).isReadable())
+            return refuse(u"The file \""_s + typed.trimmed() + u"\" cannot be read."_s);
+        s.WriteString(o.section, o.key, typed.trimmed());
         return true;
     case K::Time: {
         const QTime at = QTime::fromString(text, u"H:mm"_s);
@@ -407,6 +417,16 @@ void SetupLogic::TestReceipt(const DriverPages& driverPages) {
         PrintReceiptCom(s, sale);
     else
         PrintReceiptLpt(s, sale);
+}
+
+bool SetupLogic::ChooseFile(const Option& o) {
+    FileDialogOptions d;
+    d.title = o.caption;
+    d.filter = u"Certificates (PEM)|*.pem;*.crt|All Files|*.*"_s;
+    d.initialName = Value(o);
+    d.confirmOverwrite = false;
+    const QString path = m_prompts.OpenFileName(d);
+    return !path.isEmpty() && Change(o, path);
 }
 
 void SetupLogic::TestConnection() {

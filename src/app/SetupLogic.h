@@ -19,7 +19,8 @@ class TDataForm2;
 class SetupLogic {
 public:
     struct Option {
-        enum class Kind { List, Text, Integer, Decimal, Check, Time };
+        // File: a text naming a file, typed or chosen with "...".
+        enum class Kind { List, Text, Integer, Decimal, Check, Time, File };
         Kind kind;
         QString group, caption, section, key, def;
         QStringList items;      // a list's choices
@@ -82,6 +83,8 @@ public:
     // answered; then whether the database link is made, encrypted and
     // head office verified.
     void TestConnection();
+    // "..." beside a file's field: the file chosen is stored as typed would be.
+    bool ChooseFile(const Option& o);
     // "Import Users from Hq" checks its settings here; the import itself
     // comes with the head-office connection.
     void ImportUsers();

@@ -234,7 +234,22 @@ void TUserForm::buildOptions() {
         }
         control->setObjectName(o.key + u"Control"_s);
         control->setAccessibleName(o.caption);
-        if (o.kind != K::Check) {
+        if (o.kind == K::File) {
+            // "..." chooses the file; the field shows what was stored.
+            auto* edit = static_cast<QLineEdit*>(control);
+            auto* choose = button(u"..."_s, o.key + u"ChooseButton"_s);
+            choose->setAccessibleName(u"Choose "_s + o.caption);
+            connect(choose, &QPushButton::clicked, this, [this, o, edit] {
+                act([this, o] { m_logic.ChooseFile(o); });
+                edit->setText(m_logic.Value(o));
+            });
+            auto* row = new QHBoxLayout;
+            row->addWidget(edit, 1);
+            row->addWidget(choose);
+            auto* label = new QLabel(o.caption);
+            label->setBuddy(edit);
+            form->addRow(label, row);
+        } else if (o.kind != K::Check) {
             auto* label = new QLabel(o.caption);
             label->setBuddy(control);
             form->addRow(label, control);

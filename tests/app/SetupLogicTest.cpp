@@ -105,6 +105,7 @@ TEST_F(SetupLogicTest, EveryOptionIsWrittenTheMomentItChanges) {
         case K::Decimal: value = u"1.5"_s, written = u"1.5"_s; break;
         case K::Check: value = written = u"-1"_s; break;
         case K::Time: value = u"7:05"_s, written = u"07:05"_s; break;
+        case K::File: value = written = data->Settings->path(); break; // written above: a file that can be read
         }
         EXPECT_TRUE(setup->Change(o, value));
         EXPECT_EQ(data->Settings->ReadString(o.section, o.key, u"?"_s), written);
@@ -131,6 +132,7 @@ TEST_F(SetupLogicTest, ValuesThatDoNotFitAreRefusedAndTheStoredOneStays) {
         {u"Vat"_s, u"nan"_s, u"'nan' is not a valid floating point value."_s},
         {u"OtherDescr"_s, u"Gift Certificate"_s, u"\"Gift Certificate\" is longer than the 15 characters a sale can store."_s},
         {u"Comport"_s, u"COM21"_s, u"'COM21' is not one of the choices."_s},
+        {u"HQCaFile"_s, u"/no/such/ca.pem"_s, u"The file \"/no/such/ca.pem\" cannot be read."_s},
     };
     for (const auto& c : cases) {
         const SetupLogic::Option o = option(c.key);
@@ -175,6 +177,26 @@ TEST_F(SetupLogicTest, HeadingFooterAndLastNumbers) {
     data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, u"10.0.0.9"_s);
     prompts.ExpectMessage(u"No Branch No in setup!"_s);
     setup->ImportUsers();
+}
+
+// "..." beside head office's CA certificate: the file chosen is stored;
+// closing the dialog without one changes nothing.
+TEST_F(SetupLogicTest, TheCaCertificateIsChosenWithTheFileDialog) {
+    const auto& options = SetupLogic::Options();
+    const auto ca = std::find_if(options.begin(), options.end(), [](const auto& o) { return o.key == u"HQCaFile"; });
+    ASSERT_NE(ca, options.end());
+    const QString file = data->ProgramDir + u"/hq-ca.pem"_s;
+    QFile pem(file);
+    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+    pem.write("-----BEGIN CERTIFICATE-----\n");
+    pem.close();
+    prompts.ExpectOpenFile(u"HQ CA certificate:"_s, file);
+    EXPECT_TRUE(setup->ChooseFile(*ca));
+    EXPECT_EQ(data->Settings->ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()), file);
+    prompts.ExpectOpenFile(u"HQ CA certificate:"_s, QString());
+    EXPECT_FALSE(setup->ChooseFile(*ca));
+    EXPECT_EQ(setup->Value(*ca), file);
+    prompts.VerifyAllAnswered();
 }
 
 TEST_F(SetupLogicTest, RefusedStoresLeaveWhatIsStored) {

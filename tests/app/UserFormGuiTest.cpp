@@ -62,6 +62,25 @@ TEST_F(UserFormGuiTest, ControlsShowWhatIsStoredAndWriteOnChange) {
     EXPECT_EQ(data->Settings->ReadString(u"Settings"_s, u"OtherDescr"_s, QString()), u"Voucher"_s);
     EXPECT_EQ(other->maxLength(), 15);
 
+    // Head office's CA certificate: chosen with "...", or typed; one that
+    // cannot be read is refused and the stored one shows again.
+    const QString pem = data->ProgramDir + u"/hq-ca.pem"_s;
+    QFile file(pem);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto* ca = qobject_cast<QLineEdit*>(form.OptionControls.at(u"HQCaFile"_s));
+    prompts.ExpectOpenFile(u"HQ CA certificate:"_s, pem);
+    form.findChild<QPushButton*>(u"HQCaFileChooseButton"_s)->click();
+    EXPECT_EQ(ca->text(), pem);
+    EXPECT_EQ(data->Settings->ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()), pem);
+    ca->setFocus();
+    ca->selectAll();
+    QTest::keyClicks(ca, u"/no/ca.pem"_s);
+    prompts.ExpectMessage(u"The file \"/no/ca.pem\" cannot be read."_s);
+    QTest::keyClick(ca, Qt::Key_Tab);
+    EXPECT_EQ(ca->text(), pem);
+    EXPECT_EQ(data->Settings->ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()), pem);
+
     // A password typed twice and Enter in "Retype Password".
     form.PasswordEdit->setFocus();
     QTest::keyClicks(form.PasswordEdit, u"s3cret"_s);

@@ -154,6 +154,11 @@ bool DbConnection::connect() {
             return false;
         }
         options += u";SSL_CA="_s + m_caFile;
+    } else {
+        // Without a CA the link is still encrypted when the server offers
+        // it (any TLS option asks the client library for TLS; without a CA
+        // it neither verifies nor insists).
+        options += u";SSL_CIPHER=DEFAULT"_s;
     }
     db.setConnectOptions(options);
     if (!db.open()) {

@@ -253,6 +253,7 @@ TEST(PrivateServerTest, WithACaFileTheLinkIsEncryptedAndAServerOfAnotherCaIsRefu
         return ok ? c.Cipher() : QString();
     };
     EXPECT_FALSE(connect(ca).isEmpty());
+    EXPECT_FALSE(connect(QString()).isEmpty()); // no CA named: encrypted all the same, not verified
 
     // A CA of its own, that signed nothing of this server's.
     QTemporaryDir dir;
@@ -281,6 +282,8 @@ TEST(PrivateServerTest, WithACaFileTheLinkIsEncryptedAndAServerOfAnotherCaIsRefu
     server.Start();
     EXPECT_TRUE(connect(ca, &error).isEmpty());
     EXPECT_EQ(error, u"the server at "_s + server.Host() + u" offers no encryption"_s);
+    EXPECT_TRUE(connect(QString(), &error).isEmpty()); // no CA named: a plain link, made
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 } // namespace

@@ -33,10 +33,13 @@ struct StepProgress : Progress {
 
 class HqTest : public DbTest {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { StartHq(false); }
+    // tls: head office offers TLS with a certificate of a private CA (hqCa).
+    static void StartHq(bool tls) {
         // The private server's account may make the test's databases.
         qputenv("ZELKO_DB_SCRATCH", "1");
         server = new PrivateServer;
+        if (tls) hqCa = server->MakeTls();
         server->Start();
         // The relay beside it: the server's own address moved by 100 in its
         // second number, so it is this process's too.
@@ -188,6 +191,7 @@ protected:
     }
 
     static inline PrivateServer* server = nullptr;
+    static inline QString hqCa;
     static inline Relay* relay = nullptr;
     StepProgress progress;
 };

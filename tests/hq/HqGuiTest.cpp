@@ -92,4 +92,53 @@ TEST_F(HqGuiTest, SendTransactionsAndImportUsersThroughTheirButtons) {
     prompts.VerifyAllAnswered();
 }
 
+// Head office with a certificate of its own CA: the branch names that CA in
+// Setup ("..."), then sends over the verified link; reached at an address
+// the certificate does not name (the relay), nothing is sent.
+class HqTlsGuiTest : public test::HqTest {
+protected:
+    static void SetUpTestSuite() { StartHq(true); }
+};
+
+TEST_F(HqTlsGuiTest, SetupNamesHeadOfficesCaAndTheSendGoesOverTheVerifiedLink) {
+    LoginAs(u"anna"_s, 5);
+    test::ExecOnTestDb(u"insert into invoice_db (InvNo, BranchNo, InvClose, CUSet, InvTotal, ClientName, ShiftSet) "
+                       "values (1, 3, 'Close', 1, 0, 'Walk-in', '')"_s);
+    data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, relay->Host());
+    data->User_db.Open();
+    {
+        TUserForm setup(*data, prompts);
+        setup.Open();
+        setup.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+        prompts.ExpectOpenFile(u"HQ CA certificate:"_s, hqCa);
+        setup.findChild<QPushButton*>(u"HQCaFileChooseButton"_s)->click();
+        EXPECT_EQ(data->Settings->ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()), hqCa);
+    }
+    const QString ping =
+        u"Hq Ping returned 5 / 5 Packets, each packet of 1044 bytes was waited for 3000 Milliseconds"_s;
+    const QString sure = u"Are you sure you want to send Invoices, ARE YOUR INTERNET CONNECTION ACTIVE!"_s;
+    TListsMenu menu(*data, prompts);
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QPushButton* send = menu.button(Command::ListsSendTransactions);
+
+    // Through the relay the certificate names another address: refused, nothing sent.
+    prompts.ExpectMessage(ping);
+    prompts.ExpectYesNo(sure, true);
+    prompts.ExpectMessage(u"Can't connect to HQ, Please try again later!\n\nthe server's certificate is not for "_s +
+                          relay->Host());
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_TRUE(HqRows(u"select InvNo from invoice_db"_s).isEmpty());
+
+    // At the address the certificate names: sent.
+    data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, server->Host());
+    prompts.ExpectMessage(ping);
+    prompts.ExpectYesNo(sure, true);
+    prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_EQ(HqRows(u"select InvNo, BranchNo, ClientName from invoice_db"_s), QStringList{u"1|3|Walk-in"_s});
+    prompts.VerifyAllAnswered();
+}
+
 } // namespace

@@ -135,6 +135,11 @@ TDataForm2& Database(const QString& tag, const std::function<void(const QString&
     return *form;
 }
 
+QString NextStockBarcode(int& walk) {
+    walk = int((qint64(walk) * 7919 + 13) % ItemCount()); // 64 bits: a million items overflow int
+    return u"6001%1"_s.arg(walk + 1, 9, 10, QChar(u'0'));
+}
+
 void FillTillCache(TDataForm2& data, const QString& dir) {
     data.Settings->WriteString(u"Offline"_s, u"ItemCache"_s, dir + u"/ItemCache.db"_s);
     data.Settings->WriteString(u"Offline"_s, u"Journal"_s, dir + u"/OfflineSales.db"_s);

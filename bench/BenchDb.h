@@ -30,6 +30,10 @@ TDataForm2& Database(const QString& tag, const std::function<void(const QString&
 QString DatabaseName(int count);
 TDataForm2& StockDatabase(int count);
 
+// The barcode of the next item of StockDatabase(ItemCount()) in a walk that
+// spreads over all of them (`walk` keeps its place), as scans meet them.
+QString NextStockBarcode(int& walk);
+
 // Points the till's journal and item cache ([Offline]) into `dir` and
 // fills the cache from the form's database, as a till that has run a while.
 void FillTillCache(TDataForm2& data, const QString& dir);

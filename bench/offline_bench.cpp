@@ -259,10 +259,7 @@ struct AwayTill {
         relay.CutAfter(0);
         if (!logic->GoOffline()) throw std::runtime_error("the till cannot sell offline");
     }
-    QString nextBarcode() {
-        next = int((qint64(next) * 7919 + 13) % zelko::bench::ItemCount());
-        return u"6001%1"_s.arg(next + 1, 9, 10, QChar(u'0'));
-    }
+    QString nextBarcode() { return zelko::bench::NextStockBarcode(next); }
     void scan() {
         logic->view().barcode = nextBarcode();
         logic->BarcodeEnter();

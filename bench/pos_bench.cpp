@@ -82,10 +82,7 @@ struct Till {
                                         lines.join(u','));
         }
     }
-    QString nextBarcode() {
-        next = int((qint64(next) * 7919 + 13) % kStock); // 64 bits: a million items overflow int
-        return u"6001%1"_s.arg(next + 1, 9, 10, QChar(u'0'));
-    }
+    QString nextBarcode() { return zelko::bench::NextStockBarcode(next); }
     void newSale() {
         logic->NewInvoice();
         logic->BarcodeFocused();

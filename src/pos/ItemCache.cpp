@@ -38,6 +38,11 @@ constexpr const char* kColumns =
 
 const QString kWhat = u"The till's item cache"_s;
 
+// An item as the till reads it (itemOf), followed by its where clause.
+constexpr const char* kItemSelect =
+    "select Nr, Description, Barcode, LMStockNo, ModelNo, SalesPrice, SalesPrice2, CostPrice, Qty, NonStock "
+    "from item ";
+
 std::unique_ptr<LocalDb> openCache(const QString& path) {
     try {
         return std::make_unique<LocalDb>(path, kWhat, kCacheVersion, kCacheSchema);
@@ -177,8 +182,8 @@ bool ItemCache::Follow(DbConnection& server, int page) {
     return more;
 }
 
-std::optional<CachedItem> ItemCache::one(const char* sql, const QString& code, qint64 nr) {
-    LocalStatement read(*m_db, sql);
+std::optional<CachedItem> ItemCache::one(const char* where, const QString& code, qint64 nr) {
+    LocalStatement read(*m_db, QByteArray(kItemSelect).append(where).constData());
     if (nr != 0)
         read.Bind(nr);
     else
@@ -191,9 +196,10 @@ std::vector<CachedItem> ItemCache::Search(const QString& start, int limit) {
     // A range of the description's index: any case, as fast with a million
     // items as with a hundred. The bound above is the start followed by the
     // highest character there is.
-    LocalStatement read(*m_db, "select Nr, Description, Barcode, LMStockNo, ModelNo, SalesPrice, SalesPrice2, "
-                               "CostPrice, Qty, NonStock from item where Description >= ? collate nocase "
-                               "and Description < ? collate nocase order by Description collate nocase, Nr limit ?");
+    LocalStatement read(*m_db, QByteArray(kItemSelect)
+                                   .append("where Description >= ? collate nocase and Description < ? collate "
+                                           "nocase order by Description collate nocase, Nr limit ?")
+                                   .constData());
     char32_t highest = 0x10FFFF;
     const QString from = start.isNull() ? u""_s : start; // nothing typed: from the first
     read.Bind(from).Bind(from + QString::fromUcs4(&highest, 1)).Bind(qint64(std::clamp(limit, 1, 1000)));
@@ -221,19 +227,13 @@ std::optional<CachedItem> ItemCache::Find(const QString& column, const QString& 
     if (code.isEmpty()) return std::nullopt;
     // The column is one of two fixed names, never typed text.
     if (column.compare(u"LMStockNo"_s, Qt::CaseInsensitive) == 0)
-        return one("select Nr, Description, Barcode, LMStockNo, ModelNo, SalesPrice, SalesPrice2, CostPrice, Qty, "
-                   "NonStock from item where LMStockNo = ? collate nocase order by Nr limit 1",
-                   code, 0);
-    return one("select Nr, Description, Barcode, LMStockNo, ModelNo, SalesPrice, SalesPrice2, CostPrice, Qty, "
-               "NonStock from item where Barcode = ? collate nocase order by Nr limit 1",
-               code, 0);
+        return one("where LMStockNo = ? collate nocase order by Nr limit 1", code, 0);
+    return one("where Barcode = ? collate nocase order by Nr limit 1", code, 0);
 }
 
 std::optional<CachedItem> ItemCache::ByNr(qint64 nr) {
     if (nr == 0) return std::nullopt;
-    return one("select Nr, Description, Barcode, LMStockNo, ModelNo, SalesPrice, SalesPrice2, CostPrice, Qty, "
-               "NonStock from item where Nr = ?",
-               {}, nr);
+    return one("where Nr = ?", {}, nr);
 }
 
 void ItemCache::TakeOff(qint64 nr, qint64 hundredths) {

@@ -57,7 +57,7 @@ public:
     void TakeOff(qint64 nr, qint64 hundredths);
 
 private:
-    std::optional<CachedItem> one(const char* sql, const QString& code, qint64 nr);
+    std::optional<CachedItem> one(const char* where, const QString& code, qint64 nr);
     static CachedItem itemOf(LocalStatement& read);
     std::unique_ptr<LocalDb> m_db;
 };

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QTest>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -286,6 +287,59 @@ TEST_F(OfflineTillTest, AWindowOpenedWhileTheServerIsAwaySellsFromTheStart) {
                   .toString(),
               u"Close|40.00|2"_s);
     EXPECT_DOUBLE_EQ(server(u"select Qty from stock_db where Nr = "_s + QString::number(milk)).toDouble(), 8);
+}
+
+// The journal refusing the close halfway (its line, after its sale): nothing
+// of the sale is kept, the sale stays open on screen, no receipt is asked
+// for; once the journal takes it, the close goes through whole.
+TEST_F(OfflineTillTest, AJournalThatRefusesTheCloseHalfwayKeepsNothingAndTheSaleStaysOpen) {
+    openWithNewInvoice();
+    ASSERT_TRUE(cacheFilled());
+    relay->CutAfter(0);
+    prompts.ExpectMessage(QString::fromUtf16(kAway));
+    act([&] { // as the window's boundary: the lost link takes the till offline
+        try {
+            logic->view().barcode = u"6001"_s;
+            logic->BarcodeEnter();
+        } catch (const DatabaseError& e) {
+            if (!e.ConnectionLost() || !logic->GoOffline()) throw;
+        }
+    });
+    ASSERT_TRUE(logic->Offline());
+    scan(u"6001"_s);
+    scan(u"6001"_s);
+    scan(u"6002"_s);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(OfflineJournalPath(*data).toUtf8().constData(), &db), SQLITE_OK);
+    auto run = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
+    auto count = [db](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    };
+    ASSERT_EQ(run("create trigger refuse_line before insert on line begin select raise(abort, 'disk full'); end"),
+              SQLITE_OK);
+    const qsizetype shownBefore = prompts.shown.size();
+    prompts.ExpectMessageStartingWith(QString());
+    pay(Tender::Cash, u"60"_s);
+    ASSERT_EQ(prompts.shown.size(), shownBefore + 1);
+    EXPECT_TRUE(prompts.shown.last().contains(u"disk full"_s)) << prompts.shown.last().toStdString();
+    EXPECT_EQ(count("select count(*) from sale"), 0);
+    EXPECT_EQ(count("select count(*) from line"), 0);
+    EXPECT_EQ(status(), u"Open"_s);
+    EXPECT_EQ(logic->view().status, u"Open"_s);
+    EXPECT_EQ(data->InvoiceItemTable.RecordCount(), 3);
+
+    ASSERT_EQ(run("drop trigger refuse_line"), SQLITE_OK);
+    pay(Tender::Cash, u"60"_s);
+    EXPECT_EQ(status(), u"Close"_s);
+    EXPECT_EQ(count("select count(*) from sale"), 1);
+    EXPECT_EQ(count("select count(*) from line"), 3);
+    sqlite3_close(db);
+    prompts.VerifyAllAnswered();
 }
 
 } // namespace

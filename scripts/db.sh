@@ -3,7 +3,7 @@
 # the user (never in the source tree), each listening on its own loopback
 # address and port 3306.
 #
-#   scripts/db.sh start  [--addr 127.0.0.1] [--datadir DIR] [--fast]
+#   scripts/db.sh start  [--addr 127.0.0.1] [--datadir DIR] [--fast] [--head-office]
 #   scripts/db.sh stop   [--addr 127.0.0.1] [--datadir DIR]
 #   scripts/db.sh status [--addr 127.0.0.1] [--datadir DIR]
 #   scripts/db.sh sql    [--addr 127.0.0.1] [--datadir DIR] [-- mariadb client args]
@@ -14,7 +14,11 @@
 # (default zelko) with password $ZELKO_DB_PASSWORD (default zelko).
 # --fast trades durability for speed (the test server). With ZELKO_DB_SCRATCH
 # set, the account may also create the scratch databases of tests and
-# benchmarks (zt_*, zb_*).
+# benchmarks (zt_*, zb_*). --head-office (remembered in the data directory)
+# lets the account make and lock the branches' accounts of its database
+# (Branch Setup's "Branch Account"): it may create users, see the server's
+# accounts and grant, on the branches' databases "<name>_b<branch>" only,
+# what it holds there.
 #
 # tls makes, beside the data directory (DIR.tls), a private CA (ca.pem: the
 # file a branch names as its HQ CA certificate; ca-key.pem stays here) and a
@@ -29,6 +33,7 @@ addr=127.0.0.1
 datadir=""
 fast=0
 require=0
+head_office=0
 client_args=()
 while (($#)); do
   case "$1" in
@@ -36,6 +41,7 @@ while (($#)); do
     --datadir) datadir="$2"; shift 2 ;;
     --fast) fast=1; shift ;;
     --require) require=1; shift ;;
+    --head-office) head_office=1; shift ;;
     --) shift; client_args=("$@"); break ;;
     *) echo "db.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -121,6 +127,20 @@ SQL
 GRANT ALL PRIVILEGES ON \`zt\\_%\`.* TO '$db_user'@'%';
 GRANT ALL PRIVILEGES ON \`zb\\_%\`.* TO '$db_user'@'%';
 SQL
+  fi
+  ((head_office)) && touch "$datadir/head-office"
+  if [[ -f "$datadir/head-office" ]]; then
+    client <<SQL
+GRANT CREATE USER ON *.* TO '$db_user'@'%';
+GRANT SELECT ON mysql.global_priv TO '$db_user'@'%';
+GRANT ALL PRIVILEGES ON \`${db_grant}\\_b%\`.* TO '$db_user'@'%' WITH GRANT OPTION;
+SQL
+    if [[ -n "${ZELKO_DB_SCRATCH:-}" ]]; then
+      client <<SQL
+GRANT ALL PRIVILEGES ON \`zt\\_%\`.* TO '$db_user'@'%' WITH GRANT OPTION;
+GRANT ALL PRIVILEGES ON \`zb\\_%\`.* TO '$db_user'@'%' WITH GRANT OPTION;
+SQL
+    fi
   fi
   if ! client -e "use \`$db_name\`" >/dev/null 2>&1; then
     client -e "CREATE DATABASE \`$db_name\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"

@@ -1,5 +1,6 @@
 #include "core/Schema.h"
 
+#include "core/BranchViews.h"
 #include "core/Connection.h"
 #include "core/DatabaseError.h"
 #include "core/Passwords.h"
@@ -109,6 +110,13 @@ void ApplySchemaSteps(const DbConnection& connection, const std::vector<SchemaSt
                                     QString::number(version) + u": "_s + e.message(),
                                 e.code());
         }
+    }
+    // At head office, the branches' views over the tables as they are now.
+    try {
+        RefreshBranchViews(own);
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(u"The branches' views at head office could not be made again: "_s + e.message(),
+                            e.code());
     }
 }
 

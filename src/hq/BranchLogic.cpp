@@ -1,13 +1,17 @@
 #include "hq/BranchLogic.h"
 
+#include "core/BranchViews.h"
 #include "core/DataForm2.h"
+#include "core/DatabaseError.h"
 #include "core/Helpers.h"
 #include "core/Progress.h"
 #include "core/Prompts.h"
 #include "core/Statement.h"
 #include "core/Transaction.h"
+#include "hq/BranchAccounts.h"
 
 #include <QDate>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -111,6 +115,85 @@ void BranchLogic::DeleteBranchDocuments() {
         work.Commit();
         progress.Step();
     }
+}
+
+namespace {
+
+// The branch shown, when it is stored (not being typed in).
+int storedBranch(const Dataset& b) {
+    if (!b.Active() || b.IsEmpty() || b.Editing()) return 0;
+    return b.Value(u"Nr"_s).toInt();
+}
+
+} // namespace
+
+void BranchLogic::MakeAccount() {
+    const Dataset& b = m_data.BranchTable;
+    const int branch = storedBranch(b);
+    if (branch <= 0) {
+        if (b.Editing()) m_prompts.Message(u"Save the branch first."_s);
+        return;
+    }
+    DbConnection& c = m_data.Connection;
+    if (BranchAccountStatus(c, branch) != BranchAccountState::None &&
+        !m_prompts.YesNo(u"Branch "_s + QString::number(branch) +
+                         u" has an account at head office already. Give it a new password? The branch "
+                         "cannot reach head office until it has the new lines."_s))
+        return;
+    const BranchAccount account = MakeBranchAccount(c, branch);
+    const QString lines = BranchAccountSettings(account);
+    m_prompts.Message(u"The account of branch "_s + QString::number(branch) + u" ("_s + b.Text(u"Name"_s) +
+                      u") at head office:\n\n"_s + lines +
+                      u"\nThe password is shown this once: paste these lines into the branch's settings file."_s);
+    if (!m_prompts.YesNo(u"Save these lines to a file for the branch?"_s)) return;
+    const QString path = m_prompts.SaveFileName(
+        {u"Branch Account"_s, u"Settings Files|*.ini|All Files|*.*"_s, u"ini"_s,
+         u"branch"_s + QString::number(branch) + u".ini"_s});
+    if (path.isEmpty()) return;
+    // The password is in it: the file is its owner's alone.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(lines.toUtf8()) != lines.toUtf8().size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        m_prompts.Message(u"The lines could not be saved to \""_s + path + u"\": "_s + reason);
+    }
+}
+
+void BranchLogic::LockAccount() {
+    const int branch = storedBranch(m_data.BranchTable);
+    if (branch <= 0) return;
+    DbConnection& c = m_data.Connection;
+    const BranchAccountState state = BranchAccountStatus(c, branch);
+    if (state == BranchAccountState::None) {
+        m_prompts.Message(u"Branch "_s + QString::number(branch) + u" has no account at head office."_s);
+        return;
+    }
+    LockBranchAccount(c, branch, state == BranchAccountState::Open);
+}
+
+QString BranchLogic::AccountText() {
+    const int branch = storedBranch(m_data.BranchTable);
+    if (branch <= 0) return {};
+    DbConnection& c = m_data.Connection;
+    BranchAccountState state = BranchAccountState::None;
+    try {
+        state = BranchAccountStatus(c, branch);
+    } catch (const DatabaseError& e) {
+        // A login that may not see the server's accounts works with the branch all the same.
+        if (e.code() != 1142 && e.code() != 1227) throw;
+        return u"Account: not shown to this login"_s;
+    }
+    switch (state) {
+    case BranchAccountState::None:
+        return u"Account: none"_s;
+    case BranchAccountState::Open:
+        return u"Account: "_s + BranchDatabaseName(c.Database(), branch);
+    case BranchAccountState::Locked:
+        return u"Account: "_s + BranchDatabaseName(c.Database(), branch) + u" (locked)"_s;
+    }
+    return {};
 }
 
 } // namespace zelko

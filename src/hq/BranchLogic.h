@@ -1,7 +1,8 @@
 #pragma once
 // "Branch Setup" (TBranchForm) at head office: the branches found by name
 // or number and paged through, their details inserted and edited, their
-// stock transfers opened, and every document of one branch deleted.
+// stock transfers opened, every document of one branch deleted, and the
+// branch's account at head office made, given a new password and locked.
 
 #include <QString>
 
@@ -38,6 +39,15 @@ public:
     // document with its lines and its lay-buy payments (by InvNo and this
     // branch) in one transaction of its own.
     void DeleteBranchDocuments();
+    // "Branch Account": makes the branch's account (or, asked first, gives
+    // it a new password), shows the settings lines for the branch once and
+    // offers to save them to a file.
+    void MakeAccount();
+    // "Lock Account" / "Unlock Account".
+    void LockAccount();
+    // "Account: none" / "Account: <name>" / "Account: <name> (locked)" of the
+    // branch shown; empty when none is shown.
+    QString AccountText();
 
 private:
     TDataForm2& m_data;

@@ -51,17 +51,37 @@ bool reachesOwnDatabase(DbConnection& local, DbConnection& hq) {
     return own && there && !there->IsNull(0) && there->Long(0) == own->Long(1) && there->Text(1) == own->Text(2);
 }
 
+// Head office's login: the branch's own account there ([BranchSetup]
+// HQUserName, HQPassword, HQDataBase, as head office's Branch Setup gave
+// them), else the branch's own login and database name.
+struct HqLogin {
+    QString database, user, password;
+};
+
+HqLogin hqLogin(const SettingsFile& s) {
+    auto either = [&](const QString& key, const QString& fallback) {
+        const QString own = s.ReadString(u"BranchSetup"_s, key, QString()).trimmed();
+        return own.isEmpty() ? s.ReadString(u"Login"_s, fallback, QString()) : own;
+    };
+    return {either(u"HQDataBase"_s, u"DataBase"_s), either(u"HQUserName"_s, u"UserName"_s),
+            DecodePassword(either(u"HQPassword"_s, u"Password"_s))};
+}
+
+bool openHq(TDataForm& hq, const SettingsFile& s) {
+    // With head office's CA named, the link is encrypted and head office verified, or not made.
+    hq.Connection.SetCaFile(s.ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()).trimmed());
+    const HqLogin login = hqLogin(s);
+    return hq.Connection.Open(s.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).trimmed(), login.database,
+                              login.user, login.password);
+}
+
 } // namespace
 
 bool OpenHqConnection(TDataForm& hq, TDataForm2& data, Prompts& prompts,
                       const QString& failureMessage) {
     const SettingsFile& s = *data.Settings;
     const QString address = s.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).trimmed();
-    // With head office's CA named, the link is encrypted and head office verified, or not made.
-    hq.Connection.SetCaFile(s.ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()).trimmed());
-    if (!hq.Connection.Open(address, s.ReadString(u"Login"_s, u"DataBase"_s, QString()),
-                            s.ReadString(u"Login"_s, u"UserName"_s, QString()),
-                            DecodePassword(s.ReadString(u"Login"_s, u"Password"_s, QString())))) {
+    if (!openHq(hq, s)) {
         prompts.Message(failureMessage + u"\n\n"_s + hq.Connection.LastError());
         hq.Connection.Close();
         return false;
@@ -102,14 +122,9 @@ int TestHqConnection(const SettingsFile& settings, Prompts& prompts) {
 QString DescribeHqLink(const SettingsFile& settings) {
     TDataForm hq(u"hq-link-test"_s);
     hq.Connection.SetTimeouts({5, 10, 10}); // a look, not a run
-    const QString ca = settings.ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()).trimmed();
-    hq.Connection.SetCaFile(ca);
-    if (!hq.Connection.Open(settings.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).trimmed(),
-                            settings.ReadString(u"Login"_s, u"DataBase"_s, QString()),
-                            settings.ReadString(u"Login"_s, u"UserName"_s, QString()),
-                            DecodePassword(settings.ReadString(u"Login"_s, u"Password"_s, QString()))))
+    if (!openHq(hq, settings))
         return u"The link to head office could not be made: "_s + hq.Connection.LastError();
-    if (!ca.isEmpty())
+    if (const QString ca = hq.Connection.CaFile(); !ca.isEmpty())
         return u"The link to head office is encrypted ("_s + hq.Connection.Cipher() +
                u") and head office is verified against "_s + ca + u'.';
     return hq.Connection.Cipher().isEmpty()

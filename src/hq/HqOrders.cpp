@@ -68,7 +68,7 @@ std::optional<qlonglong> EnsureLocalMasterStock(DbConnection& local, TDataForm& 
     };
     const std::optional<Row> item =
         Statement(hq.Connection, u"select "_s + ColumnNames(kItem) +
-                                     u" from stock_db where LMStockNo = ? and BranchNo is null order by Nr limit 1"_s)
+                                     u" from headoffice_stock where LMStockNo = ? order by Nr limit 1"_s)
             .Bind(code)
             .First();
     if (!item) return std::nullopt;

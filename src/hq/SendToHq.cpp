@@ -105,8 +105,7 @@ void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
     // exactly one.
     block.Add(u"IF NOT EXISTS (SELECT 1 FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?) THEN "
               u"SET @main = "
-              "(SELECT IF(COUNT(*) = 1, MIN(Nr), NULL) FROM stock_db WHERE LMStockNo = ? AND "
-              "BranchNo IS NULL); "
+              "(SELECT IF(COUNT(*) = 1, MIN(Nr), NULL) FROM headoffice_stock WHERE LMStockNo = ?); "
               "INSERT INTO stock_db ("_s +
                   BranchStockColumns() +
                   u", DateCreated, DateChanged, LMStockNo, BranchNo, BranchMainStockNo) VALUES (?, "
@@ -388,17 +387,19 @@ void SendToHq::CashUps(TDataForm& hq) {
             invNos.push_back(r.Long(0));
         RetryingLocks(hq.Connection, [&] {
             Transaction work(hq.Connection);
+            // Head office keeps a cash-up under the branch that sent it.
             const QVariantList values = CarriedValues(&*c, kCashUpColumns);
-            QStringList places(int(values.size()), u"?"_s);
+            QStringList places(int(values.size()) + 1, u"?"_s);
             Statement insert(hq.Connection, u"insert into cashup_db ("_s + ColumnNames(kCashUpColumns) +
-                                                u") values ("_s + places.join(u", "_s) + u')');
+                                                u", BranchNo) values ("_s + places.join(u", "_s) + u')');
             for (const QVariant& v : values)
                 insert.Bind(v);
-            insert.Execute();
+            insert.Bind(branch()).Execute();
             const qlonglong hqNr = insert.LastInsertId().toLongLong();
             const int copies =
-                Statement(hq.Connection, u"select count(*) from cashup_db where `User` = ? and "
+                Statement(hq.Connection, u"select count(*) from cashup_db where BranchNo = ? and `User` = ? and "
                                          "`TimeStamp` = ? and TotalInvoices = ?"_s)
+                    .Bind(branch())
                     .Bind(values[1])
                     .Bind(values[11])
                     .Bind(values[10])

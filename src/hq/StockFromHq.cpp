@@ -111,10 +111,16 @@ void StockFromHq::Collect(TDataForm& hq) {
             }
         }
         if (!codes.isEmpty()) {
-            Statement select(hq.Connection, u"select "_s + QString::fromUtf16(kItem) +
-                                                u" from stock_db where LMStockNo in ("_s +
-                                                places.join(u", "_s) +
-                                                u") order by BranchNo is not null, Nr"_s);
+            // Head office's own item, else this branch's row of the code.
+            const QString in = places.join(u", "_s);
+            Statement select(hq.Connection, u"select * from (select "_s + QString::fromUtf16(kItem) +
+                                                u", 0 as Own from headoffice_stock where LMStockNo in ("_s + in +
+                                                u") union all select "_s + QString::fromUtf16(kItem) +
+                                                u", 1 from stock_db where BranchNo = ? and LMStockNo in ("_s + in +
+                                                u")) r order by Own, Nr"_s);
+            for (const QVariant& code : codes)
+                select.Bind(code);
+            select.Bind(BranchSetting(*m_data.Settings).toInt());
             for (const QVariant& code : codes)
                 select.Bind(code);
             for (const Row& r : select.Rows())
@@ -123,7 +129,7 @@ void StockFromHq::Collect(TDataForm& hq) {
         }
         if (!nrs.isEmpty())
             for (const Row& r : Statement(hq.Connection, u"select "_s + QString::fromUtf16(kItem) +
-                                                             u" from stock_db where Nr in ("_s +
+                                                             u" from headoffice_stock where Nr in ("_s +
                                                              nrs.join(u", "_s) + u')')
                                     .Rows())
                 itemsByNr.insert(r.Long(INr), r);

@@ -4,9 +4,11 @@
 // branch reaching head office through a relay that can slow the link down
 // or cut it.
 
+#include "core/Connection.h"
 #include "core/Helpers.h"
 #include "core/Progress.h"
 #include "core/Statement.h"
+#include "hq/BranchAccounts.h"
 #include "support/PrivateServer.h"
 #include "support/ProcessRun.h"
 #include "support/Relay.h"
@@ -69,7 +71,44 @@ protected:
         s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("HQAddress"), relay->Host());
         s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("BranchNo"),
                       QStringLiteral("3"));
+        hqPassword = info.password;
+        if (kBranchAccount) UseBranchAccount(3);
     }
+    // The password the branch gives head office (its own account's when it has one).
+    void SetHqPassword(const QString& password) {
+        if (kBranchAccount)
+            data->Settings->WriteString(QStringLiteral("BranchSetup"), QStringLiteral("HQPassword"),
+                                        EncodePassword(password));
+        else
+            data->Settings->WriteString(QStringLiteral("Login"), QStringLiteral("Password"),
+                                        EncodePassword(password));
+    }
+    // The branch logs in to head office with the account head office's
+    // Branch Setup made for it, as the settings lines it gave.
+    void UseBranchAccount(int branch) {
+        const BranchAccount account = MakeAccountAtHq(branch);
+        SettingsFile& s = *data->Settings;
+        s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("HQUserName"), account.user);
+        s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("HQPassword"),
+                      EncodePassword(account.password));
+        s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("HQDataBase"), account.user);
+        hqPassword = account.password;
+    }
+    static BranchAccount MakeAccountAtHq(int branch) {
+        DbConnection admin(QStringLiteral("hq-admin"));
+        const ServerInfo info = TestServer();
+        if (!admin.Open(server->Host(), TestDatabaseName(), info.user, info.password))
+            throw std::runtime_error(admin.LastError().toStdString());
+        const BranchAccount account = MakeBranchAccount(admin, branch);
+        admin.Close();
+        return account;
+    }
+#ifdef ZELKO_HQ_BRANCH_ACCOUNT
+    // Every run of the suite with a branch's own account at head office.
+    static constexpr bool kBranchAccount = true;
+#else
+    static constexpr bool kBranchAccount = false;
+#endif
     // A statement at head office.
     static void AtHq(const QString& sql) { ExecOnHost(server->Host(), TestDatabaseName(), sql); }
     static QStringList HqRows(const QString& sql) {
@@ -192,6 +231,7 @@ protected:
 
     static inline PrivateServer* server = nullptr;
     static inline QString hqCa;
+    QString hqPassword; // the branch's password at head office
     static inline Relay* relay = nullptr;
     StepProgress progress;
 };

@@ -161,7 +161,7 @@ TEST_F(RepairRunsTest, TheFaultListComparesThisBranchsDocuments) {
               "at HQ!\"\r\n4,\"Items Count doesn't match on Invoice HQ!\"\r\n"_s);
     EXPECT_EQ(prompts.lastDialog.initialName, u"FaultsHQInv.csv"_s);
     // A link that cannot be made says so.
-    data->Settings->WriteString(u"Login"_s, u"Password"_s, EncodePassword(u"wrong"_s));
+    SetHqPassword(u"wrong"_s);
     prompts.ExpectMessageStartingWith(u"Fault list didn't connect try again!"_s);
     run(Command::ListsCompareInvoicesToHQ);
     prompts.VerifyAllAnswered();

@@ -146,7 +146,7 @@ TEST_F(SendToHqTest, TheChecksInTheirOrder) {
         {"a wrong password",
          [this] {
              data->Settings->WriteString(u"BranchSetup"_s, u"BranchNo"_s, u"3"_s);
-             data->Settings->WriteString(u"Login"_s, u"Password"_s, EncodePassword(u"wrong"_s));
+             SetHqPassword(u"wrong"_s);
          },
          {kPing, u"Can't connect to HQ, Please try again later!"_s},
          true},
@@ -163,8 +163,7 @@ TEST_F(SendToHqTest, TheChecksInTheirOrder) {
     }
     // A zero total without a cash-up stops nothing; no documents at all: the
     // later phases run and the run finishes.
-    data->Settings->WriteString(u"Login"_s, u"Password"_s,
-                                EncodePassword(test::TestServer().password));
+    SetHqPassword(hqPassword);
     test::ExecOnTestDb(
         u"insert into invoice_db (InvNo, BranchNo, InvClose, InvTotal, ShiftSet) values (8, 3, 'Close', 0, '')"_s);
     test::ExecOnTestDb(u"update invoice_db set SyncHQ = 20261201"_s);
@@ -339,16 +338,18 @@ TEST_F(SendToHqTest, AHeadOfficeThatCannotTakeTheBranchsWorkGetsNothing) {
              data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, test::TestServer().host);
          },
          [this] { data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, relay->Host()); },
-         u"Head office's address ("_s + test::TestServer().host +
-             u") reaches this branch's own database: nothing was sent or fetched. Set head "
-             "office's address in Setup."_s},
+         // A branch's own account at head office is not one of its own server's.
+         kBranchAccount ? u"Can't connect to HQ, Please try again later!\n\nAccess denied"_s
+                        : u"Head office's address ("_s + test::TestServer().host +
+                              u") reaches this branch's own database: nothing was sent or fetched. Set head "
+                              "office's address in Setup."_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.setup();
         prompts.ExpectMessageStartingWith(u"Hq Ping returned"_s);
         prompts.ExpectYesNo(kSure, true);
-        prompts.ExpectMessage(c.message);
+        prompts.ExpectMessageStartingWith(c.message);
         ASSERT_TRUE(RunAction(prompts, [&] { SendToHq(*data, prompts, progress).Run(); }));
         prompts.VerifyAllAnswered();
         c.undo();

@@ -48,7 +48,7 @@ void PrivateServer::script(const QString& command) {
 }
 
 void PrivateServer::Start() {
-    script(u"start"_s);
+    script(u"start --head-office"_s); // the account may make branch accounts
 }
 
 void PrivateServer::Stop() {

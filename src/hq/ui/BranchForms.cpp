@@ -292,6 +292,19 @@ TBranchForm::TBranchForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(close);
 
+    // The branch's own account at head office.
+    auto* account = new QGroupBox(u"Head Office Account"_s);
+    auto* al = new QHBoxLayout(account);
+    AccountLabel = new QLabel;
+    AccountLabel->setObjectName(u"AccountLabel"_s);
+    AccountButton = button(u"Branch Account"_s, u"AccountButton"_s, this,
+                           [this] { act([this] { m_logic.MakeAccount(); }); });
+    LockAccountButton = button(u"Lock Account"_s, u"LockAccountButton"_s, this,
+                               [this] { act([this] { m_logic.LockAccount(); }); });
+    al->addWidget(AccountLabel, 1);
+    al->addWidget(AccountButton);
+    al->addWidget(LockAccountButton);
+
     auto* menu = new QMenuBar;
     DeleteDocuments =
         menu->addMenu(u"&Edit"_s)->addAction(u"Delete All invoices and lay buys for this branch"_s);
@@ -302,6 +315,7 @@ TBranchForm::TBranchForm(TDataForm2& data, Prompts& prompts, QWidget* parent)
     layout->setMenuBar(menu);
     layout->addWidget(search);
     layout->addWidget(detail);
+    layout->addWidget(account);
     layout->addLayout(buttons);
 }
 
@@ -314,7 +328,12 @@ void TBranchForm::Open() {
 }
 
 void TBranchForm::act(const std::function<void()>& action) {
-    RunAction(m_prompts, action);
+    RunAction(m_prompts, [&] {
+        action();
+        AccountLabel->setText(m_logic.AccountText());
+        LockAccountButton->setText(AccountLabel->text().endsWith(u"(locked)"_s) ? u"Unlock Account"_s
+                                                                               : u"Lock Account"_s);
+    });
     applyLock();
 }
 

@@ -9,6 +9,7 @@
 
 class QAction;
 class QLineEdit;
+class QLabel;
 class QPushButton;
 
 namespace zelko {
@@ -56,7 +57,9 @@ public:
     QLineEdit *SearchEdit = nullptr, *NameEdit = nullptr, *StartInvNoEdit = nullptr;
     QPushButton *ByNameButton = nullptr, *ByNumberButton = nullptr, *PriorButton = nullptr,
                 *NextButton = nullptr, *InsertButton = nullptr, *EditButton = nullptr,
-                *SaveButton = nullptr, *TransferButton = nullptr;
+                *SaveButton = nullptr, *TransferButton = nullptr, *AccountButton = nullptr,
+                *LockAccountButton = nullptr;
+    QLabel* AccountLabel = nullptr;
     QAction* DeleteDocuments = nullptr;
     // Tests open the transfer window through this when set.
     std::function<void(int branch, const QString& name)> openTransfers;

@@ -2,9 +2,15 @@
 // "Send Transactions to HQ" and Setup's "Import Users from Hq".
 #include "app/ListsMenuForm.h"
 #include "app/UserForm.h"
+#include "hq/ui/BranchForms.h"
 #include "tests/hq/HqFixture.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QPushButton>
 #include <QTest>
 
@@ -138,6 +144,90 @@ TEST_F(HqTlsGuiTest, SetupNamesHeadOfficesCaAndTheSendGoesOverTheVerifiedLink) {
     prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
     QTest::mouseClick(send, Qt::LeftButton);
     EXPECT_EQ(HqRows(u"select InvNo, BranchNo, ClientName from invoice_db"_s), QStringList{u"1|3|Walk-in"_s});
+    prompts.VerifyAllAnswered();
+}
+
+// Head office's Branch Setup makes branch 3's own account (the server offers
+// TLS, so the account may only log in over it) and saves the lines for the
+// branch; the branch, those lines in its settings, sends over the verified
+// link; locked at head office, the account is refused and nothing more goes.
+TEST_F(HqTlsGuiTest, BranchSetupMakesTheBranchsAccountAndTheBranchSendsWithIt) {
+    // Head office's own program, on head office's database.
+    auto hqData = NewDataForm(u"hq-window"_s);
+    hqData->Connection.Close();
+    const test::ServerInfo info = test::TestServer();
+    ASSERT_TRUE(hqData->Connection.Open(server->Host(), test::TestDatabaseName(), info.user, info.password));
+    AtHq(u"update branch_db set Created = 20260101, LastSync = 0, StartInvNo = 1 where Nr = 3"_s);
+    TBranchForm branches(*hqData, prompts);
+    branches.Open();
+    branches.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&branches));
+    auto* label = branches.findChild<QLabel*>(u"AccountLabel"_s);
+    auto* make = branches.findChild<QPushButton*>(u"AccountButton"_s);
+    auto* lock = branches.findChild<QPushButton*>(u"LockAccountButton"_s);
+    ASSERT_TRUE(label && make && lock);
+    branches.SearchEdit->setText(u"3"_s);
+    QTest::mouseClick(branches.ByNumberButton, Qt::LeftButton);
+    EXPECT_EQ(label->text(), u"Account: none"_s);
+
+    const QString file = tmp.filePath(u"branch3.ini"_s);
+    prompts.ExpectMessageStartingWith(u"The account of branch 3 (Mall) at head office:\n\n[BranchSetup]\nBranchNo=3\n"_s);
+    prompts.ExpectYesNo(u"Save these lines to a file for the branch?"_s, true);
+    prompts.ExpectSaveFile(u"Branch Account"_s, file);
+    QTest::mouseClick(make, Qt::LeftButton);
+    prompts.VerifyAllAnswered();
+    const QString account = test::TestDatabaseName() + u"_b3"_s;
+    EXPECT_EQ(label->text(), u"Account: "_s + account);
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // The branch takes the lines into its settings.
+    const SettingsFile lines(file);
+    for (const QString& key : {u"HQUserName"_s, u"HQPassword"_s, u"HQDataBase"_s})
+        data->Settings->WriteString(u"BranchSetup"_s, key, lines.ReadString(u"BranchSetup"_s, key, QString()));
+    EXPECT_EQ(data->Settings->ReadString(u"BranchSetup"_s, u"HQUserName"_s, QString()), account);
+    data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, server->Host());
+    data->Settings->WriteString(u"BranchSetup"_s, u"HQCaFile"_s, hqCa);
+    // Its password logs in over TLS only.
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(u"QMYSQL"_s, u"plain-branch"_s);
+        plain.setHostName(server->Host());
+        plain.setDatabaseName(account);
+        plain.setUserName(account);
+        plain.setPassword(DecodePassword(lines.ReadString(u"BranchSetup"_s, u"HQPassword"_s, QString())));
+        EXPECT_FALSE(plain.open());
+        EXPECT_TRUE(plain.lastError().text().contains(u"Access denied"_s)) << plain.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(u"plain-branch"_s);
+
+    LoginAs(u"anna"_s, 5);
+    test::ExecOnTestDb(u"insert into invoice_db (InvNo, BranchNo, InvClose, CUSet, InvTotal, ClientName, ShiftSet) "
+                       "values (1, 3, 'Close', 1, 0, 'Walk-in', '')"_s);
+    const QString ping =
+        u"Hq Ping returned 5 / 5 Packets, each packet of 1044 bytes was waited for 3000 Milliseconds"_s;
+    const QString sure = u"Are you sure you want to send Invoices, ARE YOUR INTERNET CONNECTION ACTIVE!"_s;
+    TListsMenu menu(*data, prompts);
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QPushButton* send = menu.button(Command::ListsSendTransactions);
+    prompts.ExpectMessage(ping);
+    prompts.ExpectYesNo(sure, true);
+    prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_EQ(HqRows(u"select InvNo, BranchNo, ClientName from invoice_db"_s), QStringList{u"1|3|Walk-in"_s});
+
+    // Locked at head office: the branch is refused and nothing more goes.
+    branches.activateWindow();
+    QTest::mouseClick(lock, Qt::LeftButton);
+    EXPECT_EQ(label->text(), u"Account: "_s + account + u" (locked)"_s);
+    EXPECT_EQ(lock->text(), u"Unlock Account"_s);
+    test::ExecOnTestDb(u"insert into invoice_db (InvNo, BranchNo, InvClose, CUSet, InvTotal, ClientName, ShiftSet) "
+                       "values (2, 3, 'Close', 1, 0, 'Second', '')"_s);
+    menu.activateWindow();
+    prompts.ExpectMessage(ping);
+    prompts.ExpectYesNo(sure, true);
+    prompts.ExpectMessageStartingWith(u"Can't connect to HQ, Please try again later!\n\nAccess denied"_s);
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_EQ(HqRows(u"select count(*) from invoice_db"_s), QStringList{u"1"_s});
     prompts.VerifyAllAnswered();
 }
 

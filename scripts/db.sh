@@ -12,7 +12,9 @@
 # start creates the instance on first use, creates the `zelko` database from
 # schema/zelko.sql when it is missing, and the account $ZELKO_DB_USER
 # (default zelko) with password $ZELKO_DB_PASSWORD (default zelko).
-# --fast trades durability for speed (the test server). With ZELKO_DB_SCRATCH
+# --fast trades durability for speed (the test server). ZELKO_DB_SERVER_OPTS
+# adds server options (scripts/galera.sh: a cluster's node) and
+# ZELKO_DB_START_WAIT the seconds the start waits for it (30). With ZELKO_DB_SCRATCH
 # set, the account may also create the scratch databases of tests and
 # benchmarks (zt_*, zb_*). --head-office (remembered in the data directory)
 # lets the account make and lock the branches' accounts of its database
@@ -97,8 +99,10 @@ start() {
       opts+=(--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-binlog=0
              --skip-log-bin --innodb-log-file-size=64M --performance-schema=OFF)
     fi
+    # shellcheck disable=SC2206 # the options are words on purpose
+    opts+=(${ZELKO_DB_SERVER_OPTS:-})
     setsid "$server_bin" "${opts[@]}" </dev/null >/dev/null 2>&1 &
-    for _ in $(seq 1 120); do
+    for _ in $(seq 1 $((${ZELKO_DB_START_WAIT:-30} * 4))); do
       client -e "select 1" >/dev/null 2>&1 && break
       sleep 0.25
     done

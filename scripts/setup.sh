@@ -11,7 +11,7 @@ PACKAGES=(
   libcsv-dev libzint-dev libzbar-dev libsodium-dev libfreexl-dev libzip-dev
   mariadb-server mariadb-client libmariadb-dev
   fonts-liberation adwaita-icon-theme poppler-utils iputils-ping
-  libcups2-dev cups-daemon cups-client zlib1g-dev openssl
+  libcups2-dev cups-daemon cups-client zlib1g-dev openssl galera-4 rsync
 )
 
 missing=()

@@ -134,10 +134,37 @@ QString DbConnection::Cipher() const {
     return cipher ? QString::fromUtf8(cipher) : QString();
 }
 
+QStringList DbConnection::Servers() const {
+    QStringList servers;
+    for (const QString& s : m_server.split(u','))
+        if (!s.trimmed().isEmpty()) servers.append(s.trimmed());
+    return servers;
+}
+
 bool DbConnection::connect() {
+    // Several addresses are the nodes of one cluster: the first that answers
+    // is taken; after a lost connection, the others first and the lost one last.
+    QStringList order = Servers();
+    if (order.isEmpty()) order.append(QString());
+    if (m_lostAddress >= 0 && m_lostAddress < order.size() && order.size() > 1)
+        order.append(order.takeAt(m_lostAddress));
+    QStringList errors;
+    for (const QString& address : order) {
+        if (connectTo(address)) {
+            m_address = address;
+            m_lostAddress = -1;
+            return true;
+        }
+        errors.append(order.size() > 1 ? address + u": "_s + m_error : m_error);
+    }
+    m_error = errors.join(u"; "_s);
+    return false;
+}
+
+bool DbConnection::connectTo(const QString& address) {
     QSqlDatabase db = Db();
     if (db.isOpen()) db.close();
-    db.setHostName(m_server);
+    db.setHostName(address);
     db.setPort(kPort);
     db.setDatabaseName(m_database);
     db.setUserName(m_user);
@@ -168,8 +195,8 @@ bool DbConnection::connect() {
     if (!m_caFile.isEmpty()) {
         // The client library checked the certificate against the CA; the
         // name in it is checked here, before anything of ours is sent.
-        QString problem = Cipher().isEmpty() ? u"the server at "_s + m_server + u" offers no encryption"_s
-                                             : peerNameProblem(Handle(), m_server);
+        QString problem = Cipher().isEmpty() ? u"the server at "_s + address + u" offers no encryption"_s
+                                             : peerNameProblem(Handle(), address);
         if (!problem.isEmpty()) {
             m_error = problem;
             db.close();
@@ -185,7 +212,9 @@ bool DbConnection::connect() {
     if (!q.exec(u"set names utf8mb4"_s) ||
         !q.exec(u"set session sql_mode = 'STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
                 "NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION'"_s) ||
-        !q.exec(u"set session innodb_lock_wait_timeout = "_s + QString::number(lockWait))) {
+        !q.exec(u"set session innodb_lock_wait_timeout = "_s + QString::number(lockWait)) ||
+        // A node of a cluster that has lost the others takes no work.
+        (Servers().size() > 1 && !q.exec(u"select 1"_s))) {
         m_error = q.lastError().text();
         db.close();
         return false;
@@ -261,6 +290,7 @@ void DbConnection::beforeStatement() {
     MYSQL* mysql = Handle();
     if (mysql && mysql_ping(mysql) != 0) {
         const QString reason = QString::fromUtf8(mysql_error(mysql));
+        m_lostAddress = int(Servers().indexOf(m_address));
         if (!reopen()) {
             MarkDown();
             throw unreachable(m_error.isEmpty() ? reason : m_error, 2003);
@@ -270,6 +300,7 @@ void DbConnection::beforeStatement() {
 }
 
 void DbConnection::afterLost(const DatabaseError& error, bool repeatable, qint64 tookMs) {
+    m_lostAddress = int(Servers().indexOf(m_address));
     if (m_depth > 0) {
         m_broken = true;
         reopen(); // for the next action; this work is lost either way

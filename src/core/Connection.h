@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -66,7 +67,13 @@ public:
     void Close();
     bool Connected() const;
     QString LastError() const { return m_error; }
+    // The address as given: one, or the nodes of a cluster ("10.0.0.5, 10.0.0.6").
     QString Server() const { return m_server; }
+    QStringList Servers() const;
+    // The address of the node the connection is open to.
+    const QString& Address() const { return m_address; }
+    // A lost connection may go on at another node of the cluster.
+    bool CanFailOver() const { return Servers().size() > 1; }
     QString Database() const { return m_database; }
     QString User() const { return m_user; }
     // The decoded password, for the dump and client programs' options file.
@@ -121,6 +128,7 @@ private:
     void beforeStatement();
     void afterLost(const DatabaseError& error, bool repeatable, qint64 tookMs);
     bool connect();
+    bool connectTo(const QString& address);
     bool reopen();
     void MarkDown();
     DatabaseError unreachable(const QString& reason, int code) const;
@@ -133,6 +141,8 @@ private:
     QString m_name, m_error, m_server, m_database, m_user, m_password, m_text;
     ConnectionTimeouts m_timeouts;
     QString m_caFile;
+    QString m_address;     // the node connected to
+    int m_lostAddress = -1; // the index of the node whose connection was lost
     bool m_wanted = false; // opened by the program and not closed by it
     QElapsedTimer m_idle;
     QElapsedTimer m_down; // since the server was last found down

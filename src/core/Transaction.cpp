@@ -12,6 +12,10 @@ bool InTransaction(const DbConnection& connection) {
     return connection.InTransaction();
 }
 
+bool CanFailOver(const DbConnection& connection) {
+    return connection.CanFailOver();
+}
+
 void WaitBeforeRetry(int attempt) {
     QThread::msleep(QRandomGenerator::global()->bounded(10, 40) * std::max(1, attempt));
 }

@@ -32,10 +32,13 @@ private:
 };
 
 // Runs `work` (which opens its own Transaction) and, when it lost a deadlock
-// or waited too long for another workstation's lock, runs it again as a
-// whole, up to `attempts` times in all. Inside an outer transaction it runs
+// (at a cluster also a conflict with another node's commit) or waited too
+// long for another workstation's lock, or at a cluster lost its node, runs
+// it again as a whole, up to `attempts` times in all: the work must be one
+// that may be done twice (head office keeps one copy of what it is sent). Inside an outer transaction it runs
 // once: the outer work is the unit that is done again.
 bool InTransaction(const DbConnection& connection);
+bool CanFailOver(const DbConnection& connection);
 // A short wait, longer with each attempt and never the same for two
 // workstations, so that work which lost a deadlock does not meet the same
 // other work again at once (two branches sending to one head office).
@@ -45,7 +48,9 @@ template <class Work> auto RetryingLocks(DbConnection& connection, Work&& work, 
         try {
             return work();
         } catch (const DatabaseError& e) {
-            if (!e.Retryable() || attempt >= attempts || InTransaction(connection)) throw;
+            // At a cluster, work whose node went away is done again at another.
+            const bool again = e.Retryable() || (e.ConnectionLost() && CanFailOver(connection));
+            if (!again || attempt >= attempts || InTransaction(connection)) throw;
         }
         WaitBeforeRetry(attempt);
     }

@@ -105,15 +105,14 @@ bool OpenHqConnection(TDataForm& hq, TDataForm2& data, Prompts& prompts,
 int TestHqConnection(const SettingsFile& settings, Prompts& prompts) {
     // Five echo requests of 1024 data bytes, one after the other, each
     // waited for up to 3000 ms, with the system's ping program; the window
-    // keeps painting meanwhile.
-    const QString address =
-        settings.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).trimmed();
+    // keeps painting meanwhile. Of a cluster's nodes, the first that answers.
     int replies = 0;
-    for (int i = 0; i < 5; ++i)
-        if (!address.isEmpty() &&
-            RunProgram(u"ping"_s, {u"-c"_s, u"1"_s, u"-s"_s, u"1024"_s, u"-W"_s, u"3"_s, address})
-                .ok)
-            ++replies;
+    for (const QString& node : settings.ReadString(u"BranchSetup"_s, u"HQAddress"_s, QString()).split(u',')) {
+        const QString address = node.trimmed();
+        for (int i = 0; i < 5 && !address.isEmpty(); ++i)
+            if (RunProgram(u"ping"_s, {u"-c"_s, u"1"_s, u"-s"_s, u"1024"_s, u"-W"_s, u"3"_s, address}).ok) ++replies;
+        if (replies > 0) break;
+    }
     prompts.Message(u"Hq Ping returned "_s + QString::number(replies) +
                     u" / 5 Packets, each packet of 1044 bytes was waited for 3000 Milliseconds"_s);
     return replies;

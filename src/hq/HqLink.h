@@ -1,7 +1,8 @@
 #pragma once
 // The link to head office: TDataForm, the head-office data module whose
-// connection (server HQAddress, port 3306, the Login database, user and
-// decoded password; 60 s to connect, 90 s a statement) is opened at the
+// connection (server HQAddress, one address or a cluster's nodes, port 3306;
+// the branch's account there or its own login and database; 60 s to
+// connect, 90 s a statement) is opened at the
 // start of each head-office command and closed at its end; the connection
 // test (five echo requests) and the slow-connection question every
 // head-office command shares.
@@ -34,7 +35,8 @@ public:
 bool OpenHqConnection(TDataForm& hq, TDataForm2& data, Prompts& prompts,
                       const QString& failureMessage);
 
-// "Test Connection": five echo requests of 1024 data bytes to HQAddress,
+// "Test Connection": five echo requests of 1024 data bytes to HQAddress (of
+// a cluster's list of nodes, "10.0.0.5, 10.0.0.6", the first that answers),
 // one after the other, each waited for up to 3000 ms; shows how many were
 // answered and returns that number (PingReplies).
 int TestHqConnection(const SettingsFile& settings, Prompts& prompts);

@@ -49,6 +49,7 @@ protected:
         const int second = parts[1].toInt();
         parts[1] = QString::number(second < 156 ? second + 100 : second - 100);
         relay = new Relay(parts.join(QLatin1Char('.')), server->Host());
+        hqHost = server->Host();
     }
     static void TearDownTestSuite() {
         delete relay;
@@ -58,17 +59,19 @@ protected:
     }
     void SetUp() override {
         DbTest::SetUp();
-        CreateFreshDatabaseOn(server->Host(), TestDatabaseName());
+        CreateFreshDatabaseOn(hqHost, TestDatabaseName());
         AtHq(QStringLiteral("insert into branch_db (Nr, Name) values (3, 'Mall')"));
-        relay->Restore();
-        relay->SetDelay(0);
+        if (relay) {
+            relay->Restore();
+            relay->SetDelay(0);
+        }
         SettingsFile& s = *data->Settings;
         const ServerInfo info = TestServer();
         s.WriteString(QStringLiteral("Login"), QStringLiteral("DataBase"), TestDatabaseName());
         s.WriteString(QStringLiteral("Login"), QStringLiteral("UserName"), info.user);
         s.WriteString(QStringLiteral("Login"), QStringLiteral("Password"),
                       EncodePassword(info.password));
-        s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("HQAddress"), relay->Host());
+        s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("HQAddress"), relay ? relay->Host() : hqHost);
         s.WriteString(QStringLiteral("BranchSetup"), QStringLiteral("BranchNo"),
                       QStringLiteral("3"));
         hqPassword = info.password;
@@ -97,7 +100,7 @@ protected:
     static BranchAccount MakeAccountAtHq(int branch) {
         DbConnection admin(QStringLiteral("hq-admin"));
         const ServerInfo info = TestServer();
-        if (!admin.Open(server->Host(), TestDatabaseName(), info.user, info.password))
+        if (!admin.Open(hqHost, TestDatabaseName(), info.user, info.password))
             throw std::runtime_error(admin.LastError().toStdString());
         const BranchAccount account = MakeBranchAccount(admin, branch);
         admin.Close();
@@ -110,9 +113,9 @@ protected:
     static constexpr bool kBranchAccount = false;
 #endif
     // A statement at head office.
-    static void AtHq(const QString& sql) { ExecOnHost(server->Host(), TestDatabaseName(), sql); }
+    static void AtHq(const QString& sql) { ExecOnHost(hqHost, TestDatabaseName(), sql); }
     static QStringList HqRows(const QString& sql) {
-        return RowsOnHost(server->Host(), TestDatabaseName(), sql);
+        return RowsOnHost(hqHost, TestDatabaseName(), sql);
     }
     // Everything a send leaves at head office, without its own numbers.
     static QStringList HqState() {
@@ -230,6 +233,8 @@ protected:
     }
 
     static inline PrivateServer* server = nullptr;
+    // Head office's server as the tests reach it (a cluster's node that stays up).
+    static inline QString hqHost;
     static inline QString hqCa;
     QString hqPassword; // the branch's password at head office
     static inline Relay* relay = nullptr;

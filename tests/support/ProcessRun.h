@@ -9,6 +9,7 @@
 #include "core/Prompts.h"
 
 #include <QProcess>
+#include <functional>
 #include <QString>
 #include <csignal>
 #include <cstdio>
@@ -41,9 +42,11 @@ struct SteppingProgress : Progress {
     int steps = 0;
 };
 
-// What the program said; `exitCode` is -1 when it was killed.
-inline QString RunUntilStep(const QString& program, const QStringList& args, int killAtStep,
-                            int* exitCode) {
+// Runs the program to its end; when it says "step N" (N = atStep > 0),
+// `onStep` runs there, and the program is killed with SIGKILL when it
+// returns true. What the program said; `exitCode` is -1 when it was killed.
+inline QString RunSayingSteps(const QString& program, const QStringList& args, int atStep,
+                              const std::function<bool()>& onStep, int* exitCode) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, args);
@@ -55,7 +58,7 @@ inline QString RunUntilStep(const QString& program, const QStringList& args, int
         while (p.canReadLine()) {
             const QString line = QString::fromUtf8(p.readLine()).trimmed();
             said += line + QLatin1Char('\n');
-            if (killAtStep > 0 && line == QStringLiteral("step ") + QString::number(killAtStep)) {
+            if (atStep > 0 && line == QStringLiteral("step ") + QString::number(atStep) && onStep()) {
                 ::kill(pid_t(p.processId()), SIGKILL);
                 p.waitForFinished(60000);
                 *exitCode = -1;
@@ -66,6 +69,12 @@ inline QString RunUntilStep(const QString& program, const QStringList& args, int
     p.waitForFinished(60000);
     *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
     return said;
+}
+
+// The program killed when it says "step killAtStep" (0: never).
+inline QString RunUntilStep(const QString& program, const QStringList& args, int killAtStep,
+                            int* exitCode) {
+    return RunSayingSteps(program, args, killAtStep, [] { return true; }, exitCode);
 }
 
 // Prompts that answer Yes and keep every message, for runs whose messages

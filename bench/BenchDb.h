@@ -102,6 +102,23 @@ test::Relay& HeadOfficeRelay();
 // `hqDatabase` on the test server, reached through HeadOfficeRelay().
 void PointAtHeadOffice(SettingsFile& settings, const QString& hqDatabase);
 
+// A chain's day (hq_chain_bench: every branch at once, 50 ms links) sent to
+// head office on the test server over and over, on threads of its own,
+// from construction until the object goes (which waits for the day under
+// way).
+class ChainIngest {
+public:
+    ChainIngest();
+    ~ChainIngest();
+    ChainIngest(const ChainIngest&) = delete;
+    ChainIngest& operator=(const ChainIngest&) = delete;
+    int Days() const; // days that arrived whole so far
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
 // Drops every benchmark database of this process.
 void DropAll();
 

@@ -141,6 +141,18 @@ void BM_ScanToLine_WhileCacheFills(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanToLine_WhileCacheFills)->Unit(benchmark::kMillisecond);
 
+// The same at head office's server while a chain's day arrives there
+// (every branch sending at once, hq_chain_bench); compare with BM_ScanToLine.
+void BM_ScanToLine_DuringChainIngest(benchmark::State& state) {
+    Till& t = till();
+    zelko::bench::ChainIngest ingest;
+    // The branches connected and sending before the first scan.
+    QThread::sleep(5);
+    scanOnSales(state, t);
+    if (!t.prompts.last.isEmpty()) state.SkipWithError(t.prompts.last.toUtf8().constData());
+}
+BENCHMARK(BM_ScanToLine_DuringChainIngest)->Unit(benchmark::kMillisecond)->MinTime(20);
+
 // One sale closed before the measured ones, so they show the steady state;
 // BM_FirstCloseOfATill shows the first close after the till opens.
 void closeOneSale(Till& t) {

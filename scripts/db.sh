@@ -67,6 +67,13 @@ client() { "$client_bin" --no-defaults --socket="$socket" -u "$me" "$@"; }
 
 running() { [[ -f "$pidfile" ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
 
+# The server answers, and as a cluster's node it has joined (wsrep_ready).
+ready() {
+  local state
+  state="$(client -N -e "show status like 'wsrep_ready'" 2>/dev/null)" || return 1
+  [[ -z "$state" || "$state" == *ON ]]
+}
+
 start() {
   [[ -n "$server_bin" && -n "$install_bin" ]] || { echo "db.sh: MariaDB server not installed; run scripts/setup.sh" >&2; exit 1; }
   mkdir -p "$datadir"
@@ -103,10 +110,10 @@ start() {
     opts+=(${ZELKO_DB_SERVER_OPTS:-})
     setsid "$server_bin" "${opts[@]}" </dev/null >/dev/null 2>&1 &
     for _ in $(seq 1 $((${ZELKO_DB_START_WAIT:-30} * 4))); do
-      client -e "select 1" >/dev/null 2>&1 && break
+      ready && break
       sleep 0.25
     done
-    client -e "select 1" >/dev/null 2>&1 || { echo "db.sh: server did not start; see $datadir/error.log" >&2; tail -20 "$datadir/error.log" >&2; exit 1; }
+    ready || { echo "db.sh: server did not start; see $datadir/error.log" >&2; tail -20 "$datadir/error.log" >&2; exit 1; }
     echo "db.sh: server on $addr:3306 started ($datadir)"
   fi
   # In a grant "_" and "%" are wildcards: the database's own name is escaped.

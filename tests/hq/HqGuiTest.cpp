@@ -3,7 +3,7 @@
 #include "app/ListsMenuForm.h"
 #include "app/UserForm.h"
 #include "hq/ui/BranchForms.h"
-#include "tests/hq/HqFixture.h"
+#include "tests/hq/SendFixture.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -16,6 +16,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace zelko;
+using zelko::test::kPing;
+using zelko::test::kSure;
 
 namespace {
 
@@ -121,17 +123,14 @@ TEST_F(HqTlsGuiTest, SetupNamesHeadOfficesCaAndTheSendGoesOverTheVerifiedLink) {
         setup.findChild<QPushButton*>(u"HQCaFileChooseButton"_s)->click();
         EXPECT_EQ(data->Settings->ReadString(u"BranchSetup"_s, u"HQCaFile"_s, QString()), hqCa);
     }
-    const QString ping =
-        u"Hq Ping returned 5 / 5 Packets, each packet of 1044 bytes was waited for 3000 Milliseconds"_s;
-    const QString sure = u"Are you sure you want to send Invoices, ARE YOUR INTERNET CONNECTION ACTIVE!"_s;
     TListsMenu menu(*data, prompts);
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     QPushButton* send = menu.button(Command::ListsSendTransactions);
 
     // Through the relay the certificate names another address: refused, nothing sent.
-    prompts.ExpectMessage(ping);
-    prompts.ExpectYesNo(sure, true);
+    prompts.ExpectMessage(kPing);
+    prompts.ExpectYesNo(kSure, true);
     prompts.ExpectMessage(u"Can't connect to HQ, Please try again later!\n\nthe server's certificate is not for "_s +
                           relay->Host());
     QTest::mouseClick(send, Qt::LeftButton);
@@ -139,8 +138,8 @@ TEST_F(HqTlsGuiTest, SetupNamesHeadOfficesCaAndTheSendGoesOverTheVerifiedLink) {
 
     // At the address the certificate names: sent.
     data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, server->Host());
-    prompts.ExpectMessage(ping);
-    prompts.ExpectYesNo(sure, true);
+    prompts.ExpectMessage(kPing);
+    prompts.ExpectYesNo(kSure, true);
     prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
     QTest::mouseClick(send, Qt::LeftButton);
     EXPECT_EQ(HqRows(u"select InvNo, BranchNo, ClientName from invoice_db"_s), QStringList{u"1|3|Walk-in"_s});
@@ -202,15 +201,12 @@ TEST_F(HqTlsGuiTest, BranchSetupMakesTheBranchsAccountAndTheBranchSendsWithIt) {
     LoginAs(u"anna"_s, 5);
     test::ExecOnTestDb(u"insert into invoice_db (InvNo, BranchNo, InvClose, CUSet, InvTotal, ClientName, ShiftSet) "
                        "values (1, 3, 'Close', 1, 0, 'Walk-in', '')"_s);
-    const QString ping =
-        u"Hq Ping returned 5 / 5 Packets, each packet of 1044 bytes was waited for 3000 Milliseconds"_s;
-    const QString sure = u"Are you sure you want to send Invoices, ARE YOUR INTERNET CONNECTION ACTIVE!"_s;
     TListsMenu menu(*data, prompts);
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     QPushButton* send = menu.button(Command::ListsSendTransactions);
-    prompts.ExpectMessage(ping);
-    prompts.ExpectYesNo(sure, true);
+    prompts.ExpectMessage(kPing);
+    prompts.ExpectYesNo(kSure, true);
     prompts.ExpectMessage(u"Finished sending Invoices / Transactions!"_s);
     QTest::mouseClick(send, Qt::LeftButton);
     EXPECT_EQ(HqRows(u"select InvNo, BranchNo, ClientName from invoice_db"_s), QStringList{u"1|3|Walk-in"_s});
@@ -223,8 +219,8 @@ TEST_F(HqTlsGuiTest, BranchSetupMakesTheBranchsAccountAndTheBranchSendsWithIt) {
     test::ExecOnTestDb(u"insert into invoice_db (InvNo, BranchNo, InvClose, CUSet, InvTotal, ClientName, ShiftSet) "
                        "values (2, 3, 'Close', 1, 0, 'Second', '')"_s);
     menu.activateWindow();
-    prompts.ExpectMessage(ping);
-    prompts.ExpectYesNo(sure, true);
+    prompts.ExpectMessage(kPing);
+    prompts.ExpectYesNo(kSure, true);
     prompts.ExpectMessageStartingWith(u"Can't connect to HQ, Please try again later!\n\nAccess denied"_s);
     QTest::mouseClick(send, Qt::LeftButton);
     EXPECT_EQ(HqRows(u"select count(*) from invoice_db"_s), QStringList{u"1"_s});

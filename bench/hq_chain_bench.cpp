@@ -28,6 +28,7 @@
 #include <functional>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -165,6 +166,10 @@ QString addressesFor(const HeadOffice& h, int b) {
     return list.join(u", "_s);
 }
 
+// The first refusal's message, for the report.
+std::mutex refusalMutex;
+QString refusal;
+
 // One branch's send, on a thread of its own with connections of its own.
 bool sendBranch(const HeadOffice& h, int b) {
     const QString settings = scratch().filePath(u"branch%1.ini"_s.arg(b));
@@ -192,6 +197,10 @@ bool sendBranch(const HeadOffice& h, int b) {
         run.Payments(hq);
     });
     data.Connection.Close();
+    if (!ok || !prompts.last.isEmpty()) {
+        const std::lock_guard lock(refusalMutex);
+        if (refusal.isEmpty()) refusal = prompts.last;
+    }
     return ok && prompts.last.isEmpty();
 }
 
@@ -293,6 +302,8 @@ void chainDay(benchmark::State& state, bool floor) {
     const double documents = double(branches()) * (kSales + kCashUps + kPayments) * double(state.iterations());
     state.counters["documents_per_s"] = benchmark::Counter(documents, benchmark::Counter::kIsRate);
     state.counters["refused_runs"] = refused;
+    if (!refusal.isEmpty()) state.SetLabel(refusal.simplified().left(300).toStdString());
+    refusal.clear();
     if (floor) state.counters["deadlocks_retried"] = floorRetries.exchange(0);
     state.counters["branches"] = branches();
     // Every document once at head office.

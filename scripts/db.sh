@@ -69,9 +69,11 @@ running() { [[ -f "$pidfile" ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
 
 # The server answers, and as a cluster's node it has joined (wsrep_ready).
 ready() {
-  local state
+  local on state
+  on="$(client -N -e "select @@wsrep_on" 2>/dev/null)" || return 1
+  [[ "$on" == 0 ]] && return 0
   state="$(client -N -e "show status like 'wsrep_ready'" 2>/dev/null)" || return 1
-  [[ -z "$state" || "$state" == *ON ]]
+  [[ "$state" == *ON ]]
 }
 
 start() {

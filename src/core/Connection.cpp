@@ -213,6 +213,7 @@ bool DbConnection::connectTo(const QString& address) {
         !q.exec(u"set session sql_mode = 'STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
                 "NO_ZERO_IN_DATE,NO_ENGINE_SUBSTITUTION'"_s) ||
         !q.exec(u"set session innodb_lock_wait_timeout = "_s + QString::number(lockWait)) ||
+        (m_readCommitted && !q.exec(u"set session transaction isolation level read committed"_s)) ||
         // A node of a cluster that has lost the others takes no work.
         (Servers().size() > 1 && !q.exec(u"select 1"_s))) {
         m_error = q.lastError().text();

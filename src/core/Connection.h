@@ -58,6 +58,11 @@ public:
     // signed by: with one, the connection is encrypted or not made.
     void SetCaFile(const QString& path) { m_caFile = path; }
     const QString& CaFile() const { return m_caFile; }
+    // Each transaction sees what others committed before its statements
+    // (READ COMMITTED) and locks only the rows it changes, not the gaps
+    // beside them: head office, where many branches add rows side by side
+    // at once. Kept for every connection it opens again.
+    void SetReadCommitted(bool on) { m_readCommitted = on; }
     // The cipher of an encrypted connection; empty when it is not encrypted.
     QString Cipher() const;
     // Opens the connection; on failure returns false and keeps the server's
@@ -141,6 +146,7 @@ private:
     QString m_name, m_error, m_server, m_database, m_user, m_password, m_text;
     ConnectionTimeouts m_timeouts;
     QString m_caFile;
+    bool m_readCommitted = false;
     QString m_address;     // the node connected to
     int m_lostAddress = -1; // the index of the node whose connection was lost
     bool m_wanted = false; // opened by the program and not closed by it

@@ -17,6 +17,8 @@ namespace zelko {
 TDataForm::TDataForm(const QString& connectionName) : Connection(connectionName) {
     // A slow link to head office is waited for longer than the local server.
     Connection.SetTimeouts({60, 90, 90});
+    // Branches send side by side: their rows are apart, their gaps need no locks.
+    Connection.SetReadCommitted(true);
 }
 
 TDataForm::~TDataForm() {

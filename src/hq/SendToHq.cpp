@@ -245,13 +245,13 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                           {inv, br});
                 if (!requisition)
                     block.Add(
-                        u"UPDATE stock_db s JOIN (SELECT i.StockNo, SUM(i.Qty) AS q FROM "
-                        u"invoiceitem_db i JOIN "
-                        "invoice_db d ON d.Nr = i.LinkId WHERE d.InvNo = ? AND d.BranchNo = ? AND d.InvClose IN "_s +
+                        // The copy's lines first, then their rows by number: never a
+                        // walk of the stock that locks other branches' rows.
+                        u"UPDATE (SELECT i.StockNo, SUM(i.Qty) AS q FROM invoiceitem_db i JOIN invoice_db d ON "
+                        "d.Nr = i.LinkId WHERE d.InvNo = ? AND d.BranchNo = ? AND d.InvClose IN "_s +
                             family +
-                            u" AND d.InvClose <> 'LaybX' GROUP BY i.StockNo) g ON g.StockNo = s.Nr SET s.Qty = IFNULL(s.Qty, "
-                            u"0) + "
-                            "g.q"_s,
+                            u" AND d.InvClose <> 'LaybX' GROUP BY i.StockNo) g STRAIGHT_JOIN stock_db s ON s.Nr = "
+                            "g.StockNo SET s.Qty = IFNULL(s.Qty, 0) + g.q"_s,
                         {inv, br});
                 block.Add(u"DELETE i FROM invoiceitem_db i JOIN invoice_db d ON d.Nr = i.LinkId "
                           u"WHERE d.InvNo = ? AND "

@@ -36,12 +36,13 @@ struct StepProgress : Progress {
 class HqTest : public DbTest {
 protected:
     static void SetUpTestSuite() { StartHq(false); }
-    // tls: head office offers TLS with a certificate of a private CA (hqCa).
+    // tls: head office offers TLS with a certificate of a private CA (hqCa)
+    // and refuses connections without it (require_secure_transport).
     static void StartHq(bool tls) {
         // The private server's account may make the test's databases.
         qputenv("ZELKO_DB_SCRATCH", "1");
         server = new PrivateServer;
-        if (tls) hqCa = server->MakeTls();
+        if (tls) hqCa = server->MakeTls(true);
         server->Start();
         // The relay beside it: the server's own address moved by 100 in its
         // second number, so it is this process's too.

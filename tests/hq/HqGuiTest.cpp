@@ -100,9 +100,10 @@ TEST_F(HqGuiTest, SendTransactionsAndImportUsersThroughTheirButtons) {
     prompts.VerifyAllAnswered();
 }
 
-// Head office with a certificate of its own CA: the branch names that CA in
-// Setup ("..."), then sends over the verified link; reached at an address
-// the certificate does not name (the relay), nothing is sent.
+// Head office with a certificate of its own CA, refusing connections
+// without TLS: the branch names that CA in Setup ("..."), then sends over
+// the verified link; reached at an address the certificate does not name
+// (the relay), nothing is sent.
 class HqTlsGuiTest : public test::HqTest {
 protected:
     static void SetUpTestSuite() { StartHq(true); }
@@ -186,7 +187,11 @@ TEST_F(HqTlsGuiTest, BranchSetupMakesTheBranchsAccountAndTheBranchSendsWithIt) {
     EXPECT_EQ(data->Settings->ReadString(u"BranchSetup"_s, u"HQUserName"_s, QString()), account);
     data->Settings->WriteString(u"BranchSetup"_s, u"HQAddress"_s, server->Host());
     data->Settings->WriteString(u"BranchSetup"_s, u"HQCaFile"_s, hqCa);
-    // Its password logs in over TLS only.
+    // Its password logs in over TLS only: the account says so, and head
+    // office refuses a plain connection.
+    EXPECT_EQ(HqRows(u"select json_value(Priv, '$.ssl_type') from mysql.global_priv where User = '"_s + account +
+                     u"'"_s),
+              QStringList{u"1"_s});
     {
         QSqlDatabase plain = QSqlDatabase::addDatabase(u"QMYSQL"_s, u"plain-branch"_s);
         plain.setHostName(server->Host());
@@ -194,7 +199,9 @@ TEST_F(HqTlsGuiTest, BranchSetupMakesTheBranchsAccountAndTheBranchSendsWithIt) {
         plain.setUserName(account);
         plain.setPassword(DecodePassword(lines.ReadString(u"BranchSetup"_s, u"HQPassword"_s, QString())));
         EXPECT_FALSE(plain.open());
-        EXPECT_TRUE(plain.lastError().text().contains(u"Access denied"_s)) << plain.lastError().text().toStdString();
+        const QString refused = plain.lastError().text();
+        EXPECT_TRUE(refused.contains(u"Access denied"_s) || refused.contains(u"insecure transport"_s))
+            << refused.toStdString();
     }
     QSqlDatabase::removeDatabase(u"plain-branch"_s);
 

@@ -37,6 +37,9 @@ QSqlDatabase adminConnection(const QString& database, const QString& host = Test
         db.setUserName(s.user);
         db.setPassword(s.password);
         db.setDatabaseName(database);
+        // Encrypted when the server offers it (a head office that refuses
+        // plain connections), unverified: the tests' own look at the data.
+        db.setConnectOptions(u"SSL_CIPHER=DEFAULT"_s);
         if (!db.open())
             throw std::runtime_error("test server " + host.toStdString() +
                                      " not reachable: " + db.lastError().text().toStdString());

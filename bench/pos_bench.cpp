@@ -151,7 +151,7 @@ void BM_ScanToLine_DuringChainIngest(benchmark::State& state) {
     scanOnSales(state, t);
     if (!t.prompts.last.isEmpty()) state.SkipWithError(t.prompts.last.toUtf8().constData());
 }
-BENCHMARK(BM_ScanToLine_DuringChainIngest)->Unit(benchmark::kMillisecond)->MinTime(20);
+BENCHMARK(BM_ScanToLine_DuringChainIngest)->Unit(benchmark::kMillisecond)->MinTime(20)->UseRealTime();
 
 // One sale closed before the measured ones, so they show the steady state;
 // BM_FirstCloseOfATill shows the first close after the till opens.

@@ -103,7 +103,8 @@ test::Relay& HeadOfficeRelay();
 void PointAtHeadOffice(SettingsFile& settings, const QString& hqDatabase);
 
 // A chain's day (hq_chain_bench: every branch at once, 50 ms links) sent to
-// head office on the test server over and over, on threads of its own,
+// head office on the test server over and over, on threads of its own at
+// the lowest priority (the branches' programs run elsewhere in a chain),
 // from construction until the object goes (which waits for the day under
 // way).
 class ChainIngest {

@@ -29,7 +29,10 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -275,12 +278,15 @@ bool floorBranch(const HeadOffice& h, int b) {
     return true;
 }
 
-// Every branch at once; the runs that did not get through.
-int allBranches(const HeadOffice& h, bool floor) {
+// Every branch at once; the runs that did not get through. `elsewhere`:
+// the branches' own programs at the lowest priority, as if on machines of
+// their own (they share this machine's cores with head office's server).
+int allBranches(const HeadOffice& h, bool floor, bool elsewhere = false) {
     std::atomic<int> refused{0};
     std::vector<std::thread> threads;
     for (int b = 1; b <= branches(); ++b)
-        threads.emplace_back([&h, b, floor, &refused] {
+        threads.emplace_back([&h, b, floor, elsewhere, &refused] {
+            if (elsewhere) setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
             if (!(floor ? floorBranch(h, b) : sendBranch(h, b))) ++refused;
         });
     for (std::thread& t : threads) t.join();
@@ -338,7 +344,7 @@ ChainIngest::ChainIngest() : m(std::make_unique<State>()) {
     freshDay(h);
     m->thread = std::thread([this, &h] {
         while (!m->stop) {
-            if (allBranches(h, false) == 0) ++m->days;
+            if (allBranches(h, false, true) == 0) ++m->days;
             // The day again: what head office holds already is delivered
             // again (each copy replaced), as after a lost mark.
             for (int b = 1; b <= branches() && !m->stop; ++b) {

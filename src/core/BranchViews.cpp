@@ -43,14 +43,19 @@ constexpr BranchView kViews[] = {
     {u"schema_version", u"SELECT * FROM %1.schema_version", u"SELECT"},
 };
 
-// A name made by the program from a database's name, inside backquotes.
-QString quoted(const QString& name) {
+// A name made by the program from a database's name: letters, digits and
+// "_" only, so it stands in a statement as it is.
+const QString& plainName(const QString& name) {
     const bool plain = std::all_of(name.begin(), name.end(), [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
     });
     if (name.isEmpty() || !plain || name.size() > 64)
         throw DatabaseError(u"The database name \""_s + name + u"\" cannot be used for branch accounts."_s);
-    return u'`' + name + u'`';
+    return name;
+}
+
+QString quoted(const QString& name) {
+    return u'`' + plainName(name) + u'`';
 }
 
 QString hqDatabase(DbConnection& hq) {
@@ -64,11 +69,12 @@ QString BranchDatabaseName(const QString& hqDatabase, int branch) {
 }
 
 QString BranchAccountName(const QString& database) {
-    return u'\'' + quoted(database).mid(1).chopped(1) + u"'@'%'"_s;
+    return u'\'' + plainName(database) + u"'@'%'"_s;
 }
 
 std::vector<int> BranchesWithViews(DbConnection& hq) {
-    const QString prefix = hqDatabase(hq) + u"_b"_s;
+    const QString main = hqDatabase(hq);
+    const QString prefix = main + u"_b"_s;
     std::vector<int> branches;
     for (const Row& r : Statement(hq, u"select SCHEMA_NAME from information_schema.SCHEMATA where "
                                       "left(SCHEMA_NAME, char_length(?)) = ? order by SCHEMA_NAME"_s)
@@ -77,7 +83,7 @@ std::vector<int> BranchesWithViews(DbConnection& hq) {
                             .Rows()) {
         bool ok = false;
         const int branch = r.Text(0).mid(prefix.size()).toInt(&ok);
-        if (ok && branch > 0 && BranchDatabaseName(hqDatabase(hq), branch) == r.Text(0))
+        if (ok && branch > 0 && BranchDatabaseName(main, branch) == r.Text(0))
             branches.push_back(branch);
     }
     return branches;

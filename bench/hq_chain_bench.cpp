@@ -4,8 +4,10 @@
 // one head-office server (argument 0: a database on the test server) or to
 // a three-node Galera cluster (argument 1: scripts/galera.sh on
 // 127.0.0.151-153, the branches spread over the nodes). Reported: documents
-// per second at head office and the runs head office refused (a deadlock or
-// a conflict that retries did not get through). Its floor: the same rows
+// per second at head office, the runs head office refused (a deadlock or
+// a conflict that retries did not get through) and head office's servers'
+// processor time per document. The branches' own databases are on a server
+// of their own (127.0.0.160) at the lowest share of this machine. Its floor: the same rows
 // inserted by the bare client library with the same concurrency (one
 // transaction a document: its header, lines and branch stock; a cash-up and
 // its documents' numbers; a payment), through the same links.
@@ -22,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
@@ -59,36 +62,74 @@ QString branchDatabase(int b) {
     return DatabaseName(u"chain"_s + QString::number(b));
 }
 
+// The branches' own databases live on a server of their own at the lowest
+// priority, as if on machines of their own: head office's server, where
+// the till of BM_ScanToLine_DuringChainIngest works, does only head
+// office's part of the day.
+QString branchHost() {
+    static const QString host = [] {
+        const QString address = u"127.0.0.160"_s;
+        qputenv("ZELKO_DB_SCRATCH", "1");
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(u"nice"_s, {u"-n"_s, u"19"_s, u"bash"_s, QStringLiteral(ZELKO_SOURCE_DIR) + u"/scripts/db.sh"_s,
+                            u"start"_s, u"--addr"_s, address, u"--datadir"_s,
+                            scratch().filePath(u"branches"_s), u"--fast"_s});
+        p.waitForFinished(600000);
+        if (p.exitCode() != 0) qFatal("db.sh start: %s", p.readAll().constData());
+        // The server runs in a session of its own: where the kernel shares
+        // the processors between sessions first, the session's own share is
+        // lowered too.
+        QFile pid(scratch().filePath(u"branches/mysqld.pid"_s));
+        if (pid.open(QIODevice::ReadOnly)) {
+            QFile group(u"/proc/%1/autogroup"_s.arg(QString::fromLatin1(pid.readAll().trimmed())));
+            if (group.open(QIODevice::WriteOnly)) group.write("19");
+        }
+        // Stopped when the benchmarks end, however far they got.
+        static struct Stop {
+            QString address;
+            ~Stop() {
+                QProcess stop;
+                stop.start(u"bash"_s, {QStringLiteral(ZELKO_SOURCE_DIR) + u"/scripts/db.sh"_s, u"stop"_s,
+                                       u"--addr"_s, address, u"--datadir"_s, scratch().filePath(u"branches"_s)});
+                stop.waitForFinished(600000);
+            }
+        } stop{address};
+        return address;
+    }();
+    return host;
+}
+
 // The branches' own databases, each with its day, made once per process.
 void makeBranches() {
     static bool made = false;
     if (made) return;
     for (int b = 1; b <= branches(); ++b) {
         const QString db = branchDatabase(b);
-        test::CreateFreshDatabase(db);
+        test::CreateFreshDatabaseOn(branchHost(), db);
         QStringList heads, lines, items, cashUps, payments;
         for (int i = 1; i <= kSales; ++i)
             heads.append(u"(%1, %1, %2, 'anna', 'Close', %3, 28.50, 'Customer %1', 20261213, '')"_s.arg(i).arg(b).arg(
                 1 + i % kCashUps));
-        test::ExecOn(db, u"insert into invoice_db (Nr, InvNo, BranchNo, InvBy, InvClose, CUSet, InvTotal, "
+        test::ExecOnHost(branchHost(), db, u"insert into invoice_db (Nr, InvNo, BranchNo, InvBy, InvClose, CUSet, InvTotal, "
                          "ClientName, InvDate, ShiftSet) values "_s +
                              heads.join(u','));
         for (int i = 1; i <= kSales; ++i)
             for (int l = 0; l < kLines; ++l)
                 lines.append(u"(%1, 'Item %2', 'S%2', 1, 5.70, 0, 3)"_s.arg(i).arg((i + l) % kCodes));
-        test::ExecOn(db, u"insert into invoiceitem_db (LinkId, Description, LMStockNo, Qty, Price, Discount, "
+        test::ExecOnHost(branchHost(), db, u"insert into invoiceitem_db (LinkId, Description, LMStockNo, Qty, Price, Discount, "
                          "CostPrice) values "_s +
                              lines.join(u','));
         for (int c = 0; c < kCodes; ++c)
             items.append(u"('S%1', 'Item %1', 100, 5.70)"_s.arg(c));
-        test::ExecOn(db, u"insert into stock_db (LMStockNo, Description, Qty, SalesPrice) values "_s + items.join(u','));
+        test::ExecOnHost(branchHost(), db, u"insert into stock_db (LMStockNo, Description, Qty, SalesPrice) values "_s + items.join(u','));
         for (int c = 1; c <= kCashUps; ++c)
             cashUps.append(u"(%1, 'anna', '2026/12/13 1%1:00', %2, 100)"_s.arg(c).arg(kSales / kCashUps));
-        test::ExecOn(db, u"insert into cashup_db (Nr, `User`, `TimeStamp`, TotalInvoices, CountCashTotal) values "_s +
+        test::ExecOnHost(branchHost(), db, u"insert into cashup_db (Nr, `User`, `TimeStamp`, TotalInvoices, CountCashTotal) values "_s +
                              cashUps.join(u','));
         for (int p = 1; p <= kPayments; ++p)
             payments.append(u"('Payment', 10, 20261213, %1, 'Cash', 'anna', %2)"_s.arg(p).arg(b));
-        test::ExecOn(db, u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
+        test::ExecOnHost(branchHost(), db, u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
                          "BranchNo) values "_s +
                              payments.join(u','));
     }
@@ -130,6 +171,7 @@ HeadOffice& headOffice(bool cluster) {
         h.links.push_back(std::make_unique<test::Relay>(
             u"127.102.%1.%2"_s.arg(cluster ? 1 : 0).arg(10 + i), h.nodes[i]));
         h.links.back()->SetDelay(kDelayMs);
+        h.links.back()->SetLowPriority();
     }
     return h;
 }
@@ -158,7 +200,7 @@ void freshDay(const HeadOffice& h) {
     test::ExecOnHost(h.nodes[0], hqDatabase(), u"insert into branch_db (Nr, Name) values "_s + rows.join(u','));
     for (int b = 1; b <= branches(); ++b)
         for (const char* table : {"invoice_db", "cashup_db", "trans_db"})
-            test::ExecOn(branchDatabase(b), u"update "_s + QLatin1StringView(table) + u" set SyncHQ = null"_s);
+            test::ExecOnHost(branchHost(), branchDatabase(b), u"update "_s + QLatin1StringView(table) + u" set SyncHQ = null"_s);
 }
 
 // Branch b's head office: its own node's link first, then the others'.
@@ -185,7 +227,7 @@ bool sendBranch(const HeadOffice& h, int b) {
     }
     TDataForm2 data(u"chain-%1"_s.arg(b));
     const test::ServerInfo info = test::TestServer();
-    if (!data.Connection.Open(info.host, branchDatabase(b), info.user, info.password)) return false;
+    if (!data.Connection.Open(branchHost(), branchDatabase(b), info.user, info.password)) return false;
     data.Settings = std::make_unique<SettingsFile>(settings);
     data.LoggedInUser = u"anna"_s;
     data.LoggedInRights = 5;
@@ -212,7 +254,7 @@ std::atomic<int> floorRetries{0};
 // The floor of one branch: the same rows, over the bare client.
 bool floorBranch(const HeadOffice& h, int b) {
     BareClient hq(hqDatabase(), h.links[std::size_t(b % qsizetype(h.links.size()))]->Host());
-    BareClient local(branchDatabase(b));
+    BareClient local(branchDatabase(b), branchHost());
     const QString br = QString::number(b);
     // Two branches making their first stock rows meet in the index's gaps,
     // and at a cluster two nodes' commits may conflict: the loser does its
@@ -278,6 +320,22 @@ bool floorBranch(const HeadOffice& h, int b) {
     return true;
 }
 
+// The CPU seconds head office's servers have used so far (read from the
+// kernel's account of their processes, on this machine).
+double serversCpuSeconds(const HeadOffice& h) {
+    double seconds = 0;
+    for (const QString& node : h.nodes) {
+        QFile pidFile(test::RowsOnHost(node, hqDatabase(), u"select @@pid_file"_s).value(0));
+        if (!pidFile.open(QIODevice::ReadOnly)) continue;
+        QFile stat(u"/proc/%1/stat"_s.arg(QString::fromLatin1(pidFile.readAll().trimmed())));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (fields.size() > 14)
+            seconds += double(fields[13].toLongLong() + fields[14].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return seconds;
+}
+
 // Every branch at once; the runs that did not get through. `elsewhere`:
 // the branches' own programs at the lowest priority, as if on machines of
 // their own (they share this machine's cores with head office's server).
@@ -296,16 +354,23 @@ int allBranches(const HeadOffice& h, bool floor, bool elsewhere = false) {
 void chainDay(benchmark::State& state, bool floor) {
     const bool cluster = state.range(0) == 1;
     makeBranches();
-    BareClient warm(branchDatabase(1)); // the client library set up before the threads
+    BareClient warm(branchDatabase(1), branchHost()); // the client library set up before the threads
     HeadOffice& h = headOffice(cluster);
     int refused = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         freshDay(h);
+        cpu -= serversCpuSeconds(h);
         state.ResumeTiming();
         refused += allBranches(h, floor);
+        state.PauseTiming();
+        cpu += serversCpuSeconds(h);
+        state.ResumeTiming();
     }
     const double documents = double(branches()) * (kSales + kCashUps + kPayments) * double(state.iterations());
+    // Where head office's time goes: its servers' CPU for each document.
+    state.counters["server_cpu_ms_per_document"] = cpu * 1000 / documents;
     state.counters["documents_per_s"] = benchmark::Counter(documents, benchmark::Counter::kIsRate);
     state.counters["refused_runs"] = refused;
     if (!refusal.isEmpty()) state.SetLabel(refusal.simplified().left(300).toStdString());
@@ -339,7 +404,7 @@ struct ChainIngest::State {
 
 ChainIngest::ChainIngest() : m(std::make_unique<State>()) {
     makeBranches();
-    BareClient warm(branchDatabase(1));
+    BareClient warm(branchDatabase(1), branchHost());
     HeadOffice& h = headOffice(false);
     freshDay(h);
     m->thread = std::thread([this, &h] {
@@ -348,7 +413,7 @@ ChainIngest::ChainIngest() : m(std::make_unique<State>()) {
             // The day again: what head office holds already is delivered
             // again (each copy replaced), as after a lost mark.
             for (int b = 1; b <= branches() && !m->stop; ++b) {
-                BareClient branch(branchDatabase(b));
+                BareClient branch(branchDatabase(b), branchHost());
                 branch.Query("update invoice_db set SyncHQ = null");
                 branch.Query("update cashup_db set SyncHQ = null");
                 branch.Query("update trans_db set SyncHQ = null");

@@ -90,20 +90,19 @@ QString BranchStockColumns() {
 void FindHqBranchStockRow(HqBlock& block, const QString& code, int branch,
                           const std::optional<Row>& own, int today, double unsent) {
     // Two rows for one code become one, made afresh.
-    block.Add(u"IF (SELECT COUNT(*) FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?) > 1 THEN "
-              u"DELETE FROM "
-              "stock_db WHERE LMStockNo = ? AND BranchNo = ?; END IF"_s,
-              {code, branch, code, branch});
-    QVariantList values{code, branch, code};
+    block.Add(u"SET @rows = (SELECT COUNT(*) FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?)"_s, {code, branch});
+    block.Add(u"IF @rows > 1 THEN DELETE FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?; END IF"_s,
+              {code, branch});
+    QVariantList values{code};
     values += CarriedValues(own ? &*own : nullptr, kStockColumns, 1); // after the row's LMStockNo
-    values[3 + kStockQty] = values[3 + kStockQty].toDouble() + unsent;
+    values[1 + kStockQty] = values[1 + kStockQty].toDouble() + unsent;
     values << today << today << code << branch;
     // A missing row starts with the branch's own quantity as head office
     // has yet to learn it (the sales not delivered yet, which the branch
     // took off already, added back: their delivery lowers it); its main
     // stock number is head office's own row of the code when there is
     // exactly one.
-    block.Add(u"IF NOT EXISTS (SELECT 1 FROM stock_db WHERE LMStockNo = ? AND BranchNo = ?) THEN "
+    block.Add(u"IF @rows <> 1 THEN "
               u"SET @main = "
               "(SELECT IF(COUNT(*) = 1, MIN(Nr), NULL) FROM headoffice_stock WHERE LMStockNo = ?); "
               "INSERT INTO stock_db ("_s +

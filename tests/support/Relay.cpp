@@ -9,7 +9,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,7 +151,12 @@ void Relay::Restore() {
 
 void Relay::loop() {
     std::vector<Pipe> pipes;
+    bool low = false;
     while (!m_stop) {
+        if (m_lowPriority && !low) {
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+            low = true;
+        }
         const Clock::time_point now = Clock::now();
         // Cut: every connection goes, at once.
         bool cut = false;
@@ -180,11 +187,14 @@ void Relay::loop() {
             fds.push_back({p.server, POLLIN, 0});
             for (auto* q : {&p.up, &p.down})
                 if (!q->empty())
+                    // Rounded up: a chunk due in less than a millisecond
+                    // waits that millisecond rather than the loop spinning.
                     wait = std::min<int>(
                         wait, int(std::max<long long>(
-                                  0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         q->front().due - now)
-                                         .count())));
+                                  0, (std::chrono::duration_cast<std::chrono::microseconds>(q->front().due - now)
+                                          .count() +
+                                      999) /
+                                         1000)));
         }
         for (Pipe& p : pipes)
             if (p.closing) {

@@ -25,6 +25,9 @@ public:
     QString Host() const { return m_listenHost; }
     // Milliseconds each way (a round trip costs twice this).
     void SetDelay(int ms) { m_delayMs = ms; }
+    // The relay's thread at the lowest priority: the link is not this
+    // machine's work (a benchmark of what runs beside it).
+    void SetLowPriority() { m_lowPriority = true; }
     // Once `bytes` more bytes went from the branch, every connection is cut
     // (the bytes up to there are delivered) and new ones are closed at once,
     // until Restore(). 0 cuts now.
@@ -54,6 +57,7 @@ private:
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
     std::atomic<int> m_delayMs{0};
+    std::atomic<bool> m_lowPriority{false};
     std::atomic<long long> m_bytesUp{0};
     std::atomic<long long> m_cutAt{-1}; // BytesUp at which to cut; -1 none
     std::atomic<long long> m_bytesDown{0};

@@ -100,6 +100,10 @@ QString branchHost() {
     return host;
 }
 
+void execAtBranch(const QString& db, const QString& sql) {
+    test::ExecOnHost(branchHost(), db, sql);
+}
+
 // The branches' own databases, each with its day, made once per process.
 void makeBranches() {
     static bool made = false;
@@ -111,25 +115,26 @@ void makeBranches() {
         for (int i = 1; i <= kSales; ++i)
             heads.append(u"(%1, %1, %2, 'anna', 'Close', %3, 28.50, 'Customer %1', 20261213, '')"_s.arg(i).arg(b).arg(
                 1 + i % kCashUps));
-        test::ExecOnHost(branchHost(), db, u"insert into invoice_db (Nr, InvNo, BranchNo, InvBy, InvClose, CUSet, InvTotal, "
+        execAtBranch(db, u"insert into invoice_db (Nr, InvNo, BranchNo, InvBy, InvClose, CUSet, InvTotal, "
                          "ClientName, InvDate, ShiftSet) values "_s +
                              heads.join(u','));
         for (int i = 1; i <= kSales; ++i)
             for (int l = 0; l < kLines; ++l)
                 lines.append(u"(%1, 'Item %2', 'S%2', 1, 5.70, 0, 3)"_s.arg(i).arg((i + l) % kCodes));
-        test::ExecOnHost(branchHost(), db, u"insert into invoiceitem_db (LinkId, Description, LMStockNo, Qty, Price, Discount, "
+        execAtBranch(db, u"insert into invoiceitem_db (LinkId, Description, LMStockNo, Qty, Price, Discount, "
                          "CostPrice) values "_s +
                              lines.join(u','));
         for (int c = 0; c < kCodes; ++c)
             items.append(u"('S%1', 'Item %1', 100, 5.70)"_s.arg(c));
-        test::ExecOnHost(branchHost(), db, u"insert into stock_db (LMStockNo, Description, Qty, SalesPrice) values "_s + items.join(u','));
+        execAtBranch(db,
+                     u"insert into stock_db (LMStockNo, Description, Qty, SalesPrice) values "_s + items.join(u','));
         for (int c = 1; c <= kCashUps; ++c)
             cashUps.append(u"(%1, 'anna', '2026/12/13 1%1:00', %2, 100)"_s.arg(c).arg(kSales / kCashUps));
-        test::ExecOnHost(branchHost(), db, u"insert into cashup_db (Nr, `User`, `TimeStamp`, TotalInvoices, CountCashTotal) values "_s +
+        execAtBranch(db, u"insert into cashup_db (Nr, `User`, `TimeStamp`, TotalInvoices, CountCashTotal) values "_s +
                              cashUps.join(u','));
         for (int p = 1; p <= kPayments; ++p)
             payments.append(u"('Payment', 10, 20261213, %1, 'Cash', 'anna', %2)"_s.arg(p).arg(b));
-        test::ExecOnHost(branchHost(), db, u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
+        execAtBranch(db, u"insert into trans_db (Description, Ammount, `Date`, LinkID, PaymentType, PaymentBy, "
                          "BranchNo) values "_s +
                              payments.join(u','));
     }
@@ -200,7 +205,7 @@ void freshDay(const HeadOffice& h) {
     test::ExecOnHost(h.nodes[0], hqDatabase(), u"insert into branch_db (Nr, Name) values "_s + rows.join(u','));
     for (int b = 1; b <= branches(); ++b)
         for (const char* table : {"invoice_db", "cashup_db", "trans_db"})
-            test::ExecOnHost(branchHost(), branchDatabase(b), u"update "_s + QLatin1StringView(table) + u" set SyncHQ = null"_s);
+            execAtBranch(branchDatabase(b), u"update "_s + QLatin1StringView(table) + u" set SyncHQ = null"_s);
 }
 
 // Branch b's head office: its own node's link first, then the others'.

@@ -220,6 +220,11 @@ bool DbConnection::connectTo(const QString& address) {
         db.close();
         return false;
     }
+    // A node of a cluster answers a read only once it has applied what the
+    // cluster committed before it (another node's commit is applied here a
+    // moment later): a branch never reads head office older than it is.
+    // A server without the setting (no cluster) goes on without it.
+    if (Servers().size() > 1) (void)q.exec(u"set session wsrep_sync_wait = 1"_s);
     m_error.clear();
     m_idle.start();
     m_down.invalidate();

@@ -43,6 +43,9 @@ QSqlDatabase adminConnection(const QString& database, const QString& host = Test
         if (!db.open())
             throw std::runtime_error("test server " + host.toStdString() +
                                      " not reachable: " + db.lastError().text().toStdString());
+        // At a cluster's node the test reads what the other nodes committed
+        // before (a plain server has no cluster to wait for).
+        (void)QSqlQuery(db).exec(u"set session wsrep_sync_wait = 1"_s);
     }
     return db;
 }

@@ -298,7 +298,8 @@ bool floorBranch(const HeadOffice& h, int b) {
                  "LMStockNo, Comment) VALUES "_s +
                  rows.join(u", "_s) + u";\n"_s;
         for (const QString& code : codes)
-            block += u"UPDATE stock_db SET Qty = Qty - 1 WHERE LMStockNo = %1 AND BranchNo = %2;\n"_s.arg(code, br);
+            block += u"UPDATE stock_db SET Qty = Qty - 1, LastSold = GREATEST(IFNULL(LastSold, 0), 20261213) WHERE "
+                     "LMStockNo = %1 AND BranchNo = %2;\n"_s.arg(code, br);
         transact([&] { hq.Query((block + u"END"_s).toUtf8()); });
         local.Query("update invoice_db set SyncHQ = 20261213 where Nr = " + QByteArray::number(i));
     }

@@ -123,8 +123,12 @@ void BM_OfflineReplay_Floor(benchmark::State& state) {
             bare.Query(lines);
             std::sort(items.begin(), items.end());
             for (const int item : items)
-                bare.Query("update stock_db set Qty = Qty - '1.00' where Nr = " + QByteArray::number(item) +
-                           " and NonStockItem = \"False\"");
+                bare.Query("update stock_db set Qty = Qty - '1.00', LastSold = greatest(ifnull(LastSold, 0), "
+                           "20261213) where Nr = " +
+                           QByteArray::number(item) + " and NonStockItem = \"False\"");
+            bare.Query("update invoice_db set CostTotal = (select ifnull(sum(round(CostPrice * Qty, 2)), 0) from "
+                       "invoiceitem_db where LinkId = " +
+                       nr + ") where Nr = " + nr);
             bare.Query("commit");
         }
     }

@@ -340,9 +340,9 @@ QByteArray itemOf(const QString& barcode) {
     return QByteArray::number(barcode.mid(4).toLongLong());
 }
 
-// A close: the stored status read under lock, the number, the invoice and
-// the stock updates of its items in one transaction, and the invoice read
-// back. The items are those of the sale, as the till's close takes off:
+// A close: the stored status read under lock, the number, the invoice, the
+// stock updates of its items and the sale's time and cost in one
+// transaction, and the invoice read back. The items are those of the sale, as the till's close takes off:
 // random among all, so at a million items their index pages are as cold as
 // the till's.
 void closeFloor(zelko::bench::BareClient& bare, const QByteArray& invoice, QList<QByteArray> items) {
@@ -360,7 +360,11 @@ void closeFloor(zelko::bench::BareClient& bare, const QByteArray& invoice, QList
     bare.Query("update invoice_db set InvTotal = 500.00, AmmTendered = 500.00, Premium = 0, "
                "InvoiceType = 'Cash' where Nr = " + invoice);
     for (const QByteArray& nr : items)
-        bare.Query("update stock_db set Qty = Qty - 1 where Nr = " + nr + " and NonStockItem = \"False\"");
+        bare.Query("update stock_db set Qty = Qty - 1, LastSold = greatest(ifnull(LastSold, 0), 20261213) where Nr = " +
+                   nr + " and NonStockItem = \"False\"");
+    bare.Query("update invoice_db set CloseTime = '10:00:00', CostTotal = (select ifnull(sum(round(CostPrice * Qty, "
+               "2)), 0) from invoiceitem_db where LinkId = " +
+               invoice + ") where Nr = " + invoice);
     bare.Query("commit");
     bare.Query("select * from invoice_db where Nr in (" + invoice + ")");
 }

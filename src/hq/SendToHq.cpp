@@ -37,7 +37,10 @@ constexpr CarriedColumn kHeaderColumns[] = {
     {u"Days60", Number},    {u"Days90", Number},     {u"Days120", Number},   {u"TermMonths", Number},
     {u"Premium", Number},
     {u"CancelDate", AsIs}, // none but a cancelled lay-buy's
+    {u"CloseTime", AsIs},  {u"CostTotal", AsIs},      // the owner's overview's, none for older sales
 };
+constexpr int kInvDate = ColumnIndex(kHeaderColumns, u"InvDate");
+static_assert(kInvDate >= 0);
 // Sent as the branch's own cash-up, or the previous copy's.
 constexpr int kCUSet = ColumnIndex(kHeaderColumns, u"CUSet");
 static_assert(kCUSet >= 0);
@@ -341,9 +344,9 @@ bool SendToHq::sendInvoice(TDataForm& hq, qlonglong nr, int today) {
                 // The branch's stock at head office lowered by what was sold,
                 // from the value head office holds now.
                 for (const QString& code : codes)
-                    block.Add(
-                        u"UPDATE stock_db SET Qty = IFNULL(Qty, 0) - ? WHERE LMStockNo = ? AND BranchNo = ?"_s,
-                        {sold.value(CodeKey(code)), code, br});
+                    block.Add(u"UPDATE stock_db SET Qty = IFNULL(Qty, 0) - ?, LastSold = GREATEST(IFNULL(LastSold, 0), "
+                              "?) WHERE LMStockNo = ? AND BranchNo = ?"_s,
+                              {sold.value(CodeKey(code)), head->Value(kInvDate), code, br});
                 if (requisition) block.Add(u"END IF"_s);
                 block.Run(hq.Connection);
             }

@@ -262,7 +262,7 @@ void LayBuyLogic::Accept() {
             storeLayBuyMoney(m_data.Connection, u"Deposit"_s, *deposit, stored->Value(2), number,
                              m_view.paymentType, m_data.LoggedInUser, stored->Value(3));
             // Paid up: the goods leave the shop now.
-            if (paidUp) TakeOffStock(m_data);
+            if (paidUp) StoreClosedSale(m_data);
             work.Commit();
             break;
         } catch (const DatabaseError& e) {
@@ -350,7 +350,7 @@ void LayBuyLogic::DoPayment() {
             inv.SetValue(u"Days"_s + QString::number((column - 3) * 30),
                          double(Cents(stored->Number(column)) - *amount) / 100.0);
             inv.Post();
-            if (paidUp) TakeOffStock(m_data);
+            if (paidUp) StoreClosedSale(m_data);
             work.Commit();
             break;
         } catch (const DatabaseError& e) {

@@ -278,9 +278,15 @@ private:
 double HeldLinesTotal(const Dataset& lines, bool roundEachLine);
 
 // Takes the lines of the invoice shown in InvoiceItemTable off stock, one
-// "set Qty = Qty - <n>" per line (non-stock items unchanged), and refreshes
-// those items in the stock view.
+// "set Qty = Qty - <n>" per line (non-stock items unchanged; each item's
+// LastSold becomes the sale's day), and refreshes those items in the stock
+// view.
 void TakeOffStock(TDataForm2& data);
+// The sale shown in InvoiceTable has just closed (a till's sale, a lay-buy
+// paid up), in the caller's transaction: its goods leave stock
+// (TakeOffStock) and the sale keeps what the owner's overview reads, the
+// time it closed by this computer's clock and what its lines cost.
+void StoreClosedSale(TDataForm2& data);
 // The next number of the sales sequence ("Close", "LaybC", "LaybO"): one more
 // than the larger of global_db InvNo and the highest stored number, taken in
 // one atomic update so two tills never get the same number.

@@ -281,7 +281,7 @@ void InvoiceLogic::NumberAndCloseInvoice() {
                 inv.SetValue(u"Premium"_s, m_secondTender);
                 inv.SetValue(u"InvoiceType"_s, m_tenderCode);
                 inv.PostLocked();
-                TakeOffStock(m_data);
+                StoreClosedSale(m_data);
             }
             work.Commit();
             break;
@@ -428,19 +428,32 @@ void TakeOffStock(TDataForm2& data) {
                       lines.ValueAt(row, u"Qty"_s).toDouble()});
     std::stable_sort(taken.begin(), taken.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QVariant day = data.InvoiceTable.Value(u"InvDate"_s);
     QList<qlonglong> items;
     for (const auto& [stockNo, qty] : taken) {
         Statement(data.Connection, u"update stock_db\n"
-                                   "set Qty = Qty - ?\n"
+                                   "set Qty = Qty - ?, LastSold = greatest(ifnull(LastSold, 0), ?)\n"
                                    "where Nr = ?\n"
                                    "and NonStockItem = \"False\""_s)
             .Bind(SqlNumber(qty))
+            .Bind(day)
             .Bind(stockNo)
             .Execute();
         items.append(stockNo);
     }
     // The stock view shows the new quantities without reading every item again.
     data.StockTable.RefreshRecords(items);
+}
+
+void StoreClosedSale(TDataForm2& data) {
+    TakeOffStock(data);
+    Statement(data.Connection, u"update invoice_db set CloseTime = ?, CostTotal = (select "
+                               "ifnull(sum(round(CostPrice * Qty, 2)), 0) from invoiceitem_db where LinkId = ?) "
+                               "where Nr = ?"_s)
+        .Bind(QTime::currentTime().toString(u"HH:mm:ss"_s))
+        .Bind(data.InvoiceTable.Value(u"Nr"_s))
+        .Bind(data.InvoiceTable.Value(u"Nr"_s))
+        .Execute();
 }
 
 } // namespace zelko

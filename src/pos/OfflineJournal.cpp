@@ -359,10 +359,19 @@ qint64 storeSale(DbConnection& server, const OfflineSale& sale) {
     for (const OfflineLine& l : sale.lines) taken.emplace_back(l.stockNo, l.qty);
     std::stable_sort(taken.begin(), taken.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (const auto& [stockNo, qty] : taken)
-        Statement(server, u"update stock_db set Qty = Qty - ? where Nr = ? and NonStockItem = \"False\""_s)
+        Statement(server, u"update stock_db set Qty = Qty - ?, LastSold = greatest(ifnull(LastSold, 0), ?) where "
+                          "Nr = ? and NonStockItem = \"False\""_s)
             .Bind(Decimal(qty))
+            .Bind(sale.invDate)
             .Bind(stockNo)
             .Execute();
+    // What the lines cost, as a sale closed at the till keeps it (the hour
+    // it was sold is not known).
+    Statement(server, u"update invoice_db set CostTotal = (select ifnull(sum(round(CostPrice * Qty, 2)), 0) from "
+                      "invoiceitem_db where LinkId = ?) where Nr = ?"_s)
+        .Bind(nr)
+        .Bind(nr)
+        .Execute();
     return invNo;
 }
 

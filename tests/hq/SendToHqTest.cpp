@@ -109,7 +109,15 @@ TEST_F(SendToHqTest, TheSlowLinkQuestionWhenAnEchoIsLost) {
 
 TEST_F(SendToHqTest, ABranchesDayArrivesOnceHoweverOftenItIsSent) {
     branchDay();
+    // What the owner's overview reads of a sale arrives with it.
+    test::ExecOnTestDb(u"update invoice_db set CloseTime = '10:15:00', CostTotal = 17 where InvNo = 1 and "
+                       "InvClose = 'Close'"_s);
     ASSERT_TRUE(send());
+    EXPECT_EQ(HqRows(u"select InvNo, CloseTime, CostTotal from invoice_db where BranchNo = 3 and InvClose = "
+                     "'Close' and InvNo in (1, 2) order by InvNo"_s),
+              (QStringList{u"1|10:15:00|17"_s, u"2||"_s}));
+    EXPECT_EQ(HqRows(u"select group_concat(distinct ifnull(LastSold, '-')) from stock_db where BranchNo = 3"_s),
+              QStringList{u"20261213"_s});
     EXPECT_EQ(progress.captions,
               (QStringList{u"Invoices"_s, u"Cash Up"_s, u"Lay buy Payments"_s, u"Requisitions"_s}));
     // Every record marked, the note whose order head office lacks too.

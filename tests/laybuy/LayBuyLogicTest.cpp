@@ -190,9 +190,13 @@ TEST_F(LayBuyTest, PayingOffToTheLastCentClosesItAndTakesTheGoodsOffStock) {
     pay(u"6oo"_s);
     EXPECT_EQ(transRows(), 2);
     EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybO"_s);
+    const QString closing = u"select concat_ws(' ', CloseTime is not null, CostTotal) from invoice_db where InvNo = "_s +
+                            QString::number(invNo());
+    EXPECT_EQ(scalar(closing).toString(), u"0"_s); // the overview does not count it yet
 
     ASSERT_TRUE(pay(u"600.00"_s));
     EXPECT_EQ(data->InvoiceTable.Text(u"InvClose"_s), u"LaybC"_s);
+    EXPECT_EQ(scalar(closing).toString(), u"1 600.00"_s); // two beds at 300
     EXPECT_EQ(data->InvoiceTable.Integer(u"InvDate"_s), DateToInt(QDate::currentDate()));
     EXPECT_EQ(layBuy->view().owing, u"0.00"_s);
     EXPECT_DOUBLE_EQ(bedsOnHand(), 3);
@@ -312,6 +316,10 @@ TEST_F(LayBuyTest, ADepositOfTheWholeTotalPaysTheLayBuyUpAtOnce) {
                      u") from invoice_db where InvNo = "_s + QString::number(invNo()))
                   .toString(),
               u"LaybC 1"_s);
+    EXPECT_EQ(scalar(u"select concat_ws(' ', CloseTime is not null, CostTotal) from invoice_db where InvNo = "_s +
+                     QString::number(invNo()))
+                  .toString(),
+              u"1 600.00"_s);
     EXPECT_DOUBLE_EQ(bedsOnHand(), 3);
     act([this] { layBuy->Refresh(); });
     EXPECT_EQ(layBuy->view().owing, u"0.00"_s);

@@ -1,6 +1,7 @@
 // Tender, the "Close Inv" checks, numbering, closing and taking off stock.
 
 #include "core/Helpers.h"
+#include "core/Schema.h"
 #include "pos/PosFixture.h"
 
 #include <set>
@@ -224,6 +225,55 @@ TEST_F(InvoiceTenderTest, TakeOffStockLeavesNonStockItemsAndUnknownItemsAlone) {
     EXPECT_EQ(status(), u"Close"_s);
     EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db where Nr = "_s + QString::number(service)).toDouble(), 5);
     EXPECT_DOUBLE_EQ(scalar(u"select Qty from stock_db where Nr = "_s + QString::number(item)).toDouble(), 4);
+}
+
+TEST_F(InvoiceTenderTest, AClosedSaleKeepsItsTimeItsCostAndItsItemsLastDay) {
+    const int chair = addStock({u"Chair"_s, u"C"_s, 20, 3.33, 10});
+    const int lamp = addStock({u"Lamp"_s, u"L"_s, 15, 7.5, 10});
+    const int service = addStock({u"Delivery"_s, u"D"_s, 5, 1, 0, 0, true});
+    exec(u"update stock_db set LastSold = 20990101 where Nr = "_s + QString::number(lamp)); // later than today
+    openWithNewInvoice();
+    scan(u"C"_s);
+    data->InvoiceItemTable.Edit();
+    data->InvoiceItemTable.SetValue(u"Qty"_s, 3);
+    logic->GridEnter();
+    scan(u"L"_s);
+    scan(u"D"_s);
+    logic->CloseInvoice();
+    EXPECT_TRUE(stored(u"CloseTime"_s).isNull()); // not closed yet
+    const QTime before = QTime::currentTime().addSecs(-1);
+    pay(Tender::Cash, u"80"_s);
+    const QTime after = QTime::currentTime().addSecs(1);
+    ASSERT_EQ(status(), u"Close"_s);
+    const QTime closed = QTime::fromString(stored(u"CloseTime"_s).toString(), u"HH:mm:ss"_s);
+    EXPECT_TRUE(closed.isValid() && closed >= before && closed <= after) << closed.toString().toStdString();
+    EXPECT_EQ(stored(u"CostTotal"_s).toString(), u"18.49"_s); // 3 x 3.33 + 7.50 + 1.00
+    const QString today = QString::number(stored(u"InvDate"_s).toInt());
+    EXPECT_EQ(scalar(u"select LastSold from stock_db where Nr = "_s + QString::number(chair)).toString(), today);
+    EXPECT_EQ(scalar(u"select LastSold from stock_db where Nr = "_s + QString::number(lamp)).toInt(), 20990101);
+    EXPECT_TRUE(scalar(u"select LastSold from stock_db where Nr = "_s + QString::number(service)).isNull());
+}
+
+TEST_F(InvoiceTenderTest, SalesClosedBeforeTheUpgradeAreGivenTheirCostAndTheirItemsTheirLastDay) {
+    const int chair = addStock({u"Chair"_s, u"C"_s, 20, 3.33, 10});
+    const int lamp = addStock({u"Lamp"_s, u"L"_s, 15, 7.5, 10});
+    const QString c = QString::number(chair), l = QString::number(lamp);
+    exec(u"insert into invoice_db (Nr, InvNo, InvClose, InvDate) values (701, 1, 'Close', 20261201), "
+         "(702, 2, 'LaybC', 20261205), (703, 0, 'Open', 20261210), (704, 3, 'Close', 20261203)"_s);
+    exec(u"insert into invoiceitem_db (LinkId, StockNo, Qty, Price, Discount, CostPrice) values "
+         "(701, "_s + c + u", 3, 20, 0, 3.33), (701, "_s + l + u", -1, 15, 0, 7.5), (702, "_s + l +
+         u", 2, 15, 0, 7.5), (703, "_s + c + u", 1, 20, 0, 3.33), (704, "_s + c + u", 1, 20, 0, 3.33)"_s);
+    exec(u"delete from schema_version where Version >= 17"_s);
+    UpgradeSchema(data->Connection);
+    // A refund line takes its cost off; an open sale has none yet.
+    EXPECT_EQ(scalar(u"select group_concat(concat(Nr, '=', ifnull(CostTotal, '-')) order by Nr) from invoice_db "
+                     "where Nr between 701 and 704"_s)
+                  .toString(),
+              u"701=2.49,702=15.00,703=-,704=3.33"_s);
+    EXPECT_EQ(scalar(u"select group_concat(LastSold order by Nr) from stock_db where Nr in ("_s + c + u", "_s + l +
+                     u")"_s)
+                  .toString(),
+              u"20261203,20261205"_s);
 }
 
 TEST_F(InvoiceTenderTest, NumbersCatchUpWithTheHighestStoredSaleAndQuotesKeepTheirs) {

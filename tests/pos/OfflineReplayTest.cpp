@@ -136,6 +136,16 @@ TEST_F(OfflineReplayTest, EachSaleIsStoredOnceNumberedWithItsLinesTenderAndStock
     EXPECT_DOUBLE_EQ(qtyOf(shoes), 20 - 1 - 2);
     EXPECT_DOUBLE_EQ(qtyOf(socks), 40 - 3 - 1.5 - 1 - 1);
     EXPECT_DOUBLE_EQ(qtyOf(service), 0);
+    // What the owner's overview reads: the lines' cost (shoes 100.00, socks
+    // and fitting 5.00 each), the items' last day; the hour is not known.
+    EXPECT_EQ(scalar(u"select group_concat(concat_ws('/', OfflineId, CostTotal, ifnull(CloseTime, '-')) order by "
+                     "OfflineId) from invoice_db where OfflineId in ('TILL1-1', 'TILL1-3')"_s)
+                  .toString(),
+              u"TILL1-1/115.00/-,TILL1-3/205.00/-"_s);
+    EXPECT_EQ(scalar(u"select concat_ws('/', (select LastSold from stock_db where Nr = "_s + h +
+                     u"), (select ifnull(LastSold, '-') from stock_db where Nr = "_s + f + u"))"_s)
+                  .toString(),
+              u"20261213/-"_s);
 
     // Again: nothing more.
     EXPECT_EQ(ReplayOfflineSales(data->Connection, journal), 0);

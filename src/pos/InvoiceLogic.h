@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -284,9 +285,13 @@ double HeldLinesTotal(const Dataset& lines, bool roundEachLine);
 void TakeOffStock(TDataForm2& data);
 // The sale shown in InvoiceTable has just closed (a till's sale, a lay-buy
 // paid up), in the caller's transaction: its goods leave stock
-// (TakeOffStock) and the sale keeps what the owner's overview reads, the
-// time it closed by this computer's clock and what its lines cost.
+// (TakeOffStock) and it keeps its summary (StoreSaleSummary) with the time
+// by this computer's clock.
 void StoreClosedSale(TDataForm2& data);
+// What the owner's overview reads of the closed sale `nr` instead of its
+// lines: the time it closed (null: not known) and what its lines cost, each
+// line's cost price times its quantity to the cent.
+void StoreSaleSummary(DbConnection& connection, const QVariant& nr, const QVariant& closeTime);
 // The next number of the sales sequence ("Close", "LaybC", "LaybO"): one more
 // than the larger of global_db InvNo and the highest stored number, taken in
 // one atomic update so two tills never get the same number.

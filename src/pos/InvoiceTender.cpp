@@ -447,12 +447,17 @@ void TakeOffStock(TDataForm2& data) {
 
 void StoreClosedSale(TDataForm2& data) {
     TakeOffStock(data);
-    Statement(data.Connection, u"update invoice_db set CloseTime = ?, CostTotal = (select "
-                               "ifnull(sum(round(CostPrice * Qty, 2)), 0) from invoiceitem_db where LinkId = ?) "
-                               "where Nr = ?"_s)
-        .Bind(QTime::currentTime().toString(u"HH:mm:ss"_s))
-        .Bind(data.InvoiceTable.Value(u"Nr"_s))
-        .Bind(data.InvoiceTable.Value(u"Nr"_s))
+    StoreSaleSummary(data.Connection, data.InvoiceTable.Value(u"Nr"_s),
+                     QTime::currentTime().toString(u"HH:mm:ss"_s));
+}
+
+void StoreSaleSummary(DbConnection& connection, const QVariant& nr, const QVariant& closeTime) {
+    Statement(connection, u"update invoice_db set CloseTime = ?, CostTotal = (select "
+                          "ifnull(sum(round(CostPrice * Qty, 2)), 0) from invoiceitem_db where LinkId = ?) "
+                          "where Nr = ?"_s)
+        .Bind(closeTime)
+        .Bind(nr)
+        .Bind(nr)
         .Execute();
 }
 

@@ -10,6 +10,7 @@
 #include "core/Statement.h"
 #include "core/Transaction.h"
 #include "pos/InvoiceLogic.h"
+#include "pos/InvoiceLogic.h"
 #include "pos/LocalDb.h"
 
 #include <QDir>
@@ -365,13 +366,7 @@ qint64 storeSale(DbConnection& server, const OfflineSale& sale) {
             .Bind(sale.invDate)
             .Bind(stockNo)
             .Execute();
-    // What the lines cost, as a sale closed at the till keeps it (the hour
-    // it was sold is not known).
-    Statement(server, u"update invoice_db set CostTotal = (select ifnull(sum(round(CostPrice * Qty, 2)), 0) from "
-                      "invoiceitem_db where LinkId = ?) where Nr = ?"_s)
-        .Bind(nr)
-        .Bind(nr)
-        .Execute();
+    StoreSaleSummary(server, nr, QVariant()); // the hour it was sold is not known
     return invNo;
 }
 

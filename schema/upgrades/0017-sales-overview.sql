@@ -3,7 +3,7 @@
 -- its lines cost then (each line's cost price times its quantity, to the
 -- cent), both stored by the transaction that closes it, so takings by hour
 -- and margins by day come from the sales' rows alone, never their lines.
--- An item keeps the day it last sold. Sales closed before this step are
+-- Lay-buy money is found by its day. An item keeps the day it last sold. Sales closed before this step are
 -- given their cost here and their items the day they last sold; their hour
 -- stays unknown.
 -- Every statement may run again: a step cut short is simply applied anew.
@@ -11,6 +11,9 @@
 ALTER TABLE invoice_db
   ADD COLUMN IF NOT EXISTS CloseTime time DEFAULT NULL,
   ADD COLUMN IF NOT EXISTS CostTotal decimal(12,2) DEFAULT NULL;
+
+ALTER TABLE trans_db
+  ADD INDEX IF NOT EXISTS trans_date (`Date`);
 
 ALTER TABLE stock_db
   ADD COLUMN IF NOT EXISTS LastSold int DEFAULT NULL,

@@ -76,13 +76,25 @@ qint64 ShiftFigures::Vat(double percent) const {
     return std::llround(double(salesTotal) * percent / (100.0 + percent));
 }
 
+void AddTenders(const QString& type, qint64 total, qint64 premium, qint64 tendered, const QString& otherCode,
+                qint64 (&tenders)[4]) {
+    // A sale's tender is its InvoiceType as the server compares it.
+    const QString saleCodes[] = {u"Cash"_s, u"CreditCard"_s, u"Cheques"_s, otherCode};
+    for (int t = 0; t < 4; ++t)
+        if (CodeKey(type) == CodeKey(saleCodes[t])) tenders[t] += total;
+    if (!type.startsWith(u"Double"_s)) return;
+    const QChar first = type.size() > 6 ? type.at(6) : QChar(), second = type.size() > 7 ? type.at(7) : QChar();
+    if (first == u'C') tenders[0] += total - premium;
+    if (first == u'R') tenders[1] += tendered;
+    if (first == u'H') tenders[2] += tendered;
+    if (second == u'R') tenders[1] += premium;
+    if (second == u'H') tenders[2] += premium;
+    if (second == u'O') tenders[3] += premium;
+}
+
 ShiftFigures ReadShiftFigures(DbConnection& connection, const QString& user,
                               const QString& otherCode) {
     ShiftFigures f;
-    // A sale's tender is its InvoiceType as the server compares it; a split
-    // tender ("Double" and two letters) counts its parts: C cash less the
-    // change, R card, H cheque, O other.
-    const QString saleCodes[] = {u"Cash"_s, u"CreditCard"_s, u"Cheques"_s, otherCode};
     for (const Row& r :
          Statement(connection,
                    u"select InvoiceType, count(*), sum(InvTotal), sum(Premium), sum(AmmTendered) "
@@ -95,17 +107,7 @@ ShiftFigures ReadShiftFigures(DbConnection& connection, const QString& user,
                      tendered = Cents(r.Number(4));
         f.sales += r.Int(1);
         f.salesTotal += total;
-        for (int t = 0; t < 4; ++t)
-            if (CodeKey(type) == CodeKey(saleCodes[t])) f.tenders[t] += total;
-        if (!type.startsWith(u"Double"_s)) continue;
-        const QChar first = type.size() > 6 ? type.at(6) : QChar(),
-                    second = type.size() > 7 ? type.at(7) : QChar();
-        if (first == u'C') f.tenders[0] += total - premium;
-        if (first == u'R') f.tenders[1] += tendered;
-        if (first == u'H') f.tenders[2] += tendered;
-        if (second == u'R') f.tenders[1] += premium;
-        if (second == u'H') f.tenders[2] += premium;
-        if (second == u'O') f.tenders[3] += premium;
+        AddTenders(type, total, premium, tendered, otherCode, f.tenders);
     }
     // Lay-buy money: deposits and payments, by tender and by description.
     const QString paymentCodes[] = {u"Cash"_s, u"CreditCard"_s, u"Cheque"_s, u"Other"_s};

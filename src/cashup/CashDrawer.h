@@ -65,6 +65,14 @@ struct ShiftFigures {
     qint64 Vat(double percent) const;
 };
 
+// Adds what sales of one tender `type` (their InvoiceType) brought in to
+// cash, credit card, cheques and other: `total`, `premium` and `tendered`
+// their InvTotal, Premium and AmmTendered summed, in cents. A split tender
+// ("Double" and two letters) counts its parts: C cash less the change, R
+// card, H cheque, O other. otherCode is the other tender's sale code.
+void AddTenders(const QString& type, qint64 total, qint64 premium, qint64 tendered, const QString& otherCode,
+                qint64 (&tenders)[4]);
+
 // One user's uncounted figures (CUSet null), read in the caller's snapshot:
 // four grouped statements, whatever the number of sales. otherCode is the
 // other tender's sale code (Settings/OtherDescr).

@@ -126,9 +126,11 @@ void BM_OfflineReplay_Floor(benchmark::State& state) {
                 bare.Query("update stock_db set Qty = Qty - '1.00', LastSold = greatest(ifnull(LastSold, 0), "
                            "20261213) where Nr = " +
                            QByteArray::number(item) + " and NonStockItem = \"False\"");
-            bare.Query("update invoice_db set CostTotal = (select ifnull(sum(round(CostPrice * Qty, 2)), 0) from "
-                       "invoiceitem_db where LinkId = " +
-                       nr + ") where Nr = " + nr);
+            bare.Query("update invoice_db d join (select ifnull(sum(round(CostPrice * Qty, 2)), 0) as Cost, "
+                       "ifnull(sum(if(Price * Qty < 0, round(Price * Qty - Price * Qty * ifnull(Discount, 0) / "
+                       "100, 2), 0)), 0) as Refunds from invoiceitem_db where LinkId = " +
+                       nr + ") l set d.CloseTime = null, d.CostTotal = l.Cost, d.RefundTotal = l.Refunds where d.Nr = " +
+                       nr);
             bare.Query("commit");
         }
     }

@@ -362,9 +362,11 @@ void closeFloor(zelko::bench::BareClient& bare, const QByteArray& invoice, QList
     for (const QByteArray& nr : items)
         bare.Query("update stock_db set Qty = Qty - 1, LastSold = greatest(ifnull(LastSold, 0), 20261213) where Nr = " +
                    nr + " and NonStockItem = \"False\"");
-    bare.Query("update invoice_db set CloseTime = '10:00:00', CostTotal = (select ifnull(sum(round(CostPrice * Qty, "
-               "2)), 0) from invoiceitem_db where LinkId = " +
-               invoice + ") where Nr = " + invoice);
+    bare.Query("update invoice_db d join (select ifnull(sum(round(CostPrice * Qty, 2)), 0) as Cost, "
+               "ifnull(sum(if(Price * Qty < 0, round(Price * Qty - Price * Qty * ifnull(Discount, 0) / 100, 2), "
+               "0)), 0) as Refunds from invoiceitem_db where LinkId = " +
+               invoice + ") l set d.CloseTime = '10:00:00', d.CostTotal = l.Cost, d.RefundTotal = l.Refunds where d.Nr = " +
+               invoice);
     bare.Query("commit");
     bare.Query("select * from invoice_db where Nr in (" + invoice + ")");
 }

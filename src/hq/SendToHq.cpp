@@ -37,7 +37,7 @@ constexpr CarriedColumn kHeaderColumns[] = {
     {u"Days60", Number},    {u"Days90", Number},     {u"Days120", Number},   {u"TermMonths", Number},
     {u"Premium", Number},
     {u"CancelDate", AsIs}, // none but a cancelled lay-buy's
-    {u"CloseTime", AsIs},  {u"CostTotal", AsIs},      // the owner's overview's, none for older sales
+    {u"CloseTime", AsIs},  {u"CostTotal", AsIs},      {u"RefundTotal", AsIs}, // the owner's overview's
 };
 constexpr int kInvDate = ColumnIndex(kHeaderColumns, u"InvDate");
 static_assert(kInvDate >= 0);

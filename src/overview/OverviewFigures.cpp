@@ -5,6 +5,7 @@
 #include "core/Statement.h"
 
 #include <cmath>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +85,64 @@ std::vector<DayFigures> ReadDays(DbConnection& connection, QDate last, int count
                             .Rows())
         if (DayFigures* d = at(r.Int(0))) d->layBuyMoney = Cents(r.Number(1));
     return days;
+}
+
+std::vector<TillFigures> ReadTills(DbConnection& connection, QDate from, QDate to, int branch) {
+    std::map<QString, TillFigures> users; // by name, as the server compares names
+    auto of = [&](const QString& user) -> TillFigures& {
+        TillFigures& t = users[CodeKey(user)];
+        if (t.user.isEmpty()) t.user = user;
+        return t;
+    };
+    // The cash-ups counted here (head office's copies of branches' carry
+    // their branch); short or over as the shorts-and-overs list has it.
+    for (const Row& r : Statement(connection, u"select `User`, count(*), sum(ifnull(RealCashTotal, 0) + "
+                                              "ifnull(RealCreditCardTotal, 0) + ifnull(RealChequesTotal, 0) + "
+                                              "ifnull(RealOtherTotal, 0) + ifnull(FloatTotal, 0) + ifnull(PaidInTotal, "
+                                              "0) - ifnull(PaidOutTotal, 0) - ifnull(CountCashTotal, 0) - "
+                                              "ifnull(CountCreditCardTotal, 0) - ifnull(CountChequesTotal, 0) - "
+                                              "ifnull(CountOtherTotal, 0)) from cashup_db where `Date` between ? and "
+                                              "? and BranchNo is null group by `User`"_s)
+                            .Bind(DateToInt(from))
+                            .Bind(DateToInt(to))
+                            .Rows()) {
+        TillFigures& t = of(r.Text(0));
+        t.cashUps += r.Int(1);
+        t.shortOver += Cents(r.Number(2));
+    }
+    for (const Row& r : Statement(connection, u"select InvBy, count(*), sum(RefundTotal) from invoice_db where InvDate "
+                                              "between ? and ? and "_s +
+                                                  kOwnSales + u" and RefundTotal < 0 group by InvBy"_s)
+                            .Bind(DateToInt(from))
+                            .Bind(DateToInt(to))
+                            .Bind(branch)
+                            .Rows()) {
+        TillFigures& t = of(r.Text(0));
+        t.refundSales += r.Int(1);
+        t.refunds += Cents(r.Number(2));
+    }
+    for (const Row& r : Statement(connection, u"select `User`, count(*) from cashmove_db where Kind = 'NoSale' and "
+                                              "`Date` between ? and ? and ifnull(BranchNo, 0) = ? group by `User`"_s)
+                            .Bind(DateToInt(from))
+                            .Bind(DateToInt(to))
+                            .Bind(branch)
+                            .Rows())
+        of(r.Text(0)).noSales += r.Int(1);
+    std::vector<TillFigures> list;
+    for (auto& [key, t] : users) list.push_back(std::move(t));
+    return list;
+}
+
+std::vector<BranchDay> ReadBranches(DbConnection& connection, QDate from, QDate to) {
+    std::vector<BranchDay> list;
+    for (const Row& r : Statement(connection, u"select ifnull(BranchNo, 0), InvDate, count(*), sum(InvTotal) from "
+                                              "invoice_db where InvDate between ? and ? and InvClose = 'Close' group "
+                                              "by ifnull(BranchNo, 0), InvDate order by 1, 2"_s)
+                            .Bind(DateToInt(from))
+                            .Bind(DateToInt(to))
+                            .Rows())
+        list.push_back({r.Int(0), IntToDate(r.Int(1)), r.Int(2), Cents(r.Number(3))});
+    return list;
 }
 
 } // namespace zelko

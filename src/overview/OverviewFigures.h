@@ -35,10 +35,32 @@ struct DayFigures {
     qint64 layBuyMoney = 0; // deposits and payments taken that day, less refunds
 };
 
+struct TillFigures {
+    QString user;
+    int cashUps = 0;
+    qint64 shortOver = 0; // what the drawers should have held less what was counted: above 0 short
+    int refundSales = 0;
+    qint64 refunds = 0; // what refund lines gave back, below 0
+    int noSales = 0;
+};
+
+struct BranchDay {
+    int branch = 0; // 0: head office's own
+    QDate day;
+    int sales = 0;
+    qint64 takings = 0;
+};
+
 // `day`'s figures. otherCode: the other tender's sale code
 // (Settings/OtherDescr).
 TodayFigures ReadToday(DbConnection& connection, QDate day, int branch, const QString& otherCode);
 // Each of the `count` days ending with `last`, oldest first.
 std::vector<DayFigures> ReadDays(DbConnection& connection, QDate last, int count, int branch);
+// Each cashier with a cash-up, a refund or a no-sale from `from` to `to`,
+// by name.
+std::vector<TillFigures> ReadTills(DbConnection& connection, QDate from, QDate to, int branch);
+// Head office: the takings of every branch by day from the sales it sent,
+// head office's own as branch 0; by branch, then day.
+std::vector<BranchDay> ReadBranches(DbConnection& connection, QDate from, QDate to);
 
 } // namespace zelko

@@ -289,8 +289,10 @@ void TakeOffStock(TDataForm2& data);
 // by this computer's clock.
 void StoreClosedSale(TDataForm2& data);
 // What the owner's overview reads of the closed sale `nr` instead of its
-// lines: the time it closed (null: not known) and what its lines cost, each
-// line's cost price times its quantity to the cent.
+// lines: the time it closed (null: not known), what its lines cost (each
+// line's cost price times its quantity to the cent) and what its refund
+// lines (below 0) gave back, less their discount, as the shift report
+// counts them.
 void StoreSaleSummary(DbConnection& connection, const QVariant& nr, const QVariant& closeTime);
 // The next number of the sales sequence ("Close", "LaybC", "LaybO"): one more
 // than the larger of global_db InvNo and the highest stored number, taken in

@@ -452,11 +452,12 @@ void StoreClosedSale(TDataForm2& data) {
 }
 
 void StoreSaleSummary(DbConnection& connection, const QVariant& nr, const QVariant& closeTime) {
-    Statement(connection, u"update invoice_db set CloseTime = ?, CostTotal = (select "
-                          "ifnull(sum(round(CostPrice * Qty, 2)), 0) from invoiceitem_db where LinkId = ?) "
-                          "where Nr = ?"_s)
-        .Bind(closeTime)
+    Statement(connection, u"update invoice_db d join (select ifnull(sum(round(CostPrice * Qty, 2)), 0) as Cost, "
+                          "ifnull(sum(if(Price * Qty < 0, round(Price * Qty - Price * Qty * ifnull(Discount, 0) / "
+                          "100, 2), 0)), 0) as Refunds from invoiceitem_db where LinkId = ?) l set d.CloseTime = ?, "
+                          "d.CostTotal = l.Cost, d.RefundTotal = l.Refunds where d.Nr = ?"_s)
         .Bind(nr)
+        .Bind(closeTime)
         .Bind(nr)
         .Execute();
 }

@@ -88,4 +88,41 @@ TEST_F(OverviewFiguresTest, DaysWithTheirMarginTheWeekBeforeAndLayBuyMoneyApart)
     }
 }
 
+TEST_F(OverviewFiguresTest, EachCashiersShortsRefundsAndNoSales) {
+    test::ExecOnTestDb(u"insert into cashup_db (`User`, `Date`, RealCashTotal, RealCreditCardTotal, FloatTotal, "
+                       "PaidOutTotal, CountCashTotal, CountCreditCardTotal, BranchNo) values "
+                       "('anna', %1, 100, null, 50, null, 140, null, null), " // 10.00 short
+                       "('anna', %2, 20, 30, null, null, 25, 30, null), "    // 5.00 over
+                       "('Bob', %3, 10, null, null, 5, 10, null, null), "    // 5.00 over: paid out
+                       "('anna', %4, 100, null, null, null, 0, null, null), " // before the period
+                       "('anna', %2, 999, null, null, null, 0, null, 2)"_s    // a branch's, at head office
+                           .arg(on(1), on(0), on(3), on(40)));
+    test::ExecOnTestDb(u"insert into invoice_db (InvClose, InvDate, BranchNo, InvBy, InvTotal, RefundTotal) values "
+                       "('Close', %1, 0, 'anna', 10, -13.50), ('Close', %2, 0, 'bob', -4, -4), "
+                       "('Close', %2, 0, 'bob', 8, 0), ('Open', %1, 0, 'anna', -9, -9), "
+                       "('Close', %1, 2, 'anna', -50, -50)"_s.arg(on(0), on(2)));
+    test::ExecOnTestDb(u"insert into cashmove_db (Kind, `User`, `Date`, `Time`, BranchNo) values "
+                       "('NoSale', 'anna', %1, '10:00:00', 0), ('NoSale', 'anna', %2, '11:00:00', null), "
+                       "('PaidIn', 'anna', %2, '12:00:00', 0), ('NoSale', 'carl', %3, '09:00:00', 0)"_s
+                           .arg(on(0), on(1), on(50)));
+    const std::vector<TillFigures> tills = ReadTills(data->Connection, day.addDays(-29), day, 0);
+    QStringList seen;
+    for (const TillFigures& t : tills)
+        seen.append(u"%1 %2 %3 %4 %5 %6"_s.arg(t.user)
+                        .arg(t.cashUps)
+                        .arg(t.shortOver)
+                        .arg(t.refundSales)
+                        .arg(t.refunds)
+                        .arg(t.noSales));
+    EXPECT_EQ(seen, (QStringList{u"anna 2 500 1 -1350 2"_s, u"Bob 1 -500 1 -400 0"_s}));
+}
+
+TEST_F(OverviewFiguresTest, EachBranchsTakingsByDay) {
+    QStringList seen;
+    for (const BranchDay& b : ReadBranches(data->Connection, day.addDays(-1), day))
+        seen.append(u"%1 %2 %3 %4"_s.arg(b.branch).arg(DateToInt(b.day)).arg(b.sales).arg(b.takings));
+    EXPECT_EQ(seen, (QStringList{u"0 %1 1 7000"_s.arg(on(1)), u"0 %1 5 22000"_s.arg(on(0)),
+                                 u"2 %1 1 99900"_s.arg(on(0))}));
+}
+
 } // namespace

@@ -261,15 +261,20 @@ TEST_F(InvoiceTenderTest, SalesClosedBeforeTheUpgradeAreGivenTheirCostAndTheirIt
     exec(u"insert into invoice_db (Nr, InvNo, InvClose, InvDate) values (701, 1, 'Close', 20261201), "
          "(702, 2, 'LaybC', 20261205), (703, 0, 'Open', 20261210), (704, 3, 'Close', 20261203)"_s);
     exec(u"insert into invoiceitem_db (LinkId, StockNo, Qty, Price, Discount, CostPrice) values "
-         "(701, "_s + c + u", 3, 20, 0, 3.33), (701, "_s + l + u", -1, 15, 0, 7.5), (702, "_s + l +
+         "(701, "_s + c + u", 3, 20, 0, 3.33), (701, "_s + l + u", -1, 15, 10, 7.5), (702, "_s + l +
          u", 2, 15, 0, 7.5), (703, "_s + c + u", 1, 20, 0, 3.33), (704, "_s + c + u", 1, 20, 0, 3.33)"_s);
     exec(u"delete from schema_version where Version >= 17"_s);
     UpgradeSchema(data->Connection);
-    // A refund line takes its cost off; an open sale has none yet.
-    EXPECT_EQ(scalar(u"select group_concat(concat(Nr, '=', ifnull(CostTotal, '-')) order by Nr) from invoice_db "
-                     "where Nr between 701 and 704"_s)
-                  .toString(),
-              u"701=2.49,702=15.00,703=-,704=3.33"_s);
+    // A refund line takes its cost off and counts as a refund less its
+    // discount; an open sale has neither yet.
+    const QString summaries = u"select group_concat(concat_ws('/', Nr, ifnull(CostTotal, '-'), ifnull(RefundTotal, "
+                              "'-')) order by Nr) from invoice_db where Nr between 701 and 704"_s;
+    const QString expected = u"701/2.49/-13.50,702/15.00/0.00,703/-/-,704/3.33/0.00"_s;
+    EXPECT_EQ(scalar(summaries).toString(), expected);
+    // A close stores the same as the upgrade gave.
+    exec(u"update invoice_db set CostTotal = null, RefundTotal = null where Nr in (701, 702, 704)"_s);
+    for (int nr : {701, 702, 704}) StoreSaleSummary(data->Connection, nr, QVariant());
+    EXPECT_EQ(scalar(summaries).toString(), expected);
     EXPECT_EQ(scalar(u"select group_concat(LastSold order by Nr) from stock_db where Nr in ("_s + c + u", "_s + l +
                      u")"_s)
                   .toString(),

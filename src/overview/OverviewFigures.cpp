@@ -40,14 +40,11 @@ TodayFigures ReadToday(DbConnection& connection, QDate day, int branch, const QS
         f.takings += total;
         AddTenders(r.Text(1), total, Cents(r.Number(4)), Cents(r.Number(5)), otherCode, f.tenders);
     }
-    QStringList days;
-    for (int w = 1; w <= kWeeks; ++w) days.append(QString::number(DateToInt(day.addDays(-7 * w))));
-    // The days are numbers made here, not typed: written into the statement.
-    for (const Row& r : Statement(connection, u"select hour(CloseTime), sum(InvTotal) from invoice_db where InvDate "
-                                              "in ("_s + days.join(u", "_s) + u") and "_s + kOwnSales +
-                                                  u" and CloseTime is not null group by hour(CloseTime)"_s)
-                            .Bind(branch)
-                            .Rows())
+    Statement usual(connection, u"select hour(CloseTime), sum(InvTotal) from invoice_db where InvDate in ("_s +
+                                    QStringList(kWeeks, u"?"_s).join(u", "_s) + u") and "_s + kOwnSales +
+                                    u" and CloseTime is not null group by hour(CloseTime)"_s);
+    for (int w = 1; w <= kWeeks; ++w) usual.Bind(DateToInt(day.addDays(-7 * w)));
+    for (const Row& r : usual.Bind(branch).Rows())
         if (r.Int(0) >= 0 && r.Int(0) <= 23)
             f.usualByHour[std::size_t(r.Int(0))] = std::llround(double(Cents(r.Number(1))) / kWeeks);
     return f;
@@ -58,8 +55,11 @@ std::vector<DayFigures> ReadDays(DbConnection& connection, QDate last, int count
     if (days.empty()) return days;
     const QDate first = last.addDays(-(count - 1));
     for (std::size_t i = 0; i < days.size(); ++i) days[i].day = first.addDays(qint64(i));
+    // The day shown of a stored day; none for a day outside or not a date.
     auto at = [&](int date) -> DayFigures* {
-        const qint64 i = first.daysTo(IntToDate(date));
+        const QDate d = IntToDate(date);
+        if (!d.isValid()) return nullptr;
+        const qint64 i = first.daysTo(d);
         return i >= 0 && i < qint64(days.size()) ? &days[std::size_t(i)] : nullptr;
     };
     // A week more than shown: each day's week-ago figure.
@@ -70,12 +70,12 @@ std::vector<DayFigures> ReadDays(DbConnection& connection, QDate last, int count
                             .Bind(DateToInt(last))
                             .Bind(branch)
                             .Rows()) {
-        const QDate date = IntToDate(r.Int(0));
         if (DayFigures* d = at(r.Int(0))) {
             d->takings = Cents(r.Number(1));
             d->margin = Cents(r.Number(2));
         }
-        if (DayFigures* d = at(DateToInt(date.addDays(7)))) d->weekAgo = Cents(r.Number(1));
+        if (const QDate date = IntToDate(r.Int(0)); date.isValid())
+            if (DayFigures* d = at(DateToInt(date.addDays(7)))) d->weekAgo = Cents(r.Number(1));
     }
     for (const Row& r : Statement(connection, u"select `Date`, sum(Ammount) from trans_db where `Date` between ? and ? "
                                               "and ifnull(BranchNo, 0) = ? group by `Date`"_s)

@@ -31,6 +31,7 @@ TEST_F(InvoiceFailureTest, AFailedCloseShowsOneMessageAndLeavesTheSaleAsStored) 
         QString otherCaption;
         QString refusedTable; // the server refuses updates of this table
         QString message;      // shown once; a prefix
+        QString refusedWhen = {}; // only the updates that meet this, the last of the close
     };
     const Case cases[] = {
         {"amount too large for the column", Tender::Cash, u"123456789"_s, {}, {},
@@ -39,6 +40,8 @@ TEST_F(InvoiceFailureTest, AFailedCloseShowsOneMessageAndLeavesTheSaleAsStored) 
          u"The other tender's name \"Gift Certificate\" is longer than 15 characters"_s},
         {"invoice store refused", Tender::Cash, u"10"_s, {}, u"invoice_db"_s, u"refused by test"_s},
         {"stock take-off refused", Tender::Cash, u"10"_s, {}, u"stock_db"_s, u"refused by test"_s},
+        {"the sale's summary refused", Tender::Cash, u"10"_s, {}, u"invoice_db"_s, u"refused by test"_s,
+         u"NEW.CostTotal is not null"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,7 +51,12 @@ TEST_F(InvoiceFailureTest, AFailedCloseShowsOneMessageAndLeavesTheSaleAsStored) 
             data->Settings->WriteString(u"Settings"_s, u"OtherDescr"_s, c.otherCaption);
         openWithNewInvoice();
         scan(u"11"_s);
-        if (!c.refusedTable.isEmpty()) test::RefuseOnTestDb(c.refusedTable, u"update"_s);
+        if (!c.refusedWhen.isEmpty())
+            test::ExecOnTestDb(u"create trigger refuse_update_"_s + c.refusedTable + u" before update on "_s +
+                               c.refusedTable + u" for each row begin if "_s + c.refusedWhen +
+                               u" then signal sqlstate '45000' set message_text = 'refused by test'; end if; end"_s);
+        else if (!c.refusedTable.isEmpty())
+            test::RefuseOnTestDb(c.refusedTable, u"update"_s);
         logic->CloseInvoice();
         prompts.shown.clear();
         prompts.ExpectMessageStartingWith(c.message);
